@@ -1,0 +1,70 @@
+#pragma once
+
+// Font faces for the canvases and the text layout: a font at one pixel size, with
+// its design metrics, a cached advance table and per-character fallback to a font
+// that has the character. Faces are cached for the life of the program and shared;
+// use them from one thread at a time (the text layout's lock covers its use).
+
+#include "frxCanvas.h"
+
+#include <QHash>
+#include <QRawFont>
+#include <QString>
+#include <QVector>
+#include <array>
+#include <memory>
+
+class TfrxFontFace
+{
+public:
+    // The face for a font name, style and pixel height (negative: em height,
+    // positive: cell height), unrotated. Never null.
+    static TfrxFontFace *Get(const QString &name, unsigned style, int height);
+    static TfrxFontFace *Get(const TfrxCanvasFont &font) { return Get(font.Name, font.Style, font.Height); }
+
+    const TfrxTextMetric &Metric() const { return FMetric; }
+    int EmSize() const { return FMetric.EmSize; }
+
+    // Integer advance of one UTF-16 unit at this size (design advance scaled and
+    // rounded; a low surrogate counts 0, its pair is measured on the high one).
+    int Advance(const QChar *s, int i, int n)
+    {
+        const char16_t c = s[i].unicode();
+        if (c < 0xD800) {
+            std::int32_t a = FBmp[c];
+            if (a >= 0)
+                return a;
+        }
+        return SlowAdvance(s, i, n);
+    }
+    // Sum of the advances of s[0..n-1].
+    int Width(const QChar *s, int n);
+
+    // Glyph drawing support: the raw font that has character c (the face's own font
+    // or a fallback), and its glyph index.
+    struct Glyph
+    {
+        const QRawFont *Font;
+        quint32 Index;
+    };
+    Glyph GlyphFor(char32_t c);
+    const QRawFont &Raw() const { return FRaw; }
+    bool Bold() const { return FStyle & frxFontBold; }
+    bool Italic() const { return FStyle & frxFontItalic; }
+
+private:
+    TfrxFontFace(const QString &name, unsigned style, int height);
+    int SlowAdvance(const QChar *s, int i, int n);
+    const QRawFont *FallbackFor(char32_t c);
+    int ScaledAdvance(const QRawFont &f, quint32 glyph);
+
+    QString FName;
+    unsigned FStyle;
+    QRawFont FRaw;
+    TfrxTextMetric FMetric;
+    std::unique_ptr<std::int32_t[]> FBmp; // advances of U+0000..U+D7FF, -1 = not yet known
+    QHash<char32_t, int> FOther;          // advances of other code points
+    QHash<char32_t, Glyph> FGlyphs;
+    QHash<QString, std::shared_ptr<QRawFont>> FFallbacks; // by family name
+    QHash<char32_t, const QRawFont *> FFallbackOf;
+};
