@@ -1,0 +1,443 @@
+#pragma once
+
+// Class and property declarations of the report classes.
+//
+// Every report class (components and the persistent helpers they own: fonts,
+// frames, fills, option objects, collection items) declares its stored
+// properties once, in a static table. File writing and reading, Assign (a
+// round trip through the attribute text), the difference texts of prepared
+// pages and the script's view of report classes are all driven by these
+// tables; nothing of that is hand-written per class.
+//
+// A table lists the properties in declaration order, the parent class's
+// properties first; a class that redeclares a property replaces it in place
+// (it keeps its first position). Lookup by name ignores case and is O(1).
+//
+// The declared default is only the *storage* default (a value equal to it is
+// not written). The value an object has at creation is whatever its
+// constructor sets; the two are separate facts.
+//
+// Declaring a class:
+//
+//   // header
+//   class TfrxMemoView : public TfrxCustomMemoView
+//   {
+//       FRX_DECLARE_CLASS(TfrxMemoView, TfrxCustomMemoView)
+//   public:
+//       ...
+//   };
+//
+//   // source
+//   FRX_IMPLEMENT_COMPONENT(TfrxMemoView, TfrxCustomMemoView)   // creatable by name
+//   void TfrxMemoView::DeclareProperties(TfrxDeclare<TfrxMemoView> &d)
+//   {
+//       d.Bool("AutoWidth", &TfrxMemoView::AutoWidth, &TfrxMemoView::SetAutoWidth).Default(false);
+//       d.Ord("HAlign", &TfrxMemoView::HAlign, &TfrxMemoView::SetHAlign).Enum(frxHAlignType()).Default(haLeft);
+//       d.Float("Left", &TfrxMemoView::Left, &TfrxMemoView::SetLeft);
+//       d.Str("Hint", &TfrxMemoView::Hint, &TfrxMemoView::SetHint);
+//       d.Object("Font", &TfrxMemoView::Font).Stored(&TfrxMemoView::IsFontStored);
+//   }
+//
+// Getters and setters may be member functions, data members or any callable
+// taking (const C &) / (C &, value); setters are the real setters, so their
+// side effects run in the order the attributes are applied.
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+class TfrxPersistent;
+class TfrxComponent;
+struct TfrxClassInfo;
+
+// What kind of value a property holds; decides how it is written and read.
+enum class TfrxPropKind : std::uint8_t {
+    Integer,        // signed 32-bit decimal (colours too: clNone is "536870911")
+    Int64,          // written as its low 32 bits, read likewise
+    Char,           // a character code, written as a decimal
+    Enum,           // written by member name ("True", "poLandscape"); read by name or ordinal
+    Set,            // bit mask, bit n for member n; written as a decimal
+    Float,          // report units, dates: general float text, "." or "," on reading
+    String,         // escaped text; written when not empty
+    Variant,        // text of the value
+    StringList,     // attribute "<Name>.Text", lines joined with CR LF, final CR LF removed
+    WideStringList, // not written by the general rule (a memo writes its own Text)
+    Object,         // an owned sub-object: its properties with the prefix "<Name>."
+    Reference,      // another component, by (full) name; resolved after loading
+    Event,          // name of a script procedure (a string in files; not a script property)
+};
+
+// Names of the members of an enumeration or of the elements of a set type.
+struct TfrxEnumType
+{
+    QString Name;          // "TfrxHAlign", "Boolean", "TFontStyles" ...
+    QStringList Members;   // in ordinal order ("haLeft", "haRight", ...)
+    int IndexOf(QStringView member) const; // case-insensitive; -1 when absent
+};
+
+// The boolean enumeration: members "False", "True".
+const TfrxEnumType &frxBooleanType();
+
+struct TfrxPropInfo
+{
+    QString Name;
+    TfrxPropKind Kind = TfrxPropKind::Integer;
+    QString TypeName;                          // "Integer", "TColor", "Extended", "String" ...
+    const TfrxEnumType *EnumType = nullptr;    // Enum and Set
+    const TfrxClassInfo *ObjectClass = nullptr; // Object and Reference: the declared class, when known
+
+    // Storage default: only ordinal kinds have one (Integer, Int64, Char, Enum, Set).
+    // Strings are "default" when empty; floats, variants and objects have none.
+    bool HasDefault = false;
+    std::int64_t DefaultOrd = 0;
+
+    // Accessors; which ones are set depends on Kind.
+    //   ordinal kinds:            GetOrd / SetOrd
+    //   Float:                    GetFloat / SetFloat
+    //   String, Variant, Event,
+    //   StringList, WideStringList: GetStr / SetStr (lists: the whole text, lines
+    //                             ending with CR LF)
+    //   Object:                   GetObject (the owned sub-object; never null)
+    //   Reference:                GetRef / SetRef
+    std::function<std::int64_t(const TfrxPersistent &)> GetOrd;
+    std::function<void(TfrxPersistent &, std::int64_t)> SetOrd;
+    std::function<double(const TfrxPersistent &)> GetFloat;
+    std::function<void(TfrxPersistent &, double)> SetFloat;
+    std::function<QString(const TfrxPersistent &)> GetStr;
+    std::function<void(TfrxPersistent &, const QString &)> SetStr;
+    std::function<TfrxPersistent *(const TfrxPersistent &)> GetObject;
+    std::function<TfrxComponent *(const TfrxPersistent &)> GetRef;
+    std::function<void(TfrxPersistent &, TfrxComponent *)> SetRef;
+
+    // The stored predicate (Is...Stored); empty means always stored.
+    std::function<bool(const TfrxPersistent &)> IsStoredFn;
+
+    bool IsOrdinal() const
+    {
+        return Kind == TfrxPropKind::Integer || Kind == TfrxPropKind::Int64 || Kind == TfrxPropKind::Char ||
+               Kind == TfrxPropKind::Enum || Kind == TfrxPropKind::Set;
+    }
+    bool IsStored(const TfrxPersistent &obj) const { return !IsStoredFn || IsStoredFn(obj); }
+    bool IsReadOnly() const
+    {
+        switch (Kind) {
+        case TfrxPropKind::Float: return !SetFloat;
+        case TfrxPropKind::Object: return true; // sub-objects are changed through their own properties
+        case TfrxPropKind::Reference: return !SetRef;
+        case TfrxPropKind::String:
+        case TfrxPropKind::Variant:
+        case TfrxPropKind::Event:
+        case TfrxPropKind::StringList:
+        case TfrxPropKind::WideStringList: return !SetStr;
+        default: return !SetOrd;
+        }
+    }
+};
+
+// Returned by the declaring helpers to refine the property just declared:
+//   d.Ord("HAlign", ...).Enum(HAlignType).Default(haLeft);
+//   d.Object("Font", ...).Stored(&TfrxView::IsFontStored);
+template <class C>
+class TfrxPropChain
+{
+public:
+    explicit TfrxPropChain(TfrxPropInfo &p) : P(p) {}
+    TfrxPropChain &Default(std::int64_t v) { P.HasDefault = true; P.DefaultOrd = v; return *this; }
+    TfrxPropChain &NoDefault() { P.HasDefault = false; return *this; }
+    TfrxPropChain &Enum(const TfrxEnumType &t)
+    {
+        P.Kind = TfrxPropKind::Enum; P.EnumType = &t; P.TypeName = t.Name; return *this;
+    }
+    TfrxPropChain &Set(const TfrxEnumType &elements, const QString &setTypeName)
+    {
+        P.Kind = TfrxPropKind::Set; P.EnumType = &elements; P.TypeName = setTypeName; return *this;
+    }
+    TfrxPropChain &Type(const QString &typeName) { P.TypeName = typeName; return *this; }
+    TfrxPropChain &ObjectClass(const TfrxClassInfo &c) { P.ObjectClass = &c; return *this; }
+    // The stored predicate: a member function or a callable taking (const C &).
+    template <class Pred>
+    TfrxPropChain &Stored(Pred pred)
+    {
+        P.IsStoredFn = [pred](const TfrxPersistent &o) { return bool(std::invoke(pred, static_cast<const C &>(o))); };
+        return *this;
+    }
+    TfrxPropInfo &Info() { return P; }
+
+private:
+    TfrxPropInfo &P;
+};
+
+// Creates an object of a registered component class with the given owner.
+using TfrxComponentFactory = TfrxComponent *(*)(TfrxComponent *owner);
+
+struct TfrxClassInfo
+{
+    QString ClassName;
+    const TfrxClassInfo *Parent = nullptr;
+    bool IsComponent = false;              // derives from TfrxComponent
+    TfrxComponentFactory Create = nullptr; // set for creatable component classes
+
+    // Declaration order, the parent's first; a redeclared property keeps its place.
+    std::vector<TfrxPropInfo> Props;
+
+    // Case-insensitive lookup; null when absent.
+    const TfrxPropInfo *FindProp(QStringView name) const;
+    bool InheritsFrom(const TfrxClassInfo &other) const;
+    bool InheritsFrom(QStringView className) const;
+
+    // Used while building: appends, or replaces an existing property of the same name in place.
+    TfrxPropInfo &AddProp(TfrxPropInfo p);
+
+private:
+    QHash<QString, int> FIndex; // case-folded name -> index into Props
+};
+
+// The base of every object that has a property table.
+class TfrxPersistent
+{
+public:
+    virtual ~TfrxPersistent() = default;
+    virtual const TfrxClassInfo &ClassInfo() const = 0;
+    QString ClassName() const { return ClassInfo().ClassName; }
+    bool InheritsFrom(const TfrxClassInfo &c) const { return ClassInfo().InheritsFrom(c); }
+    bool InheritsFrom(QStringView className) const { return ClassInfo().InheritsFrom(className); }
+
+    // Copies the stored properties of `source` by walking the property table
+    // (sub-objects recursively, references as references). Components
+    // override this with the round trip through the attribute text.
+    virtual void Assign(const TfrxPersistent *source);
+
+    // The property table of the root of the hierarchy: nothing declared.
+    static const TfrxClassInfo &StaticClassInfo();
+};
+
+// Safe down-cast by class table (no RTTI needed): null when `obj` is not a T.
+template <class T>
+T *frx_cast(TfrxPersistent *obj)
+{
+    return obj && obj->InheritsFrom(T::StaticClassInfo()) ? static_cast<T *>(obj) : nullptr;
+}
+template <class T>
+const T *frx_cast(const TfrxPersistent *obj)
+{
+    return obj && obj->InheritsFrom(T::StaticClassInfo()) ? static_cast<const T *>(obj) : nullptr;
+}
+
+// The declaring side: typed helpers that turn member pointers or lambdas into
+// the type-erased accessors of TfrxPropInfo.
+template <class C>
+class TfrxDeclare
+{
+public:
+    explicit TfrxDeclare(TfrxClassInfo &info) : FInfo(info) {}
+    TfrxClassInfo &Info() { return FInfo; }
+
+    // An ordinal property (integer, enum, set, boolean, char, colour). The
+    // getter's result type is what the setter receives (static_cast from the
+    // stored 64-bit value). Kind defaults to Integer; refine with .Enum()/.Set().
+    template <class G, class S>
+    TfrxPropChain<C> Ord(const QString &name, G get, S set, TfrxPropKind kind = TfrxPropKind::Integer)
+    {
+        using T = std::decay_t<std::invoke_result_t<G, const C &>>;
+        TfrxPropInfo p;
+        p.Name = name;
+        p.Kind = kind;
+        p.TypeName = kind == TfrxPropKind::Int64 ? QStringLiteral("Int64") : QStringLiteral("Integer");
+        p.GetOrd = [get](const TfrxPersistent &o) -> std::int64_t {
+            return static_cast<std::int64_t>(std::invoke(get, static_cast<const C &>(o)));
+        };
+        if constexpr (!std::is_same_v<S, std::nullptr_t>)
+            p.SetOrd = [set](TfrxPersistent &o, std::int64_t v) {
+                std::invoke(set, static_cast<C &>(o), static_cast<T>(v));
+            };
+        return TfrxPropChain<C>(FInfo.AddProp(std::move(p)));
+    }
+
+    // A boolean (an enumeration with members False/True).
+    template <class G, class S>
+    TfrxPropChain<C> Bool(const QString &name, G get, S set)
+    {
+        return Ord(name, get, set).Enum(frxBooleanType());
+    }
+
+    // A colour (TColor, written as a signed 32-bit decimal).
+    template <class G, class S>
+    TfrxPropChain<C> Color(const QString &name, G get, S set)
+    {
+        TfrxPropChain<C> c = Ord(name, get, set);
+        c.Info().GetOrd = [get](const TfrxPersistent &o) -> std::int64_t {
+            return static_cast<std::int32_t>(static_cast<std::uint32_t>(std::invoke(get, static_cast<const C &>(o))));
+        };
+        c.Info().TypeName = QStringLiteral("TColor");
+        return c;
+    }
+
+    template <class G, class S>
+    TfrxPropChain<C> Float(const QString &name, G get, S set)
+    {
+        TfrxPropInfo p;
+        p.Name = name;
+        p.Kind = TfrxPropKind::Float;
+        p.TypeName = QStringLiteral("Extended");
+        p.GetFloat = [get](const TfrxPersistent &o) -> double {
+            return static_cast<double>(std::invoke(get, static_cast<const C &>(o)));
+        };
+        if constexpr (!std::is_same_v<S, std::nullptr_t>)
+            p.SetFloat = [set](TfrxPersistent &o, double v) { std::invoke(set, static_cast<C &>(o), v); };
+        return TfrxPropChain<C>(FInfo.AddProp(std::move(p)));
+    }
+
+    // String-valued kinds: String (default), Variant, Event, StringList, WideStringList.
+    template <class G, class S>
+    TfrxPropChain<C> Str(const QString &name, G get, S set, TfrxPropKind kind = TfrxPropKind::String)
+    {
+        TfrxPropInfo p;
+        p.Name = name;
+        p.Kind = kind;
+        p.TypeName = kind == TfrxPropKind::StringList || kind == TfrxPropKind::WideStringList
+                         ? QStringLiteral("TStrings")
+                         : (kind == TfrxPropKind::Variant ? QStringLiteral("Variant") : QStringLiteral("String"));
+        p.GetStr = [get](const TfrxPersistent &o) -> QString {
+            return QString(std::invoke(get, static_cast<const C &>(o)));
+        };
+        if constexpr (!std::is_same_v<S, std::nullptr_t>)
+            p.SetStr = [set](TfrxPersistent &o, const QString &v) { std::invoke(set, static_cast<C &>(o), v); };
+        return TfrxPropChain<C>(FInfo.AddProp(std::move(p)));
+    }
+
+    template <class G, class S>
+    TfrxPropChain<C> Event(const QString &name, G get, S set)
+    {
+        return Str(name, get, set, TfrxPropKind::Event);
+    }
+
+    // An owned sub-object; `get` returns a pointer or reference to it.
+    template <class G>
+    TfrxPropChain<C> Object(const QString &name, G get)
+    {
+        TfrxPropInfo p;
+        p.Name = name;
+        p.Kind = TfrxPropKind::Object;
+        p.GetObject = [get](const TfrxPersistent &o) -> TfrxPersistent * {
+            return frxAsPointer(std::invoke(get, static_cast<const C &>(o)));
+        };
+        return TfrxPropChain<C>(FInfo.AddProp(std::move(p)));
+    }
+
+    // A reference to another component (not owned).
+    template <class G, class S>
+    TfrxPropChain<C> Ref(const QString &name, G get, S set, const TfrxClassInfo *cls = nullptr)
+    {
+        TfrxPropInfo p;
+        p.Name = name;
+        p.Kind = TfrxPropKind::Reference;
+        p.ObjectClass = cls;
+        if (cls)
+            p.TypeName = cls->ClassName;
+        p.GetRef = [get](const TfrxPersistent &o) -> TfrxComponent * {
+            return frxAsComponent(std::invoke(get, static_cast<const C &>(o)));
+        };
+        if constexpr (!std::is_same_v<S, std::nullptr_t>)
+            p.SetRef = [set](TfrxPersistent &o, TfrxComponent *v) { std::invoke(set, static_cast<C &>(o), v); };
+        return TfrxPropChain<C>(FInfo.AddProp(std::move(p)));
+    }
+
+private:
+    template <class T>
+    static TfrxPersistent *frxAsPointer(T *p) { return const_cast<std::remove_const_t<T> *>(p); }
+    template <class T>
+    static TfrxPersistent *frxAsPointer(T &p) { return const_cast<std::remove_const_t<T> *>(&p); }
+    template <class T>
+    static TfrxComponent *frxAsComponent(T *p);
+
+    TfrxClassInfo &FInfo;
+};
+
+// Reference getters return some component type; the conversion to the
+// TfrxComponent base needs the complete type, so it is done where used.
+template <class C>
+template <class T>
+TfrxComponent *TfrxDeclare<C>::frxAsComponent(T *p)
+{
+    return const_cast<std::remove_const_t<T> *>(p);
+}
+
+// Building a class table once: the parent's properties, then the class's own.
+template <class C>
+TfrxClassInfo frxBuildClassInfo(const char *name, const TfrxClassInfo *parent, bool isComponent,
+                                TfrxComponentFactory create)
+{
+    TfrxClassInfo info;
+    info.ClassName = QString::fromLatin1(name);
+    info.Parent = parent;
+    info.IsComponent = isComponent;
+    info.Create = create;
+    if (parent)
+        for (const TfrxPropInfo &p : parent->Props)
+            info.AddProp(p);
+    TfrxDeclare<C> d(info);
+    C::DeclareProperties(d);
+    return info;
+}
+
+// In the class body.
+#define FRX_DECLARE_CLASS(Class, ParentClass)                                            \
+public:                                                                                  \
+    static const TfrxClassInfo &StaticClassInfo();                                       \
+    const TfrxClassInfo &ClassInfo() const override { return Class::StaticClassInfo(); } \
+    static void DeclareProperties(TfrxDeclare<Class> &d);                                \
+                                                                                         \
+private:
+
+// In the source file, for persistent helpers (fonts, frames, items ...).
+#define FRX_IMPLEMENT_PERSISTENT(Class, ParentClass)                                                 \
+    const TfrxClassInfo &Class::StaticClassInfo()                                                    \
+    {                                                                                                \
+        static const TfrxClassInfo info =                                                            \
+            frxBuildClassInfo<Class>(#Class, &ParentClass::StaticClassInfo(), false, nullptr);       \
+        return info;                                                                                 \
+    }
+
+// For component classes that cannot be created by name (abstract bases).
+#define FRX_IMPLEMENT_ABSTRACT_COMPONENT(Class, ParentClass)                                         \
+    const TfrxClassInfo &Class::StaticClassInfo()                                                    \
+    {                                                                                                \
+        static const TfrxClassInfo info =                                                            \
+            frxBuildClassInfo<Class>(#Class, &ParentClass::StaticClassInfo(), true, nullptr);        \
+        return info;                                                                                 \
+    }
+
+// For component classes created by name (the factory calls `new Class(owner)`).
+#define FRX_IMPLEMENT_COMPONENT(Class, ParentClass)                                                  \
+    const TfrxClassInfo &Class::StaticClassInfo()                                                    \
+    {                                                                                                \
+        static const TfrxClassInfo info = frxBuildClassInfo<Class>(                                  \
+            #Class, &ParentClass::StaticClassInfo(), true,                                           \
+            [](TfrxComponent *owner) -> TfrxComponent * { return new Class(owner); });               \
+        return info;                                                                                 \
+    }
+
+// The registry of class names that report files may name. Registration is
+// explicit (static initialisers in static libraries may be dropped by the
+// linker): each subsystem has a registration function, and
+// frxRegisterReportClasses() (see the report library's start-up) calls them.
+class TfrxClassRegistry
+{
+public:
+    static TfrxClassRegistry &Instance();
+    void Register(const TfrxClassInfo &info); // idempotent
+    // Exact class name; null when not registered.
+    const TfrxClassInfo *Find(QStringView className) const;
+    QList<const TfrxClassInfo *> Classes() const; // in registration order
+
+private:
+    QHash<QString, const TfrxClassInfo *> FByName;
+    QList<const TfrxClassInfo *> FOrder;
+};
