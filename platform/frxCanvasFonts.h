@@ -31,9 +31,11 @@ public:
     {
         const char16_t c = s[i].unicode();
         if (c < 0xD800) {
-            std::int32_t a = FBmp[c];
-            if (a >= 0)
-                return a;
+            if (const std::int32_t *page = FPages[c >> 8].get()) {
+                const std::int32_t a = page[c & 0xFF];
+                if (a >= 0)
+                    return a;
+            }
         }
         return SlowAdvance(s, i, n);
     }
@@ -62,7 +64,8 @@ private:
     unsigned FStyle;
     QRawFont FRaw;
     TfrxTextMetric FMetric;
-    std::unique_ptr<std::int32_t[]> FBmp; // advances of U+0000..U+D7FF, -1 = not yet known
+    // Advances of U+0000..U+D7FF in pages of 256, allocated on first use; -1 = not yet known.
+    std::array<std::unique_ptr<std::int32_t[]>, 0xD8> FPages;
     QHash<char32_t, int> FOther;          // advances of other code points
     QHash<char32_t, Glyph> FGlyphs;
     QHash<QString, std::shared_ptr<QRawFont>> FFallbacks; // by family name

@@ -72,7 +72,7 @@ protected:
     // Hooks for the recording canvas: called after the operation was drawn.
     // rect is the device bounding box of the text cells (rotation included).
     virtual void TextRun(int /*x*/, int /*y*/, const QString & /*text*/, const QRect & /*rect*/,
-                         const QVector<int> & /*advances*/) {}
+                         const QVector<int> & /*advances*/, const TfrxTextOutOptions & /*options*/) {}
     virtual void ShapeDrawn(const char * /*op*/, const QRect & /*bounds*/) {}
 
     void ApplyClip();
@@ -141,13 +141,10 @@ public:
 
 protected:
     void TextRun(int x, int y, const QString &text, const QRect &rect,
-                 const QVector<int> &advances) override;
+                 const QVector<int> &advances, const TfrxTextOutOptions &options) override;
     void ShapeDrawn(const char *op, const QRect &bounds) override;
 
 private:
     QVector<TfrxTextRecord> FTexts;
     QVector<TfrxShapeRecord> FShapes;
-    QRect FLastClip;
-    bool FLastRtl = false;
-    friend class TfrxPainterCanvas;
 };

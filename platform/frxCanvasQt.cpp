@@ -1,0 +1,530 @@
+#include "frxCanvasQt.h"
+
+#include <QGlyphRun>
+#include <QPicture>
+#include <QTransform>
+#include <cmath>
+
+namespace {
+
+int Round(double v) { return int(std::nearbyint(v)); }
+
+Qt::PenStyle QtPenStyle(TfrxPenStyle s)
+{
+    switch (s) {
+    case TfrxPenStyle::Dash: return Qt::DashLine;
+    case TfrxPenStyle::Dot: return Qt::DotLine;
+    case TfrxPenStyle::DashDot: return Qt::DashDotLine;
+    case TfrxPenStyle::DashDotDot: return Qt::DashDotDotLine;
+    case TfrxPenStyle::Clear: return Qt::NoPen;
+    case TfrxPenStyle::UserStyle: return Qt::CustomDashLine;
+    default: return Qt::SolidLine;
+    }
+}
+
+Qt::BrushStyle QtBrushStyle(TfrxBrushStyle s)
+{
+    switch (s) {
+    case TfrxBrushStyle::Clear: return Qt::NoBrush;
+    case TfrxBrushStyle::Horizontal: return Qt::HorPattern;
+    case TfrxBrushStyle::Vertical: return Qt::VerPattern;
+    case TfrxBrushStyle::FDiagonal: return Qt::BDiagPattern; // "/" in device y-down terms
+    case TfrxBrushStyle::BDiagonal: return Qt::FDiagPattern;
+    case TfrxBrushStyle::Cross: return Qt::CrossPattern;
+    case TfrxBrushStyle::DiagCross: return Qt::DiagCrossPattern;
+    default: return Qt::SolidPattern;
+    }
+}
+
+QRect BoxOf(int x1, int y1, int x2, int y2)
+{
+    return QRect(QPoint(std::min(x1, x2), std::min(y1, y2)),
+                 QPoint(std::max(x1, x2) - 1, std::max(y1, y2) - 1));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+TfrxPainterCanvas::TfrxPainterCanvas(QPainter *painter, int ppiX, int ppiY, TfrxCanvasKind kind)
+    : FPainter(painter), FPpiX(ppiX > 0 ? ppiX : 96), FPpiY(ppiY > 0 ? ppiY : 96), FKind(kind)
+{
+    FFont.SetPointSize(8, FPpiY);
+}
+
+TfrxPainterCanvas::~TfrxPainterCanvas() = default;
+
+void TfrxPainterCanvas::SetFont(const TfrxCanvasFont &font)
+{
+    if (FFace && (font.Name != FFont.Name || font.Height != FFont.Height || font.Style != FFont.Style))
+        FFace = nullptr;
+    FFont = font;
+}
+
+TfrxFontFace *TfrxPainterCanvas::Face()
+{
+    if (!FFace)
+        FFace = TfrxFontFace::Get(FFont);
+    return FFace;
+}
+
+TfrxTextMetric TfrxPainterCanvas::TextMetric() { return Face()->Metric(); }
+
+void TfrxPainterCanvas::TextExtents(const QString &text, int *extents)
+{
+    TfrxFontFace *f = Face();
+    const QChar *s = text.constData();
+    const int n = int(text.size());
+    int sum = 0;
+    for (int i = 0; i < n; ++i) {
+        const int a = f->Advance(s, i, n);
+        sum += a;
+        if (!(s[i].isLowSurrogate() && i > 0 && s[i - 1].isHighSurrogate()))
+            sum += FCharExtra;
+        extents[i] = sum;
+    }
+}
+
+int TfrxPainterCanvas::TextWidth(const QString &text)
+{
+    if (text.isEmpty())
+        return 0;
+    FAdvanceBuf.resize(text.size());
+    TextExtents(text, FAdvanceBuf.data());
+    return FAdvanceBuf.back();
+}
+
+int TfrxPainterCanvas::TextHeight(const QString &) { return Face()->Metric().Height; }
+
+void TfrxPainterCanvas::ApplyClip()
+{
+    if (!FPainter)
+        return;
+    if (FClip.Active)
+        FPainter->setClipRegion(FClip.Region);
+    else
+        FPainter->setClipping(false);
+}
+
+void TfrxPainterCanvas::TextOut(int x, int y, const QString &text, const TfrxTextOutOptions &options)
+{
+    const int n = int(text.size());
+    if (n == 0)
+        return;
+    TfrxFontFace *face = Face();
+    const TfrxTextMetric &tm = face->Metric();
+    const QChar *s = text.constData();
+
+    // Advances: given, or the font's own plus the extra spacing.
+    QVector<int> adv(n);
+    int total = 0;
+    for (int i = 0; i < n; ++i) {
+        const bool low = s[i].isLowSurrogate() && i > 0 && s[i - 1].isHighSurrogate();
+        int a;
+        if (options.Advances)
+            a = options.Advances[i];
+        else
+            a = low ? 0 : face->Advance(s, i, n) + FCharExtra;
+        adv[i] = a;
+        total += a;
+    }
+
+    const double angle = FFont.Orientation / 10.0;
+    QTransform t;
+    t.translate(x, y);
+    if (FFont.Orientation % 3600 != 0)
+        t.rotate(-angle);
+    const QRect cell(0, 0, std::max(total, 0), tm.Height);
+    QRect bounds = t.mapRect(QRectF(cell)).toAlignedRect();
+    if (FFont.Orientation % 3600 == 0)
+        bounds = cell.translated(x, y);
+
+    if (FPainter) {
+        FPainter->save();
+        // The clip is set in device coordinates, before the transform.
+        QRegion clip;
+        bool clipped = FClip.Active;
+        if (clipped)
+            clip = FClip.Region;
+        if (options.Clip) {
+            clip = clipped ? clip.intersected(*options.Clip) : QRegion(*options.Clip);
+            clipped = true;
+        }
+        if (clipped)
+            FPainter->setClipRegion(clip);
+        else
+            FPainter->setClipping(false);
+        FPainter->setTransform(t, false);
+        FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        if (FBkMode == TfrxBkMode::Opaque && FBrush.Style != TfrxBrushStyle::Clear
+            && FBrush.Color != clNone)
+            FPainter->fillRect(cell, frxToQColor(FBrush.Color));
+
+        // One glyph run per font (the face's own font and fallbacks).
+        struct Run
+        {
+            const QRawFont *Font;
+            QVector<quint32> Glyphs;
+            QVector<QPointF> Pos;
+        };
+        QVector<Run> runs;
+        const double base = tm.Ascent;
+        int pos = 0;
+        for (int i = 0; i < n; ++i) {
+            const int a = adv[i];
+            char32_t c = s[i].unicode();
+            bool skip = false;
+            if (s[i].isHighSurrogate() && i + 1 < n && s[i + 1].isLowSurrogate())
+                c = QChar::surrogateToUcs4(s[i], s[i + 1]);
+            else if (s[i].isLowSurrogate() && i > 0 && s[i - 1].isHighSurrogate())
+                skip = true;
+            if (c < 32 || c == 0xA0 || c == 0x20)
+                skip = true;
+            if (!skip) {
+                const TfrxFontFace::Glyph g = face->GlyphFor(c);
+                // Right-to-left: the first character stands at the right end.
+                const int gx = options.RightToLeft ? total - pos - a : pos;
+                Run *r = nullptr;
+                for (Run &x : runs)
+                    if (x.Font == g.Font) {
+                        r = &x;
+                        break;
+                    }
+                if (!r) {
+                    runs.push_back(Run{g.Font, {}, {}});
+                    r = &runs.back();
+                }
+                r->Glyphs.push_back(g.Index);
+                r->Pos.push_back(QPointF(gx, base));
+            }
+            pos += a;
+        }
+        const QColor color = frxToQColor(FFont.Color);
+        FPainter->setPen(color);
+        FPainter->setRenderHint(QPainter::TextAntialiasing, true);
+        for (const Run &r : runs) {
+            if (!r.Font->isValid())
+                continue;
+            QGlyphRun gr;
+            gr.setRawFont(*r.Font);
+            gr.setGlyphIndexes(r.Glyphs);
+            gr.setPositions(r.Pos);
+            FPainter->drawGlyphRun(QPointF(0, 0), gr);
+        }
+        // Underline and strike-out over the whole run.
+        if (FFont.Style & (frxFontUnderline | frxFontStrikeOut)) {
+            const QRawFont &rf = face->Raw();
+            const int thick = std::max(1, Round(rf.isValid() ? rf.lineThickness() : tm.EmSize / 14.0));
+            if (FFont.Style & frxFontUnderline) {
+                const int uy = Round(base + (rf.isValid() ? rf.underlinePosition() : tm.Descent / 2.0));
+                FPainter->fillRect(QRect(0, uy, total, thick), color);
+            }
+            if (FFont.Style & frxFontStrikeOut) {
+                const double xh = rf.isValid() && rf.xHeight() > 0 ? rf.xHeight() : tm.EmSize * 0.5;
+                const int sy = Round(base - xh / 2.0);
+                FPainter->fillRect(QRect(0, sy, total, thick), color);
+            }
+        }
+        FPainter->restore();
+    }
+    TextRun(x, y, text, bounds, adv, options);
+}
+
+bool TfrxPainterCanvas::SetupPen(bool forShape)
+{
+    if (FPen.Style == TfrxPenStyle::Clear || FPen.Color == clNone) {
+        FPainter->setPen(Qt::NoPen);
+        return false;
+    }
+    QPen p(frxToQColor(FPen.Color));
+    const int w = std::max(1, FPen.Width);
+    p.setWidth(w);
+    p.setStyle(QtPenStyle(FPen.Style));
+    if (FPen.Style == TfrxPenStyle::UserStyle && !FPen.Pattern.isEmpty())
+        p.setDashPattern(FPen.Pattern);
+    // One-pixel lines leave out their end point; wide lines have round ends and joins.
+    if (w <= 1) {
+        p.setCapStyle(Qt::FlatCap);
+        p.setJoinStyle(Qt::MiterJoin);
+    } else {
+        p.setCapStyle(forShape ? Qt::SquareCap : Qt::RoundCap);
+        p.setJoinStyle(forShape ? Qt::MiterJoin : Qt::RoundJoin);
+    }
+    FPainter->setPen(p);
+    switch (FPen.Mode) {
+    case TfrxPenMode::Xor:
+        FPainter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        break;
+    case TfrxPenMode::Not:
+        FPainter->setCompositionMode(QPainter::RasterOp_NotDestination);
+        break;
+    default:
+        FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    return true;
+}
+
+bool TfrxPainterCanvas::SetupBrush()
+{
+    if (FBrush.Style == TfrxBrushStyle::Clear || FBrush.Color == clNone) {
+        FPainter->setBrush(Qt::NoBrush);
+        return false;
+    }
+    FPainter->setBrush(QBrush(frxToQColor(FBrush.Color), QtBrushStyle(FBrush.Style)));
+    return true;
+}
+
+void TfrxPainterCanvas::LineTo(int x, int y)
+{
+    const QPoint from = FPenPos;
+    FPenPos = QPoint(x, y);
+    if (FPainter) {
+        FPainter->save();
+        ApplyClip();
+        FPainter->setRenderHint(QPainter::Antialiasing, false);
+        if (SetupPen(false))
+            FPainter->drawLine(from, FPenPos);
+        FPainter->restore();
+    }
+    ShapeDrawn("line", QRect(from, FPenPos).normalized());
+}
+
+void TfrxPainterCanvas::Polyline(const QVector<QPoint> &points)
+{
+    if (points.size() < 2)
+        return;
+    if (FPainter) {
+        FPainter->save();
+        ApplyClip();
+        FPainter->setRenderHint(QPainter::Antialiasing, false);
+        if (SetupPen(false))
+            FPainter->drawPolyline(points.constData(), int(points.size()));
+        FPainter->restore();
+    }
+    ShapeDrawn("polyline", QPolygon(points).boundingRect());
+}
+
+void TfrxPainterCanvas::Polygon(const QVector<QPoint> &points)
+{
+    if (points.size() < 2)
+        return;
+    if (FPainter) {
+        FPainter->save();
+        ApplyClip();
+        FPainter->setRenderHint(QPainter::Antialiasing, false);
+        SetupBrush();
+        SetupPen(true);
+        FPainter->drawPolygon(points.constData(), int(points.size()), Qt::OddEvenFill);
+        FPainter->restore();
+    }
+    ShapeDrawn("polygon", QPolygon(points).boundingRect());
+}
+
+void TfrxPainterCanvas::Rectangle(int x1, int y1, int x2, int y2)
+{
+    const QRect box = BoxOf(x1, y1, x2, y2);
+    if (FPainter && box.isValid()) {
+        FPainter->save();
+        ApplyClip();
+        FPainter->setRenderHint(QPainter::Antialiasing, false);
+        if (SetupBrush())
+            FPainter->fillRect(box, FPainter->brush());
+        FPainter->setBrush(Qt::NoBrush);
+        if (SetupPen(true)) {
+            const int w = std::max(1, FPen.Width);
+            if (w <= 1)
+                FPainter->drawRect(box.adjusted(0, 0, -1, -1));
+            else // the outline stays inside the box
+                FPainter->drawRect(QRectF(box.left() + w / 2.0, box.top() + w / 2.0,
+                                          box.width() - w, box.height() - w));
+        }
+        FPainter->restore();
+    }
+    ShapeDrawn("rect", box);
+}
+
+void TfrxPainterCanvas::RoundRect(int x1, int y1, int x2, int y2, int rx, int ry)
+{
+    const QRect box = BoxOf(x1, y1, x2, y2);
+    if (FPainter && box.isValid()) {
+        FPainter->save();
+        ApplyClip();
+        FPainter->setRenderHint(QPainter::Antialiasing, false);
+        SetupBrush();
+        SetupPen(true);
+        FPainter->drawRoundedRect(box.adjusted(0, 0, -1, -1), rx / 2.0, ry / 2.0);
+        FPainter->restore();
+    }
+    ShapeDrawn("roundrect", box);
+}
+
+void TfrxPainterCanvas::Ellipse(int x1, int y1, int x2, int y2)
+{
+    const QRect box = BoxOf(x1, y1, x2, y2);
+    if (FPainter && box.isValid()) {
+        FPainter->save();
+        ApplyClip();
+        FPainter->setRenderHint(QPainter::Antialiasing, false);
+        SetupBrush();
+        SetupPen(true);
+        FPainter->drawEllipse(box.adjusted(0, 0, -1, -1));
+        FPainter->restore();
+    }
+    ShapeDrawn("ellipse", box);
+}
+
+void TfrxPainterCanvas::FillRect(const QRect &r)
+{
+    if (FPainter && r.isValid()) {
+        FPainter->save();
+        ApplyClip();
+        if (SetupBrush())
+            FPainter->fillRect(r, FPainter->brush());
+        FPainter->restore();
+    }
+    ShapeDrawn("fill", r);
+}
+
+void TfrxPainterCanvas::FillRectAlpha(const QRect &r, TColor color, int alpha)
+{
+    if (FPainter && r.isValid() && color != clNone) {
+        FPainter->save();
+        ApplyClip();
+        QColor c = frxToQColor(color);
+        c.setAlpha(std::clamp(alpha, 0, 255));
+        FPainter->fillRect(r, c);
+        FPainter->restore();
+    }
+    ShapeDrawn("fill", r);
+}
+
+void TfrxPainterCanvas::RestoreClip(const TfrxClipState &state) { FClip = state; }
+
+void TfrxPainterCanvas::IntersectClipRect(const QRect &r)
+{
+    if (FClip.Active)
+        FClip.Region = FClip.Region.intersected(r);
+    else
+        FClip.Region = QRegion(r);
+    FClip.Active = true;
+}
+
+void TfrxPainterCanvas::ExcludeClipRect(const QRect &r)
+{
+    if (!FClip.Active) {
+        // Everything the device can show (or a very large area) minus r.
+        QRect all(-0x3FFFFFF, -0x3FFFFFF, 0x7FFFFFE, 0x7FFFFFE);
+        if (FPainter && FPainter->device())
+            all = QRect(0, 0, FPainter->device()->width(), FPainter->device()->height());
+        FClip.Region = QRegion(all);
+        FClip.Active = true;
+    }
+    FClip.Region = FClip.Region.subtracted(r);
+}
+
+bool TfrxPainterCanvas::RectVisible(const QRect &r) const
+{
+    if (!FClip.Active)
+        return true;
+    return FClip.Region.intersects(r);
+}
+
+void TfrxPainterCanvas::StretchDraw(const QRect &r, const QImage &image, TColor transparentColor,
+                                   bool smooth)
+{
+    if (FPainter && !image.isNull() && r.isValid()) {
+        FPainter->save();
+        ApplyClip();
+        FPainter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+        if (transparentColor != clNone) {
+            QImage img = image.convertToFormat(QImage::Format_ARGB32);
+            const QRgb key = frxToQColor(transparentColor).rgb() & 0xFFFFFF;
+            for (int yy = 0; yy < img.height(); ++yy) {
+                QRgb *line = reinterpret_cast<QRgb *>(img.scanLine(yy));
+                for (int xx = 0; xx < img.width(); ++xx)
+                    if ((line[xx] & 0xFFFFFF) == key)
+                        line[xx] = 0;
+            }
+            FPainter->drawImage(r, img);
+        } else {
+            FPainter->drawImage(r, image);
+        }
+        FPainter->restore();
+    }
+    ShapeDrawn("image", r);
+}
+
+void TfrxPainterCanvas::DrawPicture(const QRect &r, const QPicture &picture)
+{
+    const QRect b = picture.boundingRect();
+    if (FPainter && r.isValid() && b.isValid() && !b.isEmpty()) {
+        FPainter->save();
+        ApplyClip();
+        FPainter->translate(r.topLeft());
+        FPainter->scale(double(r.width()) / b.width(), double(r.height()) / b.height());
+        FPainter->translate(-b.topLeft());
+        FPainter->drawPicture(0, 0, picture);
+        FPainter->restore();
+    }
+    ShapeDrawn("picture", r);
+}
+
+// ---------------------------------------------------------------------------
+
+TfrxImageCanvas::TfrxImageCanvas(int width, int height, int ppiX, int ppiY, TColor background)
+    : TfrxPainterCanvas(nullptr, ppiX, ppiY, TfrxCanvasKind::Image)
+{
+    FImage = std::make_unique<QImage>(std::max(width, 1), std::max(height, 1),
+                                      QImage::Format_ARGB32_Premultiplied);
+    FImage->setDotsPerMeterX(Round(FPpiX / 0.0254));
+    FImage->setDotsPerMeterY(Round(FPpiY / 0.0254));
+    FImage->fill(background == clNone ? QColor(Qt::transparent) : frxToQColor(background));
+    FOwnPainter = std::make_unique<QPainter>(FImage.get());
+    FPainter = FOwnPainter.get();
+}
+
+TfrxImageCanvas::~TfrxImageCanvas()
+{
+    if (FOwnPainter && FOwnPainter->isActive())
+        FOwnPainter->end();
+}
+
+const QImage &TfrxImageCanvas::Image()
+{
+    if (FOwnPainter && FOwnPainter->isActive())
+        FOwnPainter->end();
+    FPainter = nullptr;
+    return *FImage;
+}
+
+// ---------------------------------------------------------------------------
+
+TfrxRecordingCanvas::TfrxRecordingCanvas(int ppiX, int ppiY, QPainter *painter, TfrxCanvasKind kind)
+    : TfrxPainterCanvas(painter, ppiX, ppiY, kind)
+{
+}
+
+void TfrxRecordingCanvas::Clear()
+{
+    FTexts.clear();
+    FShapes.clear();
+}
+
+void TfrxRecordingCanvas::TextRun(int x, int y, const QString &text, const QRect &rect,
+                                  const QVector<int> &advances, const TfrxTextOutOptions &options)
+{
+    TfrxTextRecord r;
+    r.Text = text;
+    r.Origin = QPoint(x, y);
+    r.Rect = rect;
+    r.Font = FFont;
+    r.Advances = advances;
+    r.Clip = options.Clip ? *options.Clip : QRect();
+    r.RightToLeft = options.RightToLeft;
+    FTexts.push_back(r);
+}
+
+void TfrxRecordingCanvas::ShapeDrawn(const char *op, const QRect &bounds)
+{
+    FShapes.push_back(TfrxShapeRecord{QString::fromLatin1(op), bounds, FPen, FBrush});
+}
