@@ -1,0 +1,1093 @@
+#include "frxXML.h"
+
+#include "frxCodePages.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QLocale>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+constexpr qsizetype kBlockSize = 4096;
+constexpr int kNameCacheSize = 256;
+const char kHeader[] = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>";
+const char kUnloadMark[] = " ld=\"0\"";  // 7 characters
+
+inline bool isBlankByte(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+inline bool isBlank(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == ' ' || u == '\t' || u == '\r' || u == '\n';
+}
+
+inline char lowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+}
+
+// Position of the first ` ld="0"` (ignoring case) in the bytes, or -1.
+qsizetype findUnloadMark(const char *data, qsizetype len)
+{
+    const char *p = data;
+    const char *end = data + len;
+    while (end - p >= 7) {
+        const void *q = memmem(p, size_t(end - p), "=\"0\"", 4);
+        if (!q)
+            return -1;
+        const char *eq = static_cast<const char *>(q);
+        if (eq - data >= 3 && eq[-3] == ' ' && lowerAscii(eq[-2]) == 'l'
+            && lowerAscii(eq[-1]) == 'd')
+            return (eq - 3) - data;
+        p = eq + 1;
+    }
+    return -1;
+}
+
+QString floatToText(double v)
+{
+    if (qIsNaN(v))
+        return QStringLiteral("NAN");
+    if (qIsInf(v))
+        return v > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    if (v == 0)
+        return QStringLiteral("0");
+    QString s = QString::number(v, 'g', 15);
+    const qsizetype e = s.indexOf(u'e');
+    if (e < 0)
+        return s;
+    // Exponent in the general format: "1E-5", "1.5E20".
+    QString mantissa = s.left(e);
+    int exponent = s.mid(e + 1).toInt();
+    return mantissa + u'E' + QString::number(exponent);
+}
+
+// Quote-aware search of an attribute in attribute text: Name (ignoring case)
+// standing at the start or after a blank, outside any quoted value, followed
+// by '=' and '"'. Gives the index of the name, of the value and of the
+// closing quote (the text's length when the quote is missing).
+bool findAttribute(const QString &text, QStringView name, qsizetype &nameStart,
+                   qsizetype &valueStart, qsizetype &valueEnd)
+{
+    const qsizetype n = text.size();
+    const qsizetype len = name.size();
+    if (len == 0)
+        return false;
+    const QChar *t = text.constData();
+    bool inQuote = false;
+    for (qsizetype i = 0; i + len + 2 <= n; ++i) {
+        const QChar c = t[i];
+        if (c == u'"') {
+            inQuote = !inQuote;
+            continue;
+        }
+        if (inQuote || (i > 0 && !isBlank(t[i - 1])))
+            continue;
+        if (t[i + len] != u'=' || t[i + len + 1] != u'"')
+            continue;
+        if (QStringView(t + i, len).compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        nameStart = i;
+        valueStart = i + len + 2;
+        valueEnd = text.indexOf(u'"', valueStart);
+        if (valueEnd < 0)
+            valueEnd = n;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TfrxInvalidXMLException::TfrxInvalidXMLException()
+    : EfrxError(QStringLiteral("Invalid file format"))
+{
+}
+
+// ---------------------------------------------------------------------------
+// Escaping
+
+QString frxStrToXML(const QString &s)
+{
+    const qsizetype n = s.size();
+    const char16_t *src = reinterpret_cast<const char16_t *>(s.constData());
+    qsizetype i = 0;
+    for (; i < n; ++i) {
+        const char16_t c = src[i];
+        if (c < 63 && (c == 0 || c == 10 || c == 13 || c == 34 || c == 38 || c == 60 || c == 62))
+            break;
+    }
+    if (i == n)
+        return s;
+
+    QString result;
+    result.reserve(n + 16);
+    result.append(QStringView(src, i));
+    for (; i < n; ++i) {
+        const char16_t c = src[i];
+        switch (c) {
+        case 0:
+            if (n <= 31)
+                result.append(u"&#0;");
+            else
+                result.append(u' ');
+            break;
+        case 10: result.append(u"&#10;"); break;
+        case 13: result.append(u"&#13;"); break;
+        case 34: result.append(u"&#34;"); break;
+        case 60: result.append(u"&#60;"); break;
+        case 62: result.append(u"&#62;"); break;
+        case 38:
+            // Text that already holds the quot entity stores a quotation mark.
+            if (QStringView(src + i, n - i).startsWith(u"&quot;")) {
+                result.append(u"&#34;");
+                i += 5;
+            } else {
+                result.append(u"&#38;");
+            }
+            break;
+        default:
+            result.append(QChar(c));
+        }
+    }
+    return result;
+}
+
+QString frxXMLToStr(const QString &s)
+{
+    const qsizetype n = s.size();
+    qsizetype amp = s.indexOf(u'&');
+    if (amp < 0)
+        return s;
+
+    const char16_t *src = reinterpret_cast<const char16_t *>(s.constData());
+    QString result;
+    result.reserve(n);
+    qsizetype copied = 0;
+    while (amp >= 0 && amp < n - 1) {
+        qsizetype next = amp + 1;
+        if (src[amp + 1] == u'#' && amp + 2 < n) {
+            const qsizetype semi = s.indexOf(u';', amp + 2);
+            if (semi >= 0) {
+                const QStringView digits(src + amp + 2, semi - amp - 2);
+                // Decimal digits only; the value must name a character.
+                quint64 code = 0;
+                bool valid = !digits.isEmpty();
+                for (QChar d : digits) {
+                    if (d < u'0' || d > u'9') {
+                        valid = false;
+                        break;
+                    }
+                    code = code * 10 + quint64(d.unicode() - u'0');
+                    if (code > 0x10FFFF)
+                        break;
+                }
+                if (!valid)
+                    throw EfrxXMLConvertError(
+                        QStringLiteral("'%1' is not a valid integer value").arg(digits));
+                if (code > 0x10FFFF)
+                    throw EfrxXMLConvertError(
+                        QStringLiteral("'%1' is not a valid character code").arg(digits));
+                result.append(QStringView(src + copied, amp - copied));
+                if (code > 0xFFFF) {
+                    const char32_t ch = char32_t(code);
+                    result.append(QChar(QChar::highSurrogate(ch)));
+                    result.append(QChar(QChar::lowSurrogate(ch)));
+                } else {
+                    result.append(QChar(char16_t(code)));
+                }
+                copied = semi + 1;
+                next = semi + 1;
+            }
+        } else {
+            const QStringView rest(src + amp, n - amp);
+            QChar ch;
+            qsizetype len = 0;
+            if (rest.startsWith(u"&quot;")) { ch = u'"'; len = 6; }
+            else if (rest.startsWith(u"&amp;")) { ch = u'&'; len = 5; }
+            else if (rest.startsWith(u"&lt;")) { ch = u'<'; len = 4; }
+            else if (rest.startsWith(u"&gt;")) { ch = u'>'; len = 4; }
+            if (len) {
+                result.append(QStringView(src + copied, amp - copied));
+                result.append(ch);
+                copied = amp + len;
+                next = amp + len;
+            }
+        }
+        amp = s.indexOf(u'&', next);
+    }
+    result.append(QStringView(src + copied, n - copied));
+    return result;
+}
+
+QString frxValueToXML(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::Short:
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::SChar:
+    case QMetaType::Char:
+        return QString::number(v.toLongLong());
+    case QMetaType::UChar:
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        return QString::number(v.toULongLong());
+    case QMetaType::Float:
+    case QMetaType::Double:
+        return floatToText(v.toDouble());
+    case QMetaType::QDate:
+        return QLocale().toString(v.toDate(), QLocale::ShortFormat);
+    case QMetaType::QDateTime:
+        return QLocale().toString(v.toDateTime().date(), QLocale::ShortFormat);
+    case QMetaType::QString:
+        return frxStrToXML(v.toString());
+    default:
+        return QString();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TfrxXMLItem
+
+TfrxXMLItem::TfrxXMLItem() = default;
+
+TfrxXMLItem::TfrxXMLItem(const QString &name) : FName(name) {}
+
+TfrxXMLItem::~TfrxXMLItem()
+{
+    DeleteChildren();
+    if (FParent)
+        FParent->DetachChild(this);
+}
+
+void TfrxXMLItem::SetName(const QString &value)
+{
+    FName = value;
+    OwnChanged();
+}
+
+void TfrxXMLItem::SetText(const QString &value)
+{
+    FText = value;
+    OwnChanged();
+}
+
+void TfrxXMLItem::DeleteChildren()
+{
+    QList<TfrxXMLItem *> items;
+    items.swap(FItems);
+    for (TfrxXMLItem *item : items) {
+        item->FParent = nullptr;
+        delete item;
+    }
+}
+
+void TfrxXMLItem::DetachChild(TfrxXMLItem *item)
+{
+    // Children are usually removed from the end.
+    for (qsizetype i = FItems.size() - 1; i >= 0; --i) {
+        if (FItems[i] == item) {
+            FItems.remove(i);
+            break;
+        }
+    }
+    item->FParent = nullptr;
+    ChildrenChanged();
+}
+
+void TfrxXMLItem::ChildrenChanged()
+{
+    for (TfrxXMLItem *p = this; p; p = p->FParent)
+        p->FStoredCopyCurrent = false;
+}
+
+void TfrxXMLItem::OwnChanged()
+{
+    if (FParent)
+        FParent->ChildrenChanged();
+}
+
+TfrxXMLItem *TfrxXMLItem::Add()
+{
+    auto *item = new TfrxXMLItem;
+    item->FParent = this;
+    FItems.append(item);
+    ChildrenChanged();
+    return item;
+}
+
+TfrxXMLItem *TfrxXMLItem::Add(const QString &name)
+{
+    TfrxXMLItem *item = Add();
+    item->FName = name;
+    return item;
+}
+
+void TfrxXMLItem::AddItem(TfrxXMLItem *item)
+{
+    InsertItem(Count(), item);
+}
+
+void TfrxXMLItem::InsertItem(int index, TfrxXMLItem *item)
+{
+    for (TfrxXMLItem *p = this; p; p = p->FParent)
+        if (p == item)
+            throw EfrxError(QStringLiteral("An XML element cannot be placed inside itself"));
+    if (item->FParent)
+        item->FParent->DetachChild(item);
+    index = qBound(0, index, Count());
+    FItems.insert(index, item);
+    item->FParent = this;
+    ChildrenChanged();
+}
+
+int TfrxXMLItem::Find(const QString &name) const
+{
+    for (qsizetype i = 0; i < FItems.size(); ++i)
+        if (FItems[i]->FName.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+TfrxXMLItem *TfrxXMLItem::FindItem(const QString &name)
+{
+    const int i = Find(name);
+    return i >= 0 ? FItems[i] : Add(name);
+}
+
+TfrxXMLItem *TfrxXMLItem::Items(int index) const
+{
+    if (index < 0 || index >= FItems.size())
+        throw EfrxError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    return FItems[index];
+}
+
+int TfrxXMLItem::IndexOf(const TfrxXMLItem *item) const
+{
+    return int(FItems.indexOf(const_cast<TfrxXMLItem *>(item)));
+}
+
+TfrxXMLItem *TfrxXMLItem::Root()
+{
+    TfrxXMLItem *p = this;
+    while (p->FParent)
+        p = p->FParent;
+    return p;
+}
+
+void TfrxXMLItem::Clear()
+{
+    DeleteChildren();
+    if (FUnloadable)
+        FLoaded = false;
+    ChildrenChanged();
+}
+
+QString TfrxXMLItem::Prop(const QString &name) const
+{
+    qsizetype at, vs, ve;
+    if (!findAttribute(FText, name, at, vs, ve))
+        return QString();
+    return frxXMLToStr(FText.mid(vs, ve - vs));
+}
+
+bool TfrxXMLItem::PropExists(const QString &name) const
+{
+    qsizetype at, vs, ve;
+    return findAttribute(FText, name, at, vs, ve);
+}
+
+void TfrxXMLItem::SetProp(const QString &name, const QString &value)
+{
+    const QString attribute = name + QStringLiteral("=\"") + frxStrToXML(value) + QLatin1Char('"');
+    qsizetype at, vs, ve;
+    if (findAttribute(FText, name, at, vs, ve)) {
+        const qsizetype end = qMin(ve + 1, FText.size());
+        FText.replace(at, end - at, attribute);
+    } else {
+        if (!FText.isEmpty() && FText.back() != u' ')
+            FText.append(u' ');
+        FText.append(attribute);
+    }
+    OwnChanged();
+}
+
+void TfrxXMLItem::DeleteProp(const QString &name)
+{
+    qsizetype at, vs, ve;
+    if (!findAttribute(FText, name, at, vs, ve))
+        return;
+    // The attribute and the one character that follows it.
+    const qsizetype end = qMin(ve + 2, FText.size());
+    FText.remove(at, end - at);
+    OwnChanged();
+}
+
+// ---------------------------------------------------------------------------
+// TfrxXMLReader
+
+struct TfrxXMLReader::Tag
+{
+    const char *data = nullptr;
+    qsizetype len = 0;
+    qint64 start = 0;  // stream position of '<'
+};
+
+TfrxXMLReader::TfrxXMLReader(QIODevice *stream)
+    : FStream(stream), FBuf(new char[kBlockSize]), FNameCache(new NameCacheEntry[kNameCacheSize])
+{
+    FBufStart = stream->isSequential() ? 0 : stream->pos();
+}
+
+TfrxXMLReader::~TfrxXMLReader() = default;
+
+void TfrxXMLReader::RestorePosition()
+{
+    if (!FStream->isSequential())
+        FStream->seek(Position());
+}
+
+bool TfrxXMLReader::Fill()
+{
+    FBufStart += FBufLen;
+    FBufPos = 0;
+    FBufLen = 0;
+    const qint64 got = FStream->read(FBuf.get(), kBlockSize);
+    if (got < 0)
+        throw EfrxError(QStringLiteral("Read error: %1").arg(FStream->errorString()));
+    FBufLen = qsizetype(got);
+    return FBufLen > 0;
+}
+
+int TfrxXMLReader::GetByte()
+{
+    if (FBufPos >= FBufLen && !Fill())
+        return -1;
+    return static_cast<unsigned char>(FBuf[FBufPos++]);
+}
+
+void TfrxXMLReader::SkipComment()
+{
+    // The opening "<!--" is consumed; the comment ends at the first '>'
+    // preceded by at least two dashes. A comment running to the end of the
+    // stream ends there.
+    int dashes = 0;
+    for (;;) {
+        if (FBufPos >= FBufLen && !Fill())
+            return;
+        const char *p = FBuf.get() + FBufPos;
+        const char *end = FBuf.get() + FBufLen;
+        for (; p < end; ++p) {
+            const char c = *p;
+            if (c == '-') {
+                ++dashes;
+            } else if (c == '>' && dashes >= 2) {
+                FBufPos = (p + 1) - FBuf.get();
+                return;
+            } else {
+                dashes = 0;
+            }
+        }
+        FBufPos = FBufLen;
+    }
+}
+
+// One tag between '<' and '>', comments skipped. False at the end of the
+// stream before a tag starts.
+bool TfrxXMLReader::ReadRawTag(Tag &tag)
+{
+    for (;;) {
+        // Skip to '<'.
+        for (;;) {
+            if (FBufPos >= FBufLen && !Fill())
+                return false;
+            const char *s = FBuf.get() + FBufPos;
+            const void *lt = memchr(s, '<', size_t(FBufLen - FBufPos));
+            if (lt) {
+                FBufPos = (static_cast<const char *>(lt) - FBuf.get()) + 1;
+                break;
+            }
+            FBufPos = FBufLen;
+        }
+        tag.start = FBufStart + FBufPos - 1;
+        FTagBuf.clear();
+
+        // A comment?
+        bool comment = false;
+        if (FBufLen - FBufPos >= 3) {
+            const char *s = FBuf.get() + FBufPos;
+            if (s[0] == '!' && s[1] == '-' && s[2] == '-') {
+                FBufPos += 3;
+                comment = true;
+            }
+        } else {
+            // The opening may straddle a block boundary: look byte by byte.
+            for (int k = 0; k < 3; ++k) {
+                const int c = GetByte();
+                if (c < 0)
+                    throw TfrxInvalidXMLException();
+                if (c == '<')
+                    throw TfrxInvalidXMLException();
+                if (c == '>') {
+                    tag.data = FTagBuf.data();
+                    tag.len = qsizetype(FTagBuf.size());
+                    return true;
+                }
+                FTagBuf.push_back(char(c));
+            }
+            comment = FTagBuf == "!--";
+        }
+        if (comment) {
+            SkipComment();
+            continue;
+        }
+
+        // Collect to '>'.
+        for (;;) {
+            if (FBufPos >= FBufLen && !Fill())
+                throw TfrxInvalidXMLException();
+            const char *s = FBuf.get() + FBufPos;
+            const qsizetype avail = FBufLen - FBufPos;
+            const void *gt = memchr(s, '>', size_t(avail));
+            const qsizetype m = gt ? static_cast<const char *>(gt) - s : avail;
+            if (memchr(s, '<', size_t(m)))
+                throw TfrxInvalidXMLException();
+            if (!gt) {
+                FTagBuf.append(s, size_t(m));
+                FBufPos = FBufLen;
+                continue;
+            }
+            FBufPos += m + 1;
+            if (FTagBuf.empty()) {
+                tag.data = s;
+                tag.len = m;
+            } else {
+                FTagBuf.append(s, size_t(m));
+                tag.data = FTagBuf.data();
+                tag.len = qsizetype(FTagBuf.size());
+            }
+            return true;
+        }
+    }
+}
+
+// The next tag that is an element or a closing tag; processing instructions
+// and declarations ("<?...>", "<!...>") are passed over.
+TfrxXMLReader::TagResult TfrxXMLReader::ReadElementTag(Tag &tag)
+{
+    for (;;) {
+        if (!ReadRawTag(tag))
+            return TagResult::Eof;
+        while (tag.len > 0 && isBlankByte(tag.data[tag.len - 1]))
+            --tag.len;
+        if (tag.len == 0 || isBlankByte(tag.data[0]))
+            throw TfrxInvalidXMLException();  // a tag without a name
+        const char first = tag.data[0];
+        if (first == '?' || first == '!')
+            continue;
+        if (first == '/') {
+            const char *p = tag.data + 1;
+            qsizetype len = 0;
+            while (len < tag.len - 1 && !isBlankByte(p[len]))
+                ++len;
+            if (len == 0)
+                throw TfrxInvalidXMLException();  // "</>"
+            FCloseName = DecodeName(p, len);
+            return TagResult::End;
+        }
+        return TagResult::Element;
+    }
+}
+
+QString TfrxXMLReader::DecodeName(const char *data, qsizetype len)
+{
+    // Element names repeat; a small direct-mapped cache shares their strings.
+    unsigned h = 2166136261u;
+    for (qsizetype i = 0; i < len; ++i)
+        h = (h ^ static_cast<unsigned char>(data[i])) * 16777619u;
+    NameCacheEntry &e = FNameCache[h % kNameCacheSize];
+    if (e.key.size() == size_t(len) && memcmp(e.key.data(), data, size_t(len)) == 0
+        && !(len == 0 && e.value.isNull()))
+        return e.value;
+    e.key.assign(data, size_t(len));
+    e.value = OldForm ? frxAnsiToWide(QByteArrayView(data, len), frxCP_Cyrillic)
+                      : QString::fromUtf8(data, len);
+    return e.value;
+}
+
+QString TfrxXMLReader::DecodeText(const char *data, qsizetype len) const
+{
+    if (len == 0)
+        return QString();
+    return OldForm ? frxAnsiToWide(QByteArrayView(data, len), frxCP_Cyrillic)
+                   : QString::fromUtf8(data, len);
+}
+
+bool TfrxXMLReader::ReadHeader()
+{
+    Tag tag;
+    if (!ReadRawTag(tag) || tag.len < 4 || memcmp(tag.data, "?xml", 4) != 0)
+        throw TfrxInvalidXMLException();
+    const std::string_view header(tag.data, size_t(tag.len));
+    const size_t v = header.find("version=\"");
+    const bool v10 = v != std::string_view::npos && header.substr(v + 9, 3) == "1.0";
+    return v10 && header.find("standalone") == std::string_view::npos;
+}
+
+void TfrxXMLReader::CheckClosing(const QString &name) const
+{
+    if (FCloseEof)
+        return;  // the end of the stream closes every open element
+    if (FCloseName != name && FCloseName.compare(name, Qt::CaseInsensitive) != 0)
+        throw TfrxInvalidXMLException();
+}
+
+bool TfrxXMLReader::ReadItem(TfrxXMLItem *item, bool keepOwnTag)
+{
+    Tag tag;
+    const TagResult r = ReadElementTag(tag);
+    if (r != TagResult::Element)
+        return false;
+    qsizetype nameLen = 0;
+    while (nameLen < tag.len && !isBlankByte(tag.data[nameLen]))
+        ++nameLen;
+    const char *text = tag.data + nameLen;
+    qsizetype textLen = tag.len - nameLen;
+    bool empty = false;
+    if (tag.data[nameLen - 1] == '/') {
+        --nameLen;
+        empty = true;
+    } else if (textLen > 0 && text[textLen - 1] == '/') {
+        --textLen;
+        empty = true;
+    }
+    const QString name = DecodeName(tag.data, nameLen);
+    if (!keepOwnTag) {
+        item->FName = name;
+        const qsizetype mark = findUnloadMark(text, textLen);
+        if (mark >= 0) {
+            FMarkBuf.assign(text, size_t(mark));
+            FMarkBuf.append(text + mark + 7, size_t(textLen - mark - 7));
+            item->FText = DecodeText(FMarkBuf.data(), qsizetype(FMarkBuf.size()));
+        } else {
+            item->FText = DecodeText(text, textLen);
+        }
+    }
+    if (!empty)
+        ReadChildren(item, name, 2);
+    return true;
+}
+
+void TfrxXMLReader::ReadChildren(TfrxXMLItem *item, const QString &name, int depth)
+{
+    Tag tag;
+    for (;;) {
+        const TagResult r = ReadElementTag(tag);
+        if (r != TagResult::Element) {
+            FCloseEof = r == TagResult::Eof;
+            CheckClosing(name);
+            return;
+        }
+        if (depth > frxXMLMaxDepth)
+            throw TfrxInvalidXMLException(
+                QStringLiteral("Invalid file format: elements are nested more than %1 levels deep")
+                    .arg(frxXMLMaxDepth));
+
+        qsizetype nameLen = 0;
+        while (nameLen < tag.len && !isBlankByte(tag.data[nameLen]))
+            ++nameLen;
+        const char *text = tag.data + nameLen;
+        qsizetype textLen = tag.len - nameLen;
+        bool empty = false;
+        if (tag.data[nameLen - 1] == '/') {
+            --nameLen;
+            empty = true;
+        } else if (textLen > 0 && text[textLen - 1] == '/') {
+            --textLen;
+            empty = true;
+        }
+
+        auto *child = new TfrxXMLItem;
+        child->FParent = item;
+        item->FItems.append(child);
+        const QString childName = DecodeName(tag.data, nameLen);
+        child->FName = childName;
+
+        const qsizetype mark = findUnloadMark(text, textLen);
+        if (mark >= 0) {
+            FMarkBuf.assign(text, size_t(mark));
+            FMarkBuf.append(text + mark + 7, size_t(textLen - mark - 7));
+            child->FText = DecodeText(FMarkBuf.data(), qsizetype(FMarkBuf.size()));
+        } else {
+            child->FText = DecodeText(text, textLen);
+        }
+
+        if (mark >= 0 && PartialLoading) {
+            if (!empty)
+                SkipChildren(childName, depth + 1);
+            child->FUnloadable = true;
+            child->FLoaded = false;
+            child->FOffset = tag.start;
+            child->FOffsetStream = StreamKind;
+            child->FStoredCopyCurrent = true;
+        } else if (!empty) {
+            ReadChildren(child, childName, depth + 1);
+        }
+    }
+}
+
+void TfrxXMLReader::SkipChildren(const QString &name, int depth)
+{
+    Tag tag;
+    for (;;) {
+        const TagResult r = ReadElementTag(tag);
+        if (r != TagResult::Element) {
+            FCloseEof = r == TagResult::Eof;
+            CheckClosing(name);
+            return;
+        }
+        if (depth > frxXMLMaxDepth)
+            throw TfrxInvalidXMLException(
+                QStringLiteral("Invalid file format: elements are nested more than %1 levels deep")
+                    .arg(frxXMLMaxDepth));
+        qsizetype nameLen = 0;
+        while (nameLen < tag.len && !isBlankByte(tag.data[nameLen]))
+            ++nameLen;
+        if (tag.data[nameLen - 1] == '/' || tag.data[tag.len - 1] == '/')
+            continue;
+        SkipChildren(DecodeName(tag.data, nameLen), depth + 1);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TfrxXMLWriter
+
+TfrxXMLWriter::TfrxXMLWriter(QIODevice *stream, TfrxXMLDocument *document)
+    : FStream(stream), FDocument(document)
+{
+    FBuf.reserve(2 * kBlockSize);
+}
+
+TfrxXMLWriter::~TfrxXMLWriter() = default;
+
+void TfrxXMLWriter::Flush()
+{
+    if (FBuf.empty())
+        return;
+    const qint64 written = FStream->write(FBuf.data(), qint64(FBuf.size()));
+    if (written != qint64(FBuf.size()))
+        throw EfrxError(QStringLiteral("Write error: %1").arg(FStream->errorString()));
+    FBuf.clear();
+}
+
+inline void TfrxXMLWriter::Put(const char *data, qsizetype len)
+{
+    FBuf.append(data, size_t(len));
+}
+
+void TfrxXMLWriter::PutUtf8(const QString &s)
+{
+    const qsizetype n = s.size();
+    const char16_t *src = reinterpret_cast<const char16_t *>(s.constData());
+    const size_t old = FBuf.size();
+    FBuf.resize(old + size_t(n) * 3);
+    char *dst = FBuf.data() + old;
+    char *out = dst;
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t c = src[i];
+        if (c < 0x80) {
+            *out++ = char(c);
+            // Runs of ASCII are the common case.
+            while (i + 1 < n && src[i + 1] < 0x80)
+                *out++ = char(src[++i]);
+        } else if (c < 0x800) {
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(src[i + 1])) {
+            const char32_t u = QChar::surrogateToUcs4(c, src[++i]);
+            *out++ = char(0xF0 | (u >> 18));
+            *out++ = char(0x80 | ((u >> 12) & 0x3F));
+            *out++ = char(0x80 | ((u >> 6) & 0x3F));
+            *out++ = char(0x80 | (u & 0x3F));
+        } else {
+            if (QChar::isSurrogate(c))
+                c = 0xFFFD;  // a lone surrogate has no UTF-8 form
+            *out++ = char(0xE0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    FBuf.resize(old + size_t(out - dst));
+}
+
+void TfrxXMLWriter::PutIndent(int level)
+{
+    if (AutoIndent && level > 0)
+        FBuf.append(size_t(level) * 2, ' ');
+}
+
+void TfrxXMLWriter::PutLineEnd()
+{
+    if (AutoIndent)
+        FBuf.append("\r\n", 2);
+    if (FBuf.size() > size_t(kBlockSize))
+        Flush();
+}
+
+void TfrxXMLWriter::WriteHeader()
+{
+    Put(kHeader, qsizetype(sizeof(kHeader) - 1));
+    PutLineEnd();
+}
+
+void TfrxXMLWriter::WriteItem(TfrxXMLItem *item, int level)
+{
+    if (item->FUnloadable && !item->FLoaded && FDocument) {
+        // Written from its stored copy, then emptied again.
+        FDocument->LoadItem(item);
+        WriteItem(item, level);
+        item->DeleteChildren();
+        item->FLoaded = false;
+        return;
+    }
+    PutIndent(level);
+    FBuf.push_back('<');
+    PutUtf8(item->FName);
+    if (!item->FText.isEmpty()) {
+        if (item->FText.front() != u' ')
+            FBuf.push_back(' ');
+        PutUtf8(item->FText);
+    }
+    if (item->FUnloadable)
+        Put(kUnloadMark, 7);
+    if (item->FItems.isEmpty()) {
+        Put("/>", 2);
+        PutLineEnd();
+        return;
+    }
+    FBuf.push_back('>');
+    PutLineEnd();
+    for (TfrxXMLItem *child : std::as_const(item->FItems))
+        WriteItem(child, level + 1);
+    PutIndent(level);
+    Put("</", 2);
+    PutUtf8(item->FName);
+    FBuf.push_back('>');
+    PutLineEnd();
+}
+
+// ---------------------------------------------------------------------------
+// TfrxXMLDocument
+
+TfrxXMLDocument::TfrxXMLDocument() : FRoot(new TfrxXMLItem) {}
+
+TfrxXMLDocument::~TfrxXMLDocument()
+{
+    FRoot.reset();
+    DropTempFile();
+    DropBackingStream();
+}
+
+void TfrxXMLDocument::Clear()
+{
+    FRoot->DeleteChildren();
+    FRoot->FName.clear();
+    FRoot->FText.clear();
+    FRoot->FLoaded = true;
+    FRoot->FUnloadable = false;
+    FRoot->FOffsetStream = TfrxXMLStreamKind::None;
+    FRoot->FStoredCopyCurrent = false;
+    DropTempFile();
+    DropBackingStream();
+}
+
+void TfrxXMLDocument::DropTempFile()
+{
+    FTempFile.reset();  // removes the file
+}
+
+void TfrxXMLDocument::DropBackingStream()
+{
+    FLoadedStream = nullptr;
+    FOwnedFile.reset();
+}
+
+QString TfrxXMLDocument::TempFileName() const
+{
+    return FTempFile ? FTempFile->fileName() : QString();
+}
+
+QIODevice *TfrxXMLDocument::StreamOf(TfrxXMLStreamKind kind) const
+{
+    switch (kind) {
+    case TfrxXMLStreamKind::Loaded: return FLoadedStream;
+    case TfrxXMLStreamKind::Temp: return FTempFile.get();
+    default: return nullptr;
+    }
+}
+
+void TfrxXMLDocument::LoadFromStream(QIODevice *stream, bool allowPartialLoading)
+{
+    Clear();
+    Load(stream, allowPartialLoading);
+}
+
+void TfrxXMLDocument::Load(QIODevice *stream, bool allowPartialLoading)
+{
+    const bool partial = allowPartialLoading && !stream->isSequential();
+    TfrxXMLReader reader(stream);
+    FOldVersion = reader.ReadHeader();
+    reader.OldForm = FOldVersion;
+    reader.PartialLoading = partial;
+    reader.StreamKind = TfrxXMLStreamKind::Loaded;
+    if (partial)
+        FLoadedStream = stream;
+    reader.ReadItem(FRoot.get());
+}
+
+void TfrxXMLDocument::SaveToStream(QIODevice *stream)
+{
+    TfrxXMLWriter writer(stream, this);
+    writer.AutoIndent = FAutoIndent;
+    writer.WriteHeader();
+    writer.WriteItem(FRoot.get());
+    writer.Flush();
+}
+
+void TfrxXMLDocument::LoadFromFile(const QString &fileName)
+{
+    auto file = std::make_unique<QFile>(fileName);
+    if (!file->open(QIODevice::ReadOnly))
+        throw EfrxError(QStringLiteral("Cannot open file \"%1\". %2")
+                            .arg(QDir::toNativeSeparators(fileName), file->errorString()));
+    Clear();
+    // The document keeps the file as its backing stream.
+    FOwnedFile = std::move(file);
+    Load(FOwnedFile.get(), true);
+}
+
+void TfrxXMLDocument::SaveToFile(const QString &fileName)
+{
+    const QString tmpName = fileName + QStringLiteral(".tmp");
+    {
+        QFile out(tmpName);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw EfrxError(QStringLiteral("Cannot create file \"%1\". %2")
+                                .arg(QDir::toNativeSeparators(tmpName), out.errorString()));
+        try {
+            SaveToStream(&out);
+            if (!out.flush() || ::fsync(out.handle()) != 0)
+                throw EfrxError(QStringLiteral("Write error: %1").arg(out.errorString()));
+        } catch (...) {
+            out.close();
+            QFile::remove(tmpName);
+            throw;
+        }
+        out.close();
+        if (out.error() != QFileDevice::NoError) {
+            const QString why = out.errorString();
+            QFile::remove(tmpName);
+            throw EfrxError(QStringLiteral("Write error: %1").arg(why));
+        }
+    }
+    if (QFile::exists(fileName))
+        QFile::setPermissions(tmpName, QFile::permissions(fileName));
+    // The old file is replaced in one step, only now that the new one is
+    // complete; the document keeps reading its old streams until then.
+    if (std::rename(QFile::encodeName(tmpName).constData(),
+                    QFile::encodeName(fileName).constData()) != 0) {
+        const QString why = QString::fromLocal8Bit(strerror(errno));
+        QFile::remove(tmpName);
+        throw EfrxError(QStringLiteral("Cannot create file \"%1\". %2")
+                            .arg(QDir::toNativeSeparators(fileName), why));
+    }
+    LoadFromFile(fileName);
+}
+
+void TfrxXMLDocument::LoadItem(TfrxXMLItem *item)
+{
+    if (!item || item->FLoaded || !item->FUnloadable)
+        return;
+    QIODevice *stream = StreamOf(item->FOffsetStream);
+    if (!stream || item->Root() != FRoot.get()) {
+        // Nothing stored for it in this document.
+        item->FLoaded = true;
+        return;
+    }
+    const qint64 saved = stream->pos();
+    if (!stream->seek(item->FOffset))
+        throw EfrxError(QStringLiteral("Read error: %1").arg(stream->errorString()));
+    TfrxXMLReader reader(stream);
+    reader.OldForm = item->FOffsetStream == TfrxXMLStreamKind::Loaded && FOldVersion;
+    reader.PartialLoading = true;
+    reader.StreamKind = item->FOffsetStream;
+    try {
+        if (!reader.ReadItem(item, true))
+            throw TfrxInvalidXMLException();
+    } catch (...) {
+        item->DeleteChildren();
+        stream->seek(saved);
+        throw;
+    }
+    stream->seek(saved);
+    item->FLoaded = true;
+    item->FStoredCopyCurrent = true;
+}
+
+void TfrxXMLDocument::CreateTempFile()
+{
+    QString dir = FTempDir;
+    if (dir.isEmpty() || !QFileInfo(dir).isDir())
+        dir = QDir::tempPath();
+    auto file = std::make_unique<QTemporaryFile>(QDir(dir).filePath(QStringLiteral("frXXXXXX.tmp")));
+    if (!file->open())
+        throw EfrxError(QStringLiteral("Cannot create a temporary file in \"%1\". %2")
+                            .arg(QDir::toNativeSeparators(dir), file->errorString()));
+    FTempFile = std::move(file);
+}
+
+void TfrxXMLDocument::UnloadItem(TfrxXMLItem *item)
+{
+    if (!item || !item->FLoaded || !item->FUnloadable)
+        return;
+    if (item->FStoredCopyCurrent && StreamOf(item->FOffsetStream)
+        && item->Root() == FRoot.get()) {
+        // Unchanged since it was stored: the stored copy serves again.
+        item->DeleteChildren();
+        item->FLoaded = false;
+        return;
+    }
+    if (!FTempFile)
+        CreateTempFile();
+    const qint64 offset = FTempFile->size();
+    if (!FTempFile->seek(offset))
+        throw EfrxError(QStringLiteral("Write error: %1").arg(FTempFile->errorString()));
+    TfrxXMLWriter writer(FTempFile.get(), this);
+    writer.WriteItem(item);
+    writer.Flush();
+    if (!FTempFile->flush())
+        throw EfrxError(QStringLiteral("Write error: %1").arg(FTempFile->errorString()));
+    item->DeleteChildren();
+    item->FLoaded = false;
+    item->FOffset = offset;
+    item->FOffsetStream = TfrxXMLStreamKind::Temp;
+    item->FStoredCopyCurrent = true;
+}

@@ -1,0 +1,275 @@
+#pragma once
+
+// The XML document under every stored format of the report engine: report
+// definitions, prepared reports and the string table.
+//
+// It is a small dialect, not a general XML parser: a tree of elements, each
+// holding its attributes as one raw text (escaped values, exactly as they
+// stand in the start tag); character data between tags is ignored. The
+// reader scans the bytes of a stream in blocks; the writer buffers its output.
+// Large subtrees can be kept out of memory (lazy loading): an element marked
+// unloadable is read again from a backing stream when it is needed, and can
+// be moved out to a temporary file.
+
+#include "frxErrors.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <string>
+
+class QIODevice;
+class QFile;
+class QTemporaryFile;
+class TfrxXMLDocument;
+
+// Malformed input met by the reader ("Invalid file format").
+class TfrxInvalidXMLException : public EfrxError
+{
+public:
+    TfrxInvalidXMLException();
+    explicit TfrxInvalidXMLException(const QString &message) : EfrxError(message) {}
+};
+
+// A value that cannot be converted, such as a numeric character reference
+// that is not a decimal number or names no character.
+class EfrxXMLConvertError : public EfrxError
+{
+public:
+    using EfrxError::EfrxError;
+};
+
+// Deepest element nesting the reader accepts; deeper input is rejected with
+// TfrxInvalidXMLException.
+inline constexpr int frxXMLMaxDepth = 512;
+
+// Attribute value escaping.
+QString frxStrToXML(const QString &s);
+// Inverse of frxStrToXML; raises EfrxXMLConvertError for a bad numeric
+// character reference.
+QString frxXMLToStr(const QString &s);
+// Text of a value as stored in attribute text: integers in decimal, floats
+// in the general format with a point, dates in the locale's short form,
+// strings escaped, booleans "1"/"0", anything else empty.
+QString frxValueToXML(const QVariant &v);
+
+// The stream an unloaded element's offset refers to.
+enum class TfrxXMLStreamKind : quint8 {
+    None,    // not stored anywhere
+    Loaded,  // the stream the document was loaded from with partial loading
+    Temp,    // the document's temporary file
+};
+
+class TfrxXMLItem
+{
+public:
+    TfrxXMLItem();
+    explicit TfrxXMLItem(const QString &name);
+    // Clears the item and removes it from its parent.
+    ~TfrxXMLItem();
+    TfrxXMLItem(const TfrxXMLItem &) = delete;
+    TfrxXMLItem &operator=(const TfrxXMLItem &) = delete;
+
+    const QString &Name() const { return FName; }
+    void SetName(const QString &value);
+    const QString &Text() const { return FText; }
+    void SetText(const QString &value);
+    TfrxXMLItem *Parent() const { return FParent; }
+
+    bool Loaded() const { return FLoaded; }
+    bool Unloadable() const { return FUnloadable; }
+    void SetUnloadable(bool value) { FUnloadable = value; }
+    qint64 Offset() const { return FOffset; }
+    TfrxXMLStreamKind OffsetStream() const { return FOffsetStream; }
+
+    // New child appended at the end.
+    TfrxXMLItem *Add();
+    TfrxXMLItem *Add(const QString &name);
+    // Appends / inserts Item, removing it from its previous parent first.
+    void AddItem(TfrxXMLItem *item);
+    void InsertItem(int index, TfrxXMLItem *item);
+    // Index of the first child named Name (ignoring case), or -1.
+    int Find(const QString &name) const;
+    // That child, or a new child of that name appended when there is none.
+    TfrxXMLItem *FindItem(const QString &name);
+
+    int Count() const { return int(FItems.size()); }
+    TfrxXMLItem *Items(int index) const;
+    TfrxXMLItem *operator[](int index) const { return Items(index); }
+    int IndexOf(const TfrxXMLItem *item) const;
+    // Topmost ancestor (the item itself when it has no parent).
+    TfrxXMLItem *Root();
+    // Destroys all children; an unloadable item becomes not loaded.
+    void Clear();
+
+    // Attribute access on Text. Prop raises EfrxXMLConvertError when the
+    // stored value holds a bad numeric character reference.
+    QString Prop(const QString &name) const;
+    void SetProp(const QString &name, const QString &value);
+    bool PropExists(const QString &name) const;
+    void DeleteProp(const QString &name);
+
+private:
+    friend class TfrxXMLDocument;
+    friend class TfrxXMLReader;
+    friend class TfrxXMLWriter;
+
+    void DeleteChildren();
+    void DetachChild(TfrxXMLItem *item);
+    void ChildrenChanged();
+    void OwnChanged();
+
+    QString FName;
+    QString FText;
+    TfrxXMLItem *FParent = nullptr;
+    QList<TfrxXMLItem *> FItems;
+    qint64 FOffset = 0;
+    TfrxXMLStreamKind FOffsetStream = TfrxXMLStreamKind::None;
+    bool FLoaded = true;
+    bool FUnloadable = false;
+    // The element stored at FOffset holds exactly the current children.
+    bool FStoredCopyCurrent = false;
+};
+
+// Reads elements from a stream, 4096 bytes at a time, from its current
+// position. Used by the document; the serializer may use it to read single
+// elements.
+class TfrxXMLReader
+{
+public:
+    explicit TfrxXMLReader(QIODevice *stream);
+    ~TfrxXMLReader();
+
+    // Attribute text (and names) are in the old 8-bit form (code page 1251).
+    bool OldForm = false;
+    // Elements marked ld="0" are left unloaded, their offsets recorded
+    // against StreamKind.
+    bool PartialLoading = false;
+    TfrxXMLStreamKind StreamKind = TfrxXMLStreamKind::Loaded;
+
+    // Reads the "?xml" header; returns whether it announces the old form.
+    bool ReadHeader();
+    // Reads one element with its children into Item. With KeepOwnTag the item
+    // keeps its name and attribute text and only its children are read.
+    // Returns false when the stream holds no further element (end of stream
+    // or a closing tag).
+    bool ReadItem(TfrxXMLItem *item, bool keepOwnTag = false);
+
+    // Stream position just after the last byte consumed.
+    qint64 Position() const { return FBufStart + FBufPos; }
+    // Moves the stream back to Position() (the reader reads ahead).
+    void RestorePosition();
+
+private:
+    struct Tag;
+    enum class TagResult { Element, End, Eof };
+
+    bool Fill();
+    int GetByte();
+    void SkipComment();
+    bool ReadRawTag(Tag &tag);
+    TagResult ReadElementTag(Tag &tag);
+    QString DecodeName(const char *data, qsizetype len);
+    QString DecodeText(const char *data, qsizetype len) const;
+    void ReadChildren(TfrxXMLItem *item, const QString &name, int depth);
+    void SkipChildren(const QString &name, int depth);
+    void CheckClosing(const QString &name) const;
+
+    QIODevice *FStream;
+    std::unique_ptr<char[]> FBuf;
+    qsizetype FBufLen = 0;
+    qsizetype FBufPos = 0;
+    qint64 FBufStart = 0;
+    std::string FTagBuf;
+    std::string FMarkBuf;
+    QString FCloseName;
+    bool FCloseEof = false;
+    struct NameCacheEntry { std::string key; QString value; };
+    std::unique_ptr<NameCacheEntry[]> FNameCache;
+};
+
+// Writes elements to a stream through a buffer.
+class TfrxXMLWriter
+{
+public:
+    // Document is needed to write unloaded elements (they are read back
+    // from their stream, written and unloaded again).
+    TfrxXMLWriter(QIODevice *stream, TfrxXMLDocument *document = nullptr);
+    ~TfrxXMLWriter();
+
+    bool AutoIndent = false;
+
+    void WriteHeader();
+    void WriteItem(TfrxXMLItem *item, int level = 0);
+    // Hands the buffered bytes to the stream; raises EfrxError when the
+    // stream refuses them.
+    void Flush();
+
+private:
+    void Put(const char *data, qsizetype len);
+    void PutUtf8(const QString &s);
+    void PutIndent(int level);
+    void PutLineEnd();
+
+    QIODevice *FStream;
+    TfrxXMLDocument *FDocument;
+    std::string FBuf;
+};
+
+class TfrxXMLDocument
+{
+public:
+    TfrxXMLDocument();
+    ~TfrxXMLDocument();
+    TfrxXMLDocument(const TfrxXMLDocument &) = delete;
+    TfrxXMLDocument &operator=(const TfrxXMLDocument &) = delete;
+
+    TfrxXMLItem *Root() const { return FRoot.get(); }
+    bool AutoIndent() const { return FAutoIndent; }
+    void SetAutoIndent(bool value) { FAutoIndent = value; }
+    // The last loaded document was in the old 8-bit form.
+    bool OldVersion() const { return FOldVersion; }
+    // Folder of the temporary file; the system's temporary folder when empty
+    // or not an existing folder.
+    const QString &TempDir() const { return FTempDir; }
+    void SetTempDir(const QString &value) { FTempDir = value; }
+
+    // Empties the root and drops the temporary file and the backing stream.
+    void Clear();
+    // With partial loading Stream becomes the backing stream of unloaded
+    // elements: it must stay open and unchanged while the document uses it
+    // (the caller keeps ownership). A sequential stream is read completely.
+    void LoadFromStream(QIODevice *stream, bool allowPartialLoading = false);
+    void SaveToStream(QIODevice *stream);
+    // Opens the file and loads it with partial loading.
+    void LoadFromFile(const QString &fileName);
+    // Writes FileName + ".tmp" and renames it over FileName only once it is
+    // complete; then loads the new file with partial loading.
+    void SaveToFile(const QString &fileName);
+    // Reads the children of an unloaded element back from its stream.
+    void LoadItem(TfrxXMLItem *item);
+    // Drops the children of an unloadable element from memory, storing the
+    // element in the temporary file unless it is unchanged since it was last
+    // stored.
+    void UnloadItem(TfrxXMLItem *item);
+
+    // Path of the temporary file, empty when there is none.
+    QString TempFileName() const;
+
+private:
+    void Load(QIODevice *stream, bool allowPartialLoading);
+    QIODevice *StreamOf(TfrxXMLStreamKind kind) const;
+    void CreateTempFile();
+    void DropTempFile();
+    void DropBackingStream();
+
+    std::unique_ptr<TfrxXMLItem> FRoot;
+    bool FAutoIndent = false;
+    bool FOldVersion = false;
+    QString FTempDir;
+    QIODevice *FLoadedStream = nullptr;
+    std::unique_ptr<QFile> FOwnedFile;
+    std::unique_ptr<QTemporaryFile> FTempFile;
+};
