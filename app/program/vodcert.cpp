@@ -1,11 +1,21 @@
 // The certificate program's entry point.
 #include <QApplication>
+#include <QLocale>
 
 #include "frxFonts.h"
+#include "main.h"
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vodcert"));
     frxRegisterApplicationFonts();
-    return 0;
+    // The program speaks Russian; with no regional settings at all (the "C"
+    // locale) its dates follow the Russian conventions.
+    if (QLocale::system().language() == QLocale::C)
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+
+    TfmMain window; // also creates the sample window
+    window.show();
+    return app.exec();
 }

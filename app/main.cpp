@@ -1,0 +1,493 @@
+#include "main.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStyle>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "frxColor.h"
+#include "frxPrompts.h"
+#include "picture.h"
+#include "vodfile.h"
+
+TfmMain *fmMain = nullptr;
+
+namespace {
+
+const QString captionMain = QStringLiteral("Свидетельство о профессии водителя (А6-автошкола)");
+
+// Month names in the genitive, for the date line of the certificate.
+const QString Mes[12] = {
+    QStringLiteral("января"),  QStringLiteral("февраля"), QStringLiteral("марта"),
+    QStringLiteral("апреля"),  QStringLiteral("мая"),     QStringLiteral("июня"),
+    QStringLiteral("июля"),    QStringLiteral("августа"), QStringLiteral("сентября"),
+    QStringLiteral("октября"), QStringLiteral("ноября"),  QStringLiteral("декабря"),
+};
+
+QFont tahoma(int pixelSize, bool bold)
+{
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    return f;
+}
+
+QFrame *newPanel(const QString &name, QWidget *parent)
+{
+    auto *panel = new QFrame(parent);
+    panel->setObjectName(name);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setLineWidth(1);
+    return panel;
+}
+
+QPushButton *newButton(const QString &name, const QString &caption, QWidget *parent)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    return button;
+}
+
+// A field holds one line: line breaks typed, pasted or set are removed.
+void keepSingleLine(QLineEdit *edit)
+{
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString &text) {
+        if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+            return;
+        int cursor = edit->cursorPosition();
+        QString clean;
+        clean.reserve(text.size());
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] == QLatin1Char('\n') || text[i] == QLatin1Char('\r')) {
+                if (i < cursor)
+                    --cursor;
+                continue;
+            }
+            clean += text[i];
+        }
+        edit->setText(clean);
+        edit->setCursorPosition(qMax(0, cursor));
+    });
+}
+
+} // namespace
+
+TfmMain::TfmMain(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("fmMain"));
+    setWindowTitle(captionMain);
+    setFont(tahoma(11, false));
+    setBackgroundRole(QPalette::Button);
+    CreateControls();
+    CreateMenu();
+    // Client area 615 x 397 under the menu bar, at the screen's top-left.
+    resize(615, 397 + menuBar()->sizeHint().height());
+    move(0, 0);
+    FormCreate();
+    if (!fmMain)
+        fmMain = this;
+    FPicture = new TfmPicture(this);
+}
+
+TfmMain::~TfmMain()
+{
+    if (fmMain == this)
+        fmMain = nullptr;
+}
+
+void TfmMain::FormCreate()
+{
+    DateTimePicker1->setDate(QDate::currentDate());
+}
+
+QLabel *TfmMain::AddLabel(const QString &text, int x, int y)
+{
+    auto *label = new QLabel(text, TabSheet1);
+    label->setFont(tahoma(12, true));
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, frxToQColor(clNavy));
+    label->setPalette(pal);
+    label->move(x, y);
+    label->adjustSize();
+    return label;
+}
+
+QLineEdit *TfmMain::AddEdit(const QString &name, int x, int y, int w, int h, Qt::Alignment align,
+                            int pixelSize, bool bold)
+{
+    auto *edit = new QLineEdit(TabSheet1);
+    edit->setObjectName(name);
+    edit->setGeometry(x, y, w, h);
+    edit->setAlignment(align);
+    edit->setFont(tahoma(pixelSize, bold));
+    keepSingleLine(edit);
+    return edit;
+}
+
+void TfmMain::CreateControls()
+{
+    Client = new QWidget(this);
+    Client->setObjectName(QStringLiteral("Client"));
+    setCentralWidget(Client);
+    auto *clientLayout = new QVBoxLayout(Client);
+    clientLayout->setContentsMargins(0, 0, 0, 0);
+    clientLayout->setSpacing(0);
+
+    // The input area, the splitter and the right panel.
+    Splitter1 = new QSplitter(Qt::Horizontal, Client);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setHandleWidth(3);
+    Splitter1->setChildrenCollapsible(false);
+    clientLayout->addWidget(Splitter1, 1);
+
+    ScrollBox1 = new QScrollArea(Splitter1);
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    ScrollBox1->setWidgetResizable(true);
+    PageControl1 = new QTabWidget;
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    TabSheet1 = new QWidget;
+    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+    PageControl1->addTab(TabSheet1, QStringLiteral("Свидетельство формата А6 (книжка)"));
+    ScrollBox1->setWidget(PageControl1);
+
+    Panel2 = newPanel(QStringLiteral("Panel2"), Splitter1);
+    Panel2->setMinimumWidth(30);
+    Splitter1->addWidget(ScrollBox1);
+    Splitter1->addWidget(Panel2);
+    Splitter1->setStretchFactor(0, 1);
+    Splitter1->setStretchFactor(1, 0);
+    Splitter1->setSizes({615 - 132 - 3, 132});
+
+    const QFont bigButtons = tahoma(13, true);
+    Button1 = newButton(QStringLiteral("Button1"), QStringLiteral("ПЕЧАТЬ"), Panel2);
+    Button3 = newButton(QStringLiteral("Button3"), QStringLiteral("ПЕЧАТЬ\nШАБЛОНА"), Panel2);
+    Button2 = newButton(QStringLiteral("Button2"), QStringLiteral("ОЧИСТИТЬ"), Panel2);
+    Button1->setGeometry(6, 12, 115, 97);
+    Button3->setGeometry(6, 115, 115, 97);
+    Button2->setGeometry(6, 218, 115, 97);
+    for (QPushButton *b : {Button1, Button2, Button3})
+        b->setFont(bigButtons);
+
+    // The bottom panel; its right part holds the exit button.
+    Panel1 = newPanel(QStringLiteral("Panel1"), Client);
+    Panel1->setFixedHeight(41);
+    clientLayout->addWidget(Panel1);
+    auto *bottomLayout = new QHBoxLayout(Panel1);
+    bottomLayout->setContentsMargins(0, 0, 0, 0);
+    bottomLayout->setSpacing(0);
+    bottomLayout->addStretch(1);
+    Panel3 = newPanel(QStringLiteral("Panel3"), Panel1);
+    Panel3->setFixedWidth(262);
+    bottomLayout->addWidget(Panel3);
+    BitBtn1 = newButton(QStringLiteral("BitBtn1"), QStringLiteral("Выход"), Panel3);
+    BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    BitBtn1->setGeometry(112, 5, 118, 25);
+
+    // Labels and fields of the tab page.
+    AddLabel(QStringLiteral("Государственной инспекцией безопасности дорожного движения"), 23, 52);
+    AddLabel(QStringLiteral("выдано водительское удостоверение"), 23, 100);
+    AddLabel(QStringLiteral("серии"), 23, 132);
+    AddLabel(QStringLiteral("№"), 191, 132);
+    AddLabel(QStringLiteral("категории"), 20, 169);
+    AddLabel(QStringLiteral("дата выдачи ВУ"), 21, 228);
+    AddLabel(QStringLiteral("Должность инспектора"), 21, 268);
+    AddLabel(QStringLiteral("Фамилия И.О. инспектора"), 21, 300);
+
+    Edit_1 = AddEdit(QStringLiteral("Edit_1"), 23, 72, 404, 22, Qt::AlignCenter, 12, false);
+    Edit_2 = AddEdit(QStringLiteral("Edit_2"), 79, 129, 92, 22, Qt::AlignCenter, 12, false);
+    Edit_3 = AddEdit(QStringLiteral("Edit_3"), 225, 129, 202, 22, Qt::AlignCenter, 12, false);
+    Edit_4 = AddEdit(QStringLiteral("Edit_4"), 90, 167, 116, 21, Qt::AlignLeft | Qt::AlignVCenter, 11, true);
+    Edit_5 = AddEdit(QStringLiteral("Edit_5"), 199, 268, 228, 24, Qt::AlignCenter, 13, false);
+    Edit_6 = AddEdit(QStringLiteral("Edit_6"), 199, 298, 228, 21, Qt::AlignCenter, 11, true);
+    for (QLineEdit *e : {Edit_1, Edit_2}) {
+        QPalette pal = e->palette();
+        pal.setColor(QPalette::Text, Qt::black);
+        e->setPalette(pal);
+    }
+
+    DateTimePicker1 = new QDateEdit(TabSheet1);
+    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
+    DateTimePicker1->setGeometry(141, 223, 161, 26);
+    DateTimePicker1->setCalendarPopup(true);
+    DateTimePicker1->setDisplayFormat(vodLongDateFormat());
+
+    // Everything on the page stays reachable when the window is made small.
+    TabSheet1->setMinimumSize(427 + 8, 319 + 8);
+
+    // Over the input area, in client coordinates.
+    Button4 = newButton(QStringLiteral("Button4"), QStringLiteral("Вид свидетельства"), Client);
+    Button4->setFont(tahoma(11, true));
+    Button4->setGeometry(278, 32, 155, 25);
+    Button4->raise();
+
+    // Tab order: the date first, then the fields, then the buttons.
+    QWidget *order[] = {DateTimePicker1, Edit_1, Edit_2, Edit_3, Edit_4, Edit_5, Edit_6,
+                        Button4, Button1, Button2, Button3, BitBtn1};
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
+    DateTimePicker1->setFocus();
+}
+
+void TfmMain::CreateMenu()
+{
+    auto addItem = [this](QMenu *menu, const QString &name, const QString &caption) {
+        QAction *action = menu->addAction(caption);
+        action->setObjectName(name);
+        action->setParent(this);
+        return action;
+    };
+    auto addSubmenu = [this](const QString &name, const QString &caption) {
+        QMenu *menu = menuBar()->addMenu(caption);
+        menu->menuAction()->setObjectName(name);
+        return menu;
+    };
+
+    QMenu *file = addSubmenu(QStringLiteral("N1"), QStringLiteral("Файл"));
+    N1 = file->menuAction();
+    N10 = addItem(file, QStringLiteral("N10"), QStringLiteral("Открыть"));
+    N2 = addItem(file, QStringLiteral("N2"), QStringLiteral("Сохранить как..."));
+    N3 = addItem(file, QStringLiteral("N3"), QStringLiteral("Сохранить"));
+    N4 = addItem(file, QStringLiteral("N4"), QStringLiteral("Выход"));
+    N3->setEnabled(false);
+
+    QMenu *print = addSubmenu(QStringLiteral("N5"), QStringLiteral("Печать"));
+    N5 = print->menuAction();
+    N6 = addItem(print, QStringLiteral("N6"), QStringLiteral("Очистить форму"));
+    N7 = addItem(print, QStringLiteral("N7"), QStringLiteral("Печать свидетельства"));
+    N11 = addItem(print, QStringLiteral("N11"), QStringLiteral("Печать шаблона"));
+    N12 = addItem(print, QStringLiteral("N12"), QStringLiteral("Просмотр образца свидетельства"));
+
+    QMenu *help = addSubmenu(QStringLiteral("N8"), QStringLiteral("Помощь"));
+    N8 = help->menuAction();
+    N9 = addItem(help, QStringLiteral("N9"), QStringLiteral("О программе"));
+    // "О программе" has no command.
+
+    connect(N10, &QAction::triggered, this, &TfmMain::N10Click);
+    connect(N2, &QAction::triggered, this, &TfmMain::N2Click);
+    connect(N3, &QAction::triggered, this, &TfmMain::N3Click);
+    connect(N4, &QAction::triggered, this, &TfmMain::N4Click);
+    connect(N6, &QAction::triggered, this, &TfmMain::N6Click);
+    connect(N7, &QAction::triggered, this, &TfmMain::N7Click);
+    connect(N11, &QAction::triggered, this, &TfmMain::N11Click);
+    connect(N12, &QAction::triggered, this, &TfmMain::N12Click);
+
+    // The buttons only click their menu items: a disabled item does nothing.
+    connect(Button1, &QPushButton::clicked, N7, &QAction::trigger);
+    connect(Button3, &QPushButton::clicked, N11, &QAction::trigger);
+    connect(Button2, &QPushButton::clicked, N6, &QAction::trigger);
+    connect(Button4, &QPushButton::clicked, N12, &QAction::trigger);
+    connect(BitBtn1, &QPushButton::clicked, this, &TfmMain::N4Click);
+}
+
+void TfmMain::keyPressEvent(QKeyEvent *event)
+{
+    // BitBtn1 is the window's cancel button: Esc clicks it.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        BitBtn1->click();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+QObject *TfmMain::FindComponent(const QString &name) const
+{
+    if (name.isEmpty())
+        return nullptr;
+    const QList<QObject *> all = findChildren<QObject *>();
+    for (QObject *o : all)
+        if (o->objectName().compare(name, Qt::CaseInsensitive) == 0)
+            return o;
+    return nullptr;
+}
+
+bool TfmMain::CorrectAll()
+{
+    const struct
+    {
+        QLineEdit *Edit;
+        const char16_t *Message;
+    } checks[] = {
+        {Edit_1, u"Введите наименование ГИБДД!"},
+        {Edit_2, u"Введите серию ВУ!"},
+        {Edit_3, u"Введите номер ВУ!"},
+        {Edit_4, u"Введите категории ТС!"},
+        {Edit_5, u"Введите должность!"},
+        {Edit_6, u"Введите Фамилию, инициалы!"},
+    };
+    for (const auto &check : checks) {
+        if (check.Edit->text().isEmpty()) {
+            frxShowMessage(QString::fromUtf16(check.Message), this);
+            return false;
+        }
+    }
+    return true;
+}
+
+QString TfmMain::Monthstr(const QString &kind, const QDate &date)
+{
+    if (kind == QLatin1String("day"))
+        return QStringLiteral("%1").arg(date.day(), 2, 10, QLatin1Char('0'));
+    if (kind == QLatin1String("month"))
+        return date.month() >= 1 && date.month() <= 12 ? Mes[date.month() - 1] : QString();
+    if (kind == QLatin1String("year"))
+        return QString::number(date.year());
+    return QString();
+}
+
+QString TfmMain::DateText(const QDate &date)
+{
+    return QStringLiteral("«") + Monthstr(QStringLiteral("day"), date) + QStringLiteral("»  ") +
+           Monthstr(QStringLiteral("month"), date) + QStringLiteral("  ") +
+           Monthstr(QStringLiteral("year"), date) + QStringLiteral(" г.");
+}
+
+QList<QPair<QString, QString>> TfmMain::preprint() const
+{
+    return {
+        {QStringLiteral("Memo1"), Edit_1->text()},
+        {QStringLiteral("Memo2"), Edit_2->text()},
+        {QStringLiteral("Memo3"), Edit_3->text()},
+        {QStringLiteral("Memo4"), Edit_4->text()},
+        {QStringLiteral("Memo5"), Edit_5->text()},
+        {QStringLiteral("Memo6"), Edit_6->text()},
+        {QStringLiteral("Memo_date"), DateText(DateTimePicker1->date())},
+    };
+}
+
+QString TfmMain::InitialDir() const
+{
+    if (!FFileOpenName.isEmpty()) {
+        const qsizetype slash = FFileOpenName.lastIndexOf(QLatin1Char('/'));
+        return slash >= 0 ? FFileOpenName.left(slash + 1) : QString();
+    }
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/');
+}
+
+void TfmMain::N10Click()
+{
+    TfrxFileDialogOptions options;
+    options.Title = QStringLiteral("Открыть");
+    options.InitialDir = InitialDir();
+    QString fileName;
+    if (!frxOpenFileDialog(this, options, fileName))
+        return;
+
+    const TVodContents contents = vodRead(fileName);
+    if (contents.Status == TfrxIniStatus::TooLarge) {
+        frxShowError(QStringLiteral("Файл не прочитан: он больше %1 МБ.\n%2")
+                         .arg(frxIniMaxFileSize / (1024 * 1024))
+                         .arg(fileName),
+                     this);
+        return;
+    }
+    QLineEdit *edits[] = {Edit_1, Edit_2, Edit_3, Edit_4, Edit_5, Edit_6};
+    for (int i = 0; i < 6; ++i) {
+        edits[i]->setText(contents.Texts[i]);
+        if (i == 4)
+            setWindowTitle(contents.Caption);
+    }
+    const QDate date = contents.Date;
+    if (date.isValid() && date >= DateTimePicker1->minimumDate() &&
+        date <= DateTimePicker1->maximumDate())
+        DateTimePicker1->setDate(date);
+    else
+        DateTimePicker1->setDate(QDate::currentDate());
+
+    FFileOpenName = fileName;
+    N3->setEnabled(true);
+}
+
+bool TfmMain::WriteDataFile(const QString &fileName)
+{
+    const TVodTexts texts = {Edit_1->text(), Edit_2->text(), Edit_3->text(),
+                             Edit_4->text(), Edit_5->text(), Edit_6->text()};
+    const TfrxIniStatus status = vodWrite(fileName, texts, DateTimePicker1->date());
+    if (status != TfrxIniStatus::Ok) {
+        QString message = QStringLiteral("Unable to write to %1").arg(fileName);
+        if (status == TfrxIniStatus::TooLarge)
+            message += QStringLiteral("\nРазмер файла больше %1 МБ.")
+                           .arg(frxIniMaxFileSize / (1024 * 1024));
+        frxShowError(message, this);
+        return false;
+    }
+    frxShowMessage(QStringLiteral("Файл сохранен : ") + fileName, this);
+    return true;
+}
+
+void TfmMain::N2Click()
+{
+    TfrxFileDialogOptions options;
+    options.Title = QStringLiteral("Сохранить как");
+    options.InitialDir = InitialDir();
+    options.Filter = QStringLiteral("файл свидетельства о профессии водителя|*.vod");
+    options.DefaultExt = QStringLiteral("vod");
+    QString fileName;
+    if (!frxSaveFileDialog(this, options, fileName)) {
+        frxShowMessage(QStringLiteral("Файл не сохранен!"), this);
+        return;
+    }
+    WriteDataFile(fileName);
+}
+
+void TfmMain::N3Click()
+{
+    if (FFileOpenName.isEmpty())
+        return;
+    WriteDataFile(FFileOpenName);
+}
+
+void TfmMain::N4Click()
+{
+    close();
+}
+
+void TfmMain::N6Click()
+{
+    for (int i = 1; i <= 6; ++i)
+        if (auto *edit = qobject_cast<QLineEdit *>(FindComponent(QStringLiteral("edit_%1").arg(i))))
+            edit->clear();
+    if (auto *picker = qobject_cast<QDateEdit *>(
+            FindComponent(QStringLiteral("DateTimePicker") + QStringLiteral("1"))))
+        picker->setDate(QDate::currentDate());
+}
+
+void TfmMain::ShowReportUnavailable()
+{
+    frxShowMessage(QStringLiteral("Печать пока недоступна: модуль отчетов еще не подключен."), this);
+}
+
+void TfmMain::N7Click()
+{
+    if (!CorrectAll())
+        return;
+    const QList<QPair<QString, QString>> texts = preprint();
+    Q_UNUSED(texts);
+    ShowReportUnavailable();
+}
+
+void TfmMain::N11Click()
+{
+    ShowReportUnavailable();
+}
+
+void TfmMain::N12Click()
+{
+    FPicture->move(0, 0);
+    FPicture->exec();
+}

@@ -1,0 +1,223 @@
+#include "frxPrompts.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+
+namespace {
+
+TfrxQtPrompts &qtPrompts()
+{
+    static TfrxQtPrompts prompts;
+    return prompts;
+}
+
+TfrxPrompts *currentPrompts = nullptr;
+
+struct TButtonMap
+{
+    TfrxMsgButton Our;
+    QMessageBox::StandardButton Qt;
+};
+
+const TButtonMap buttonMap[] = {
+    {mbOK, QMessageBox::Ok},         {mbCancel, QMessageBox::Cancel},
+    {mbYes, QMessageBox::Yes},       {mbNo, QMessageBox::No},
+    {mbAbort, QMessageBox::Abort},   {mbRetry, QMessageBox::Retry},
+    {mbIgnore, QMessageBox::Ignore}, {mbYesToAll, QMessageBox::YesToAll},
+    {mbNoToAll, QMessageBox::NoToAll}, {mbClose, QMessageBox::Close},
+};
+
+QString resolve(const QString &fileName, const QString &initialDir)
+{
+    if (fileName.isEmpty() || QDir::isAbsolutePath(fileName))
+        return fileName;
+    const QString base = initialDir.isEmpty() ? QDir::currentPath() : initialDir;
+    return QDir(base).absoluteFilePath(fileName);
+}
+
+void setUpDialog(QFileDialog &dialog, const TfrxFileDialogOptions &options)
+{
+    if (!options.InitialDir.isEmpty())
+        dialog.setDirectory(options.InitialDir);
+    const QStringList filters = frxFilterToQt(options.Filter);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        const int index = options.FilterIndex - 1;
+        if (index >= 0 && index < filters.size())
+            dialog.selectNameFilter(filters[index]);
+    }
+    if (!options.DefaultExt.isEmpty())
+        dialog.setDefaultSuffix(options.DefaultExt);
+    if (!options.FileName.isEmpty())
+        dialog.selectFile(options.FileName);
+}
+
+} // namespace
+
+TfrxMsgButton TfrxQtPrompts::MessageBox(QWidget *parent, const QString &caption,
+                                        const QString &text, TfrxMsgIcon icon,
+                                        TfrxMsgButtons buttons, TfrxMsgButton defaultButton)
+{
+    QMessageBox box(parent);
+    box.setWindowTitle(caption);
+    box.setText(text);
+    switch (icon) {
+    case TfrxMsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
+    case TfrxMsgIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case TfrxMsgIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case TfrxMsgIcon::Error: box.setIcon(QMessageBox::Critical); break;
+    case TfrxMsgIcon::Question: box.setIcon(QMessageBox::Question); break;
+    }
+    if (buttons == mbNone)
+        buttons = mbOK;
+    QMessageBox::StandardButtons qtButtons;
+    for (const TButtonMap &m : buttonMap)
+        if (buttons & m.Our)
+            qtButtons |= m.Qt;
+    box.setStandardButtons(qtButtons);
+    for (const TButtonMap &m : buttonMap)
+        if (defaultButton == m.Our && (buttons & m.Our))
+            box.setDefaultButton(m.Qt);
+    const int result = box.exec();
+    for (const TButtonMap &m : buttonMap)
+        if (result == m.Qt)
+            return m.Our;
+    // Closed without a button: the box's cancelling answer.
+    for (TfrxMsgButton b : {mbCancel, mbNo, mbClose, mbOK})
+        if (buttons & b)
+            return b;
+    return mbCancel;
+}
+
+bool TfrxQtPrompts::OpenFileDialog(QWidget *parent, const TfrxFileDialogOptions &options,
+                                   QString &fileName)
+{
+    QFileDialog dialog(parent, options.Title);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(options.MustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    setUpDialog(dialog, options);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    fileName = dialog.selectedFiles().constFirst();
+    return true;
+}
+
+bool TfrxQtPrompts::SaveFileDialog(QWidget *parent, const TfrxFileDialogOptions &options,
+                                   QString &fileName)
+{
+    QFileDialog dialog(parent, options.Title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !options.OverwritePrompt);
+    setUpDialog(dialog, options);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    fileName = dialog.selectedFiles().constFirst();
+    return true;
+}
+
+bool TfrxQtPrompts::PasswordDialog(QWidget *parent, const QString &caption, const QString &prompt,
+                                   QString &password)
+{
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(parent, caption, prompt, QLineEdit::Password, QString(), &ok);
+    if (ok)
+        password = text;
+    return ok;
+}
+
+TfrxPrompts &frxPrompts()
+{
+    return currentPrompts ? *currentPrompts : qtPrompts();
+}
+
+TfrxPrompts *frxSetPrompts(TfrxPrompts *prompts)
+{
+    TfrxPrompts *previous = currentPrompts;
+    currentPrompts = prompts;
+    return previous;
+}
+
+QString frxApplicationTitle()
+{
+    return QGuiApplication::applicationDisplayName();
+}
+
+void frxShowMessage(const QString &text, QWidget *parent)
+{
+    frxPrompts().MessageBox(parent, frxApplicationTitle(), text, TfrxMsgIcon::None, mbOK, mbOK);
+}
+
+void frxShowError(const QString &text, QWidget *parent)
+{
+    frxPrompts().MessageBox(parent, frxApplicationTitle(), text, TfrxMsgIcon::Error, mbOK, mbOK);
+}
+
+TfrxMsgButton frxMessageBox(const QString &text, const QString &caption, TfrxMsgIcon icon,
+                            TfrxMsgButtons buttons, TfrxMsgButton defaultButton, QWidget *parent)
+{
+    return frxPrompts().MessageBox(parent, caption.isEmpty() ? frxApplicationTitle() : caption,
+                                   text, icon, buttons, defaultButton);
+}
+
+bool frxOpenFileDialog(QWidget *parent, const TfrxFileDialogOptions &options, QString &fileName)
+{
+    QString chosen;
+    if (!frxPrompts().OpenFileDialog(parent, options, chosen) || chosen.isEmpty())
+        return false;
+    fileName = QDir::cleanPath(resolve(chosen, options.InitialDir));
+    return true;
+}
+
+bool frxSaveFileDialog(QWidget *parent, const TfrxFileDialogOptions &options, QString &fileName)
+{
+    QString chosen;
+    if (!frxPrompts().SaveFileDialog(parent, options, chosen) || chosen.isEmpty())
+        return false;
+    fileName = frxApplyDefaultExt(QDir::cleanPath(resolve(chosen, options.InitialDir)),
+                                  options.DefaultExt);
+    return true;
+}
+
+bool frxPasswordDialog(QWidget *parent, const QString &caption, const QString &prompt,
+                       QString &password)
+{
+    return frxPrompts().PasswordDialog(parent, caption, prompt, password);
+}
+
+QString frxApplyDefaultExt(const QString &fileName, const QString &ext)
+{
+    QString e = ext;
+    while (e.startsWith(QLatin1Char('.')))
+        e.remove(0, 1);
+    if (e.isEmpty() || fileName.isEmpty())
+        return fileName;
+    const QString last = QFileInfo(fileName).fileName();
+    if (last.isEmpty() || last.contains(QLatin1Char('.')))
+        return fileName;
+    return fileName + QLatin1Char('.') + e;
+}
+
+QStringList frxFilterToQt(const QString &filter)
+{
+    QStringList result;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns;
+        for (const QString &p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QString t = p.trimmed();
+            patterns << (t == QLatin1String("*.*") ? QStringLiteral("*") : t);
+        }
+        if (patterns.isEmpty())
+            continue;
+        result << parts[i].trimmed() + QLatin1String(" (") + patterns.join(QLatin1Char(' ')) +
+                      QLatin1Char(')');
+    }
+    return result;
+}
