@@ -1,0 +1,982 @@
+#include "frxComponent.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "common/frxXML.h"
+
+std::uint8_t frxCharset = DEFAULT_CHARSET;
+std::recursive_mutex frxCS;
+
+namespace {
+
+// Set by frxDesignCreate while the object's constructors run.
+thread_local bool tlsDesignCreating = false;
+
+// Texts of the string table used here. The built-in table has no "prDupl",
+// so its text is the key itself.
+QString textDuplicateName()
+{
+    return QStringLiteral("prDupl");
+}
+
+QString textCantRename(const QString &name)
+{
+    return QStringLiteral("Could not rename %1, it was introduced in the ancestor report").arg(name);
+}
+
+// The general float format of attribute texts: at most 15 significant digits,
+// no trailing zeros, a point as decimal separator.
+QString floatText(double v)
+{
+    QString s = QString::number(v, 'g', 15);
+    const qsizetype e = s.indexOf(QLatin1Char('e'));
+    if (e >= 0) {
+        // "1e+20" -> "1E20", "1.5e-07" -> "1.5E-7"
+        QString mant = s.left(e);
+        QString exp = s.mid(e + 1);
+        bool neg = exp.startsWith(QLatin1Char('-'));
+        if (exp.startsWith(QLatin1Char('+')) || neg)
+            exp.remove(0, 1);
+        while (exp.size() > 1 && exp.startsWith(QLatin1Char('0')))
+            exp.remove(0, 1);
+        s = mant + QLatin1Char('E') + (neg ? QStringLiteral("-") : QString()) + exp;
+    }
+    return s;
+}
+
+void appendAttr(QString &r, QLatin1StringView name, const QString &value)
+{
+    r += QLatin1Char(' ');
+    r += name;
+    r += QLatin1String("=\"");
+    r += value;
+    r += QLatin1Char('"');
+}
+
+inline char16_t foldChar(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
+}
+
+} // namespace
+
+// ---- Free functions ------------------------------------------------------------
+
+bool FloatDiff(double a, double b)
+{
+    return std::fabs(a - b) > 0.0001;
+}
+
+double Round8(double x)
+{
+    // nearbyint rounds half to even in the default rounding mode.
+    return std::nearbyint(x * 1e8) / 1e8;
+}
+
+QString frxFoldName(const QString &name)
+{
+    QString r = name;
+    char16_t *d = reinterpret_cast<char16_t *>(r.data());
+    for (qsizetype i = 0, n = r.size(); i < n; ++i)
+        d[i] = foldChar(d[i]);
+    return r;
+}
+
+bool frxSameName(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    const char16_t *pa = a.utf16();
+    const char16_t *pb = b.utf16();
+    for (qsizetype i = 0, n = a.size(); i < n; ++i)
+        if (pa[i] != pb[i] && foldChar(pa[i]) != foldChar(pb[i]))
+            return false;
+    return true;
+}
+
+bool frxIsValidIdent(QStringView name)
+{
+    if (name.isEmpty())
+        return false;
+    bool first = true;
+    for (char32_t c : name.toUcs4()) {
+        const bool letter = c == U'_' || QChar::isLetter(c);
+        const bool digit = c >= U'0' && c <= U'9';
+        if (first ? !letter : !(letter || digit))
+            return false;
+        first = false;
+    }
+    return true;
+}
+
+const TfrxEnumType &frxRestrictionType()
+{
+    static const TfrxEnumType t{QStringLiteral("TfrxRestriction"),
+                                {QStringLiteral("rfDontModify"), QStringLiteral("rfDontSize"),
+                                 QStringLiteral("rfDontMove"), QStringLiteral("rfDontDelete"),
+                                 QStringLiteral("rfDontEdit")}};
+    return t;
+}
+
+const TfrxEnumType &frxComponentStyleType()
+{
+    static const TfrxEnumType t{QStringLiteral("TfrxComponentStyle"),
+                                {QStringLiteral("csContainer"), QStringLiteral("csPreviewVisible"),
+                                 QStringLiteral("csDefaultDiff"), QStringLiteral("csHandlesNestedProperties")}};
+    return t;
+}
+
+const TfrxEnumType &frxPrintOnType()
+{
+    static const TfrxEnumType t{QStringLiteral("TfrxPrintOnType"),
+                                {QStringLiteral("ptFirstPage"), QStringLiteral("ptLastPage"),
+                                 QStringLiteral("ptOddPages"), QStringLiteral("ptEvenPages"),
+                                 QStringLiteral("ptRepeatedBand")}};
+    return t;
+}
+
+const TfrxEnumType &frxAlignType()
+{
+    static const TfrxEnumType t{QStringLiteral("TfrxAlign"),
+                                {QStringLiteral("baNone"), QStringLiteral("baLeft"), QStringLiteral("baRight"),
+                                 QStringLiteral("baCenter"), QStringLiteral("baWidth"), QStringLiteral("baBottom"),
+                                 QStringLiteral("baClient")}};
+    return t;
+}
+
+// ---- Name index of a report ----------------------------------------------------
+//
+// Holds every named descendant of the report by its folded name, and, per
+// folded base name, a number below which CreateUniqueName knows all names
+// to be taken (so that naming many objects of one kind stays linear).
+
+struct TfrxComponent::TNameIndex
+{
+    QMultiHash<QString, TfrxComponent *> Names;
+    QHash<QString, qint64> Marks;
+
+    void Add(TfrxComponent *c)
+    {
+        if (!c->FFoldedName.isEmpty())
+            Names.insert(c->FFoldedName, c);
+    }
+
+    void Remove(TfrxComponent *c)
+    {
+        const QString &key = c->FFoldedName;
+        if (key.isEmpty())
+            return;
+        Names.remove(key, c);
+        if (Marks.isEmpty())
+            return;
+        // The name may be <base><n> for any split inside its trailing digits:
+        // a freed number lowers the mark of that base.
+        qsizetype digitsStart = key.size();
+        while (digitsStart > 0 && key[digitsStart - 1].isDigit() && key[digitsStart - 1].unicode() < 128)
+            --digitsStart;
+        for (qsizetype i = digitsStart; i < key.size(); ++i) {
+            if (key[i] == QLatin1Char('0') || key.size() - i > 18)
+                continue;
+            auto it = Marks.find(key.left(i));
+            if (it == Marks.end())
+                continue;
+            const qint64 n = key.mid(i).toLongLong();
+            if (n < *it)
+                *it = n;
+        }
+    }
+
+    // A component other than `self` with this folded name.
+    bool HasOther(const QString &key, const TfrxComponent *self) const
+    {
+        for (auto it = Names.constFind(key); it != Names.cend() && it.key() == key; ++it)
+            if (*it != self)
+                return true;
+        return false;
+    }
+};
+
+// ---- TfrxComponent -------------------------------------------------------------
+
+FRX_IMPLEMENT_ABSTRACT_COMPONENT(TfrxComponent, TfrxPersistent)
+
+void TfrxComponent::DeclareProperties(TfrxDeclare<TfrxComponent> &d)
+{
+    d.Ord("Tag", &TfrxComponent::Tag, &TfrxComponent::SetTag).Default(0);
+}
+
+bool TfrxComponent::ClassIs(const TfrxClassInfo &ci, QLatin1StringView name)
+{
+    for (const TfrxClassInfo *c = &ci; c; c = c->Parent)
+        if (c->ClassName == name)
+            return true;
+    return false;
+}
+
+bool TfrxComponent::IsPageObject() const
+{
+    return ClassIs(ClassInfo(), QLatin1StringView("TfrxPage"));
+}
+
+bool TfrxComponent::IsReportObject() const
+{
+    return ClassIs(ClassInfo(), QLatin1StringView("TfrxReport"));
+}
+
+TfrxComponent::TfrxComponent(TfrxComponent *AOwner)
+{
+    FIsDesigning = tlsDesignCreating;
+    if (AOwner) {
+        if (TfrxComponent *owner = AOwner->Report())
+            owner->OwnerInsert(this);
+    }
+    FFont = std::make_unique<TFont>();
+    FFont->SetCharset(frxCharset);
+    FFont->OnChange = [this](TFont *f) { FontChanged(f); };
+    FVisible = true;
+    SetParentFont(true);
+    if (AOwner)
+        SetParent(AOwner);
+}
+
+TfrxComponent::~TfrxComponent()
+{
+    FDestroying = true;
+    TfrxComponent::SetParent(nullptr);
+    TfrxComponent::Clear();
+    FFont->OnChange = nullptr;
+
+    // Tell the objects that asked for it, and drop their links to us.
+    const QList<TfrxComponent *> notifies = FFreeNotifies;
+    FFreeNotifies.clear();
+    for (TfrxComponent *c : notifies) {
+        c->FFreeNotifies.removeAll(this);
+        c->Notification(this, opRemove);
+    }
+
+    // Owned components that are still alive (those outside this tree).
+    while (FOwnedFirst)
+        delete FOwnedFirst;
+    if (FOwner)
+        FOwner->OwnerRemove(this);
+}
+
+// ---- Owner ---------------------------------------------------------------------
+
+void TfrxComponent::OwnerInsert(TfrxComponent *c)
+{
+    c->FOwner = this;
+    c->FOwnedPrev = FOwnedLast;
+    c->FOwnedNext = nullptr;
+    if (FOwnedLast)
+        FOwnedLast->FOwnedNext = c;
+    else
+        FOwnedFirst = c;
+    FOwnedLast = c;
+    ++FOwnedCount;
+    if (!c->FFoldedName.isEmpty())
+        FOwnedNames.insert(c->FFoldedName, c);
+}
+
+void TfrxComponent::OwnerRemove(TfrxComponent *c)
+{
+    if (c->FOwner != this)
+        return;
+    if (c->FOwnedPrev)
+        c->FOwnedPrev->FOwnedNext = c->FOwnedNext;
+    else
+        FOwnedFirst = c->FOwnedNext;
+    if (c->FOwnedNext)
+        c->FOwnedNext->FOwnedPrev = c->FOwnedPrev;
+    else
+        FOwnedLast = c->FOwnedPrev;
+    c->FOwnedPrev = c->FOwnedNext = nullptr;
+    c->FOwner = nullptr;
+    --FOwnedCount;
+    if (!c->FFoldedName.isEmpty())
+        FOwnedNames.remove(c->FFoldedName, c);
+}
+
+QList<TfrxComponent *> TfrxComponent::Components() const
+{
+    QList<TfrxComponent *> r;
+    r.reserve(FOwnedCount);
+    for (TfrxComponent *c = FOwnedFirst; c; c = c->FOwnedNext)
+        r.append(c);
+    return r;
+}
+
+TfrxComponent *TfrxComponent::FindComponent(const QString &AName) const
+{
+    if (AName.isEmpty())
+        return nullptr;
+    const QString key = frxFoldName(AName);
+    // Several can share a name only when names were set around the checks;
+    // the one given to this owner first wins.
+    TfrxComponent *best = nullptr;
+    int found = 0;
+    for (auto it = FOwnedNames.constFind(key); it != FOwnedNames.cend() && it.key() == key; ++it) {
+        best = *it;
+        ++found;
+    }
+    if (found <= 1)
+        return best;
+    for (TfrxComponent *c = FOwnedFirst; c; c = c->FOwnedNext)
+        if (c->FFoldedName == key)
+            return c;
+    return nullptr;
+}
+
+void TfrxComponent::ChangeOwner(TfrxComponent *NewOwner)
+{
+    if (NewOwner == FOwner)
+        return;
+    if (NewOwner && !FName.isEmpty() && NewOwner->FindComponent(FName))
+        throw EComponentError(QStringLiteral("A component named %1 already exists").arg(FName));
+    if (FOwner)
+        FOwner->OwnerRemove(this);
+    if (NewOwner)
+        NewOwner->OwnerInsert(this);
+}
+
+void TfrxComponent::FreeNotification(TfrxComponent *AComponent)
+{
+    if (!AComponent || AComponent == this)
+        return;
+    if (!FFreeNotifies.contains(AComponent))
+        FFreeNotifies.append(AComponent);
+    if (!AComponent->FFreeNotifies.contains(this))
+        AComponent->FFreeNotifies.append(this);
+}
+
+void TfrxComponent::RemoveFreeNotification(TfrxComponent *AComponent)
+{
+    if (!AComponent)
+        return;
+    FFreeNotifies.removeAll(AComponent);
+    AComponent->FFreeNotifies.removeAll(this);
+}
+
+void TfrxComponent::Notification(TfrxComponent *AComponent, TfrxOperation Operation)
+{
+    (void)AComponent;
+    (void)Operation;
+}
+
+// ---- Names ---------------------------------------------------------------------
+
+QString TfrxComponent::BaseName() const
+{
+    if (FBaseNameSet)
+        return FBaseName;
+    QString s = ClassName();
+    qsizetype i = s.indexOf(QLatin1String("Tfrx"));
+    if (i >= 0)
+        s.remove(i, 4);
+    i = s.indexOf(QLatin1String("View"));
+    if (i >= 0)
+        s.remove(i, 4);
+    return s;
+}
+
+TfrxComponent::TNameIndex *TfrxComponent::OwnIndex()
+{
+    if (!FNameIndex) {
+        FNameIndex = std::make_unique<TNameIndex>();
+        // Normally empty at this point; index whatever is already below.
+        for (TfrxComponent *c : AllObjects())
+            FNameIndex->Add(c);
+    }
+    return FNameIndex.get();
+}
+
+void TfrxComponent::IndexSubtreeAdd(TNameIndex *idx)
+{
+    idx->Add(this);
+    QList<TfrxComponent *> stack(FObjects.crbegin(), FObjects.crend());
+    while (!stack.isEmpty()) {
+        TfrxComponent *c = stack.takeLast();
+        idx->Add(c);
+        for (auto it = c->FObjects.crbegin(); it != c->FObjects.crend(); ++it)
+            stack.append(*it);
+    }
+}
+
+void TfrxComponent::IndexSubtreeRemove(TNameIndex *idx)
+{
+    idx->Remove(this);
+    QList<TfrxComponent *> stack(FObjects.cbegin(), FObjects.cend());
+    while (!stack.isEmpty()) {
+        TfrxComponent *c = stack.takeLast();
+        idx->Remove(c);
+        stack.append(c->FObjects);
+    }
+}
+
+namespace {
+
+// The name indexes a component's name is kept in: those of every report
+// among its strict ancestors (normally just one).
+template <class F>
+void forEachReportAbove(const TfrxComponent *start, F f)
+{
+    for (const TfrxComponent *p = start; p; p = p->Parent())
+        if (p->IsReportObject())
+            f(const_cast<TfrxComponent *>(p));
+}
+
+} // namespace
+
+TfrxComponent::TNameIndex *TfrxComponent::ReportIndex() const
+{
+    for (TfrxComponent *p = FParent; p; p = p->FParent)
+        if (p->IsReportObject())
+            return p->OwnIndex();
+    return nullptr;
+}
+
+void TfrxComponent::SetNameRaw(const QString &v)
+{
+    QList<TNameIndex *> idxs;
+    forEachReportAbove(FParent, [&](TfrxComponent *r) { idxs.append(r->OwnIndex()); });
+    for (TNameIndex *idx : idxs)
+        idx->Remove(this);
+    if (FOwner && !FFoldedName.isEmpty())
+        FOwner->FOwnedNames.remove(FFoldedName, this);
+    FName = v;
+    FFoldedName = frxFoldName(v);
+    if (FOwner && !FFoldedName.isEmpty())
+        FOwner->FOwnedNames.insert(FFoldedName, this);
+    for (TNameIndex *idx : idxs)
+        idx->Add(this);
+}
+
+void TfrxComponent::SetName(const QString &Value)
+{
+    // A change of letter case only is no rename.
+    if (frxSameName(Value, FName))
+        return;
+    const QString key = frxFoldName(Value);
+    if (!Value.isEmpty()) {
+        if (TfrxComponent *report = Report()) {
+            if (report->OwnIndex()->HasOther(key, this))
+                throw EDuplicateName(textDuplicateName());
+            if (FAncestor)
+                throw EComponentError(textCantRename(FName));
+        }
+        if (!frxIsValidIdent(Value))
+            throw EComponentError(QStringLiteral("'%1' is not a valid component name").arg(Value));
+        if (FOwner) {
+            TfrxComponent *other = FOwner->FindComponent(Value);
+            if (other && other != this)
+                throw EComponentError(QStringLiteral("A component named %1 already exists").arg(Value));
+        }
+    }
+    SetNameRaw(Value);
+}
+
+void TfrxComponent::CreateUniqueName()
+{
+    const QString base = BaseName();
+    const QString fbase = frxFoldName(base);
+    auto taken = [this](const QString &name) {
+        return FOwner && FOwner->FindComponent(name) && FOwner->FindComponent(name) != this;
+    };
+    if (TfrxComponent *report = Report()) {
+        TNameIndex *idx = report->OwnIndex();
+        qint64 n = idx->Marks.value(fbase, 1);
+        // Every base<k> with k < mark is known to be taken.
+        while (idx->Names.contains(fbase + QString::number(n)))
+            ++n;
+        idx->Marks.insert(fbase, n);
+        while (taken(base + QString::number(n)) || idx->Names.contains(fbase + QString::number(n)))
+            ++n;
+        SetName(base + QString::number(n));
+        return;
+    }
+    QSet<QString> names;
+    if (FParent)
+        for (TfrxComponent *c : FParent->AllObjects())
+            if (!c->FFoldedName.isEmpty())
+                names.insert(c->FFoldedName);
+    qint64 n = 1;
+    while (names.contains(fbase + QString::number(n)) || taken(base + QString::number(n)))
+        ++n;
+    SetName(base + QString::number(n));
+}
+
+// ---- Tree ----------------------------------------------------------------------
+
+void TfrxComponent::SetParent(TfrxComponent *Value)
+{
+    if (Value == FParent)
+        return;
+    for (TfrxComponent *p = Value; p; p = p->FParent)
+        if (p == this)
+            throw EfrxError(QStringLiteral("Cannot place %1 inside itself").arg(FName.isEmpty() ? ClassName() : FName));
+
+    QList<TfrxComponent *> oldReports, newReports;
+    forEachReportAbove(FParent, [&](TfrxComponent *r) { oldReports.append(r); });
+    forEachReportAbove(Value, [&](TfrxComponent *r) { newReports.append(r); });
+
+    if (FParent) {
+        QList<TfrxComponent *> &siblings = FParent->FObjects;
+        const qsizetype i = siblings.lastIndexOf(this);
+        if (i >= 0) {
+            siblings.removeAt(i);
+        } else if (FParent->FClearPending) {
+            const qsizetype j = FParent->FClearPending->indexOf(this);
+            if (j >= 0)
+                (*FParent->FClearPending)[j] = nullptr;
+        }
+    }
+    FParent = Value;
+    if (Value)
+        Value->FObjects.append(this);
+
+    if (oldReports != newReports) {
+        for (TfrxComponent *r : oldReports)
+            if (!newReports.contains(r))
+                IndexSubtreeRemove(r->OwnIndex());
+        for (TfrxComponent *r : newReports)
+            if (!oldReports.contains(r))
+                IndexSubtreeAdd(r->OwnIndex());
+    }
+
+    if (FParent && !FDestroying)
+        SetParentFont(FParentFont);
+}
+
+const QList<TfrxComponent *> &TfrxComponent::AllObjects() const
+{
+    FAllObjects.clear();
+    QList<TfrxComponent *> stack(FObjects.crbegin(), FObjects.crend());
+    while (!stack.isEmpty()) {
+        TfrxComponent *c = stack.takeLast();
+        FAllObjects.append(c);
+        for (auto it = c->FObjects.crbegin(); it != c->FObjects.crend(); ++it)
+            stack.append(*it);
+    }
+    return FAllObjects;
+}
+
+TfrxComponent *TfrxComponent::FindObject(const QString &AName) const
+{
+    if (FNameIndex && IsReportObject()) {
+        // A report knows the names of all its descendants.
+        const QString key = frxFoldName(AName);
+        auto it = FNameIndex->Names.constFind(key);
+        if (it == FNameIndex->Names.cend())
+            return nullptr;
+        auto next = it;
+        ++next;
+        if (next == FNameIndex->Names.cend() || next.key() != key)
+            return *it; // the only one
+        // Several names equal up to case: the first in pre-order wins.
+    }
+    QList<const TfrxComponent *> stack;
+    stack.reserve(64);
+    for (auto it = FObjects.crbegin(); it != FObjects.crend(); ++it)
+        stack.append(*it);
+    while (!stack.isEmpty()) {
+        const TfrxComponent *c = stack.takeLast();
+        if (frxSameName(c->FName, AName))
+            return const_cast<TfrxComponent *>(c);
+        for (auto it = c->FObjects.crbegin(); it != c->FObjects.crend(); ++it)
+            stack.append(*it);
+    }
+    return nullptr;
+}
+
+TfrxComponent *TfrxComponent::Page() const
+{
+    for (const TfrxComponent *p = this; p; p = p->FParent)
+        if (p->IsPageObject())
+            return const_cast<TfrxComponent *>(p);
+    return nullptr;
+}
+
+TfrxComponent *TfrxComponent::Report() const
+{
+    for (const TfrxComponent *p = this; p; p = p->FParent)
+        if (p->IsReportObject())
+            return const_cast<TfrxComponent *>(p);
+    return nullptr;
+}
+
+void TfrxComponent::Clear()
+{
+    QList<TfrxComponent *> pending;
+    pending.swap(FObjects);
+    QList<TfrxComponent *> *savedPending = FClearPending;
+    FClearPending = &pending;
+
+    QList<TfrxComponent *> reports;
+    if (!FDestroying)
+        forEachReportAbove(this, [&](TfrxComponent *r) { reports.append(r); });
+
+    try {
+        for (qsizetype i = 0; i < pending.size(); ++i) {
+            TfrxComponent *c = pending[i];
+            if (!c)
+                continue; // went away while an earlier child was destroyed
+            if (c->FAncestor) {
+                FObjects.append(c);
+                pending[i] = nullptr;
+                c->Clear();
+                continue;
+            }
+            pending[i] = nullptr;
+            for (TfrxComponent *r : reports)
+                c->IndexSubtreeRemove(r->OwnIndex());
+            c->FParent = nullptr;
+            delete c;
+        }
+    } catch (...) {
+        // Keep whatever was not handled yet in the tree.
+        for (TfrxComponent *c : pending)
+            if (c)
+                FObjects.append(c);
+        FClearPending = savedPending;
+        throw;
+    }
+    FClearPending = savedPending;
+}
+
+// ---- Geometry ------------------------------------------------------------------
+
+void TfrxComponent::SetLeft(double Value)
+{
+    if (!FIsDesigning || !frxInSet(FRestrictions, rfDontMove))
+        FLeft = Value;
+}
+
+void TfrxComponent::SetTop(double Value)
+{
+    if (!FIsDesigning || !frxInSet(FRestrictions, rfDontMove))
+        FTop = Value;
+}
+
+void TfrxComponent::SetWidth(double Value)
+{
+    if (!FIsDesigning || !frxInSet(FRestrictions, rfDontSize))
+        FWidth = Value;
+}
+
+void TfrxComponent::SetHeight(double Value)
+{
+    if (!FIsDesigning || !frxInSet(FRestrictions, rfDontSize))
+        FHeight = Value;
+}
+
+void TfrxComponent::SetBounds(double ALeft, double ATop, double AWidth, double AHeight)
+{
+    SetLeft(ALeft);
+    SetTop(ATop);
+    SetWidth(AWidth);
+    SetHeight(AHeight);
+}
+
+double TfrxComponent::AbsLeft() const
+{
+    double r = 0;
+    for (const TfrxComponent *c = this; c; c = c->FParent) {
+        r += c->FLeft;
+        if (!c->FParent || ClassIs(c->FParent->ClassInfo(), QLatin1StringView("TfrxDialogPage")))
+            break;
+    }
+    return r;
+}
+
+double TfrxComponent::AbsTop() const
+{
+    double r = 0;
+    for (const TfrxComponent *c = this; c; c = c->FParent) {
+        r += c->FTop;
+        if (!c->FParent || ClassIs(c->FParent->ClassInfo(), QLatin1StringView("TfrxDialogPage")))
+            break;
+    }
+    return r;
+}
+
+void TfrxComponent::SetVisible(bool Value)
+{
+    FVisible = Value;
+}
+
+// ---- Font ----------------------------------------------------------------------
+
+void TfrxComponent::SetFont(const TFont *Value)
+{
+    if (Value)
+        FFont->Assign(Value);
+    FParentFont = false;
+}
+
+void TfrxComponent::SetParentFont(bool Value)
+{
+    if (Value && FParent)
+        SetFont(FParent->Font());
+    FParentFont = Value;
+}
+
+void TfrxComponent::FontChanged(TFont *Sender)
+{
+    (void)Sender;
+    FParentFont = false;
+    for (TfrxComponent *c : std::as_const(FObjects))
+        if (c->FParentFont)
+            c->SetParentFont(true);
+}
+
+// ---- Alignment -----------------------------------------------------------------
+
+bool TfrxComponent::IsAlignView() const
+{
+    return ClassIs(ClassInfo(), QLatin1StringView("TfrxView"));
+}
+
+TfrxAlign TfrxComponent::GetAlign() const
+{
+    const TfrxPropInfo *p = ClassInfo().FindProp(u"Align");
+    if (!p || !p->IsOrdinal() || !p->GetOrd)
+        return baNone;
+    const std::int64_t v = p->GetOrd(*this);
+    return v >= baNone && v <= baClient ? TfrxAlign(v) : baNone;
+}
+
+namespace {
+
+QString alignKey(double left)
+{
+    char buf[64];
+    if (left >= 0)
+        std::snprintf(buf, sizeof buf, "1%9.2f", left);
+    else
+        std::snprintf(buf, sizeof buf, "0%9.2f", -left);
+    return QString::fromLatin1(buf);
+}
+
+} // namespace
+
+void TfrxComponent::AlignChildren()
+{
+    struct Item
+    {
+        TfrxComponent *View;
+        QString Key;
+    };
+    // Views with equal keys end up in reverse order of Objects: sort the
+    // reversed list stably. Keys hold only digits, spaces, '.' and the
+    // leading group digit, for which the locale order is the code order.
+    std::vector<Item> list;
+    for (auto it = FObjects.crbegin(); it != FObjects.crend(); ++it)
+        if ((*it)->IsAlignView())
+            list.push_back({*it, alignKey((*it)->Left())});
+    std::stable_sort(list.begin(), list.end(), [](const Item &a, const Item &b) { return a.Key < b.Key; });
+
+    const qsizetype count = qsizetype(list.size());
+    auto alignView = [&](TfrxComponent *v, qsizetype n, int dir) {
+        const TfrxAlign va = v->GetAlign();
+        TfrxComponent *nb = nullptr;
+        for (qsizetype j = n; j >= 0 && j < count; j -= dir) {
+            TfrxComponent *c = list[size_t(j)].View;
+            if (c == v)
+                continue;
+            const bool overlap = c->AbsTop() < v->AbsTop() + v->Height() - 0.0001 &&
+                                 v->AbsTop() < c->AbsTop() + c->Height() - 0.0001;
+            if (!overlap)
+                continue;
+            if (va == baWidth) {
+                if (dir == 1 && c->Left() > v->Left())
+                    continue;
+                if (dir == -1 && c->Left() + c->Width() < v->Left() + v->Width())
+                    continue;
+            }
+            nb = c;
+            break;
+        }
+        if (dir == 1 && (va == baLeft || va == baWidth))
+            v->SetLeft(nb ? nb->Left() + nb->Width() : 0);
+        else if (va == baRight)
+            v->SetLeft(nb ? nb->Left() - v->Width() : Width() - v->Width());
+        else if (dir == -1 && va == baWidth)
+            v->SetWidth(nb ? nb->Left() - v->Left() : Width() - v->Left());
+    };
+
+    for (qsizetype i = 0; i < count; ++i) {
+        TfrxComponent *v = list[size_t(i)].View;
+        const TfrxAlign a = v->GetAlign();
+        if (a == baLeft || a == baWidth)
+            alignView(v, i, 1);
+    }
+    for (qsizetype i = count - 1; i >= 0; --i) {
+        TfrxComponent *v = list[size_t(i)].View;
+        const TfrxAlign a = v->GetAlign();
+        if (a == baRight || a == baWidth)
+            alignView(v, i, -1);
+    }
+    const QList<TfrxComponent *> objects = FObjects;
+    for (TfrxComponent *v : objects) {
+        if (!v->IsAlignView())
+            continue;
+        switch (v->GetAlign()) {
+        case baCenter:
+            v->SetLeft((Width() - v->Width()) / 2);
+            break;
+        case baBottom:
+            v->SetTop(Height() - v->Height());
+            break;
+        case baClient:
+            v->SetLeft(0);
+            v->SetTop(0);
+            v->SetWidth(Width());
+            v->SetHeight(Height());
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// ---- Copying, storing, differences ---------------------------------------------
+
+void TfrxComponent::Assign(const TfrxPersistent *Source)
+{
+    const TfrxComponent *src = frx_cast<TfrxComponent>(Source);
+    if (!src || src == this)
+        return;
+    // Until the report file round trip is connected: the object's own
+    // non-ancestor children go, every published property is copied.
+    Clear();
+    TfrxPersistent::Assign(src);
+}
+
+void TfrxComponent::AssignAll(const TfrxComponent *Source, bool Streaming)
+{
+    (void)Streaming;
+    Assign(Source);
+}
+
+void TfrxComponent::LoadFromStream(QIODevice *Stream)
+{
+    (void)Stream;
+    throw EfrxError(QStringLiteral("Reading report objects is not available"));
+}
+
+void TfrxComponent::SaveToStream(QIODevice *Stream, bool SaveChildren, bool SaveDefaultValues, bool Streaming)
+{
+    (void)Stream;
+    (void)SaveChildren;
+    (void)SaveDefaultValues;
+    (void)Streaming;
+    throw EfrxError(QStringLiteral("Writing report objects is not available"));
+}
+
+QString TfrxComponent::Diff(const TfrxComponent *AComponent) const
+{
+    QString r;
+    if (!AComponent)
+        return r;
+    const TfrxComponent *a = AComponent;
+    if (FloatDiff(a->Left(), Left()))
+        appendAttr(r, QLatin1StringView("l"), floatText(Left()));
+    if (ClassIs(ClassInfo(), QLatin1StringView("TfrxBand")) || FloatDiff(a->Top(), Top()))
+        appendAttr(r, QLatin1StringView("t"), floatText(Top()));
+    bool autoWidth = false;
+    if (ClassIs(ClassInfo(), QLatin1StringView("TfrxCustomMemoView")))
+        if (const TfrxPropInfo *p = ClassInfo().FindProp(u"AutoWidth"); p && p->GetOrd)
+            autoWidth = p->GetOrd(*this) != 0;
+    if (!autoWidth && FloatDiff(a->Width(), Width()))
+        appendAttr(r, QLatin1StringView("w"), floatText(Width()));
+    if (FloatDiff(a->Height(), Height()))
+        appendAttr(r, QLatin1StringView("h"), floatText(Height()));
+    if (a->Visible() != Visible())
+        appendAttr(r, QLatin1StringView("Visible"), Visible() ? QStringLiteral("1") : QStringLiteral("0"));
+    if (!ParentFont()) {
+        const TFont &f = *Font();
+        const TFont &af = *a->Font();
+        if (af.Name() != f.Name())
+            appendAttr(r, QLatin1StringView("Font.Name"), frxStrToXML(f.Name()));
+        if (af.Size() != f.Size())
+            appendAttr(r, QLatin1StringView("Font.Size"), QString::number(f.Size()));
+        if (af.Color() != f.Color())
+            appendAttr(r, QLatin1StringView("Font.Color"), QString::number(std::int32_t(f.Color())));
+        if (af.Style() != f.Style())
+            appendAttr(r, QLatin1StringView("Font.Style"), QString::number(f.Style()));
+        if (af.Charset() != f.Charset())
+            appendAttr(r, QLatin1StringView("Font.Charset"), QString::number(f.Charset()));
+    }
+    if (a->ParentFont() != ParentFont())
+        appendAttr(r, QLatin1StringView("ParentFont"), ParentFont() ? QStringLiteral("1") : QStringLiteral("0"));
+    if (a->Tag() != Tag())
+        appendAttr(r, QLatin1StringView("Tag"), QString::number(Tag()));
+    return r;
+}
+
+QString TfrxComponent::AllDiff(const TfrxComponent *AComponent) const
+{
+    (void)AComponent;
+    throw EfrxError(QStringLiteral("Writing report objects is not available"));
+}
+
+void TfrxComponent::WriteNestedProperties(TfrxXMLItem *Item)
+{
+    (void)Item;
+}
+
+bool TfrxComponent::ReadNestedProperty(TfrxXMLItem *Item)
+{
+    (void)Item;
+    return false;
+}
+
+TfrxComponent *frxDesignCreate(const TfrxClassInfo &Class, TfrxComponent *AOwner, int Flags)
+{
+    (void)Flags;
+    if (!Class.Create)
+        return nullptr;
+    struct Restore
+    {
+        bool Saved = tlsDesignCreating;
+        ~Restore() { tlsDesignCreating = Saved; }
+    } restore;
+    tlsDesignCreating = true;
+    return Class.Create(AOwner);
+}
+
+// ---- TfrxReportComponent -------------------------------------------------------
+
+FRX_IMPLEMENT_ABSTRACT_COMPONENT(TfrxReportComponent, TfrxComponent)
+
+void TfrxReportComponent::DeclareProperties(TfrxDeclare<TfrxReportComponent> &d)
+{
+    d.Str("Description", &TfrxReportComponent::Description, &TfrxReportComponent::SetDescription);
+}
+
+TfrxReportComponent::TfrxReportComponent(TfrxComponent *AOwner) : TfrxComponent(AOwner)
+{
+}
+
+void TfrxReportComponent::BeforePrint()
+{
+    SetOriginalRect(TfrxRect{Left(), Top(), Width(), Height()});
+}
+
+void TfrxReportComponent::AfterPrint()
+{
+    const TfrxRect &r = OriginalRect();
+    SetBounds(r.Left, r.Top, r.Right, r.Bottom);
+}
+
+TfrxRect TfrxReportComponent::GetRealBounds()
+{
+    const double l = AbsLeft();
+    const double t = AbsTop();
+    return TfrxRect{l, t, l + Width(), t + Height()};
+}

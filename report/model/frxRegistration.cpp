@@ -1,0 +1,12 @@
+#include "frxRegistration.h"
+
+#include <mutex>
+
+void frxRegisterReportClasses()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // One line per subsystem, each calling that subsystem's own
+        // registration function (declared in its header).
+    });
+}
