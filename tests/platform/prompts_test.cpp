@@ -1,0 +1,95 @@
+// The prompts interface: the rules the wrappers apply to dialog answers, the
+// replaceable prompts object, and the Qt message box answering the pressed
+// button.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "frxPrompts.h"
+#include "frxTestPrompts.h"
+
+TEST(Prompts, DefaultExtension)
+{
+    const struct
+    {
+        const char *Name, *Ext, *Expected;
+    } cases[] = {
+        {"/d/cert", "vod", "/d/cert.vod"},       {"/d/cert.vod", "vod", "/d/cert.vod"},
+        {"/d/cert.txt", "vod", "/d/cert.txt"},   {"/d.x/cert", "vod", "/d.x/cert.vod"},
+        {"/d/cert", ".vod", "/d/cert.vod"},      {"/d/cert", "", "/d/cert"},
+        {"", "vod", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(frxApplyDefaultExt(c.Name, c.Ext), QString(c.Expected)) << c.Name << " " << c.Ext;
+}
+
+TEST(Prompts, FilterToQt)
+{
+    EXPECT_EQ(frxFilterToQt("файл свидетельства|*.vod"), QStringList{"файл свидетельства (*.vod)"});
+    EXPECT_EQ(frxFilterToQt("Reports|*.fr3;*.fp3|All files|*.*"),
+              (QStringList{"Reports (*.fr3 *.fp3)", "All files (*)"}));
+    EXPECT_TRUE(frxFilterToQt("").isEmpty());
+}
+
+TEST(Prompts, SaveDialogAnswerIsResolvedAndGetsExtension)
+{
+    TfrxTestPrompts prompts;
+    prompts.QueueFile("cert");
+    prompts.QueueFile("/abs/other.txt");
+    prompts.QueueCancel();
+    TfrxFileDialogOptions options;
+    options.InitialDir = "/data/certs/";
+    options.DefaultExt = "vod";
+    QString name;
+    ASSERT_TRUE(frxSaveFileDialog(nullptr, options, name));
+    EXPECT_EQ(name, QString("/data/certs/cert.vod"));
+    ASSERT_TRUE(frxSaveFileDialog(nullptr, options, name));
+    EXPECT_EQ(name, QString("/abs/other.txt"));
+    name = "unchanged";
+    EXPECT_FALSE(frxSaveFileDialog(nullptr, options, name));
+    EXPECT_EQ(name, QString("unchanged"));
+    ASSERT_EQ(prompts.CallsOf(TfrxTestPrompts::TKind::Save).size(), 3u);
+    EXPECT_EQ(prompts.Calls[0].Options.InitialDir, QString("/data/certs/"));
+}
+
+TEST(Prompts, TestObjectIsInstalledAndRemoved)
+{
+    TfrxPrompts *before = &frxPrompts();
+    {
+        TfrxTestPrompts prompts;
+        EXPECT_EQ(&frxPrompts(), &prompts);
+        prompts.QueueButton(mbNo);
+        EXPECT_EQ(frxMessageBox("Q?", "", TfrxMsgIcon::Question, mbYes | mbNo), mbNo);
+        EXPECT_EQ(frxMessageBox("Q?", "Own", TfrxMsgIcon::Question, mbYes | mbNo, mbYes), mbYes);
+        frxShowError("bad");
+        ASSERT_EQ(prompts.Calls.size(), 3u);
+        EXPECT_EQ(prompts.Calls[0].Caption, frxApplicationTitle());
+        EXPECT_EQ(prompts.Calls[1].Caption, QString("Own"));
+        EXPECT_EQ(prompts.Calls[2].Icon, TfrxMsgIcon::Error);
+        EXPECT_EQ(prompts.Messages(), (QStringList{"Q?", "Q?", "bad"}));
+    }
+    EXPECT_EQ(&frxPrompts(), before);
+}
+
+TEST(Prompts, QtMessageBoxAnswersThePressedButton)
+{
+    const struct
+    {
+        QMessageBox::StandardButton Press;
+        TfrxMsgButton Expected;
+    } cases[] = {{QMessageBox::Yes, mbYes}, {QMessageBox::No, mbNo}, {QMessageBox::Cancel, mbCancel}};
+    for (const auto &c : cases) {
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->text(), QString("Сохранить?"));
+            box->button(c.Press)->click();
+        });
+        TfrxQtPrompts qt;
+        EXPECT_EQ(qt.MessageBox(nullptr, "T", "Сохранить?", TfrxMsgIcon::Question, mbYes | mbNo | mbCancel,
+                                mbYes),
+                  c.Expected);
+    }
+}
