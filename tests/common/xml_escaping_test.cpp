@@ -1,0 +1,107 @@
+// Escaping of attribute values and the text of values.
+#include "frxXML.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Case
+{
+    QString plain;
+    QString xml;
+};
+
+TEST(XMLEscaping, StrToXML)
+{
+    const Case cases[] = {
+        {u"a<b"_s, u"a&#60;b"_s},
+        {u"a & b"_s, u"a &#38; b"_s},
+        {u"1\r\n2"_s, u"1&#13;&#10;2"_s},
+        {u"say \"hi\" > x"_s, u"say &#34;hi&#34; &#62; x"_s},
+        // text already holding the quot entity stores a quotation mark
+        {u"&quot;x&quot;"_s, u"&#34;x&#34;"_s},
+        {u"&quo"_s, u"&#38;quo"_s},
+        {u"Привет 'мир'"_s, u"Привет 'мир'"_s},
+        {u"a"_s + QChar(0) + u"b"_s, u"a&#0;b"_s},
+        // code 0 in a text longer than 31 characters becomes a space
+        {QString(40, u'x') + QChar(0), QString(40, u'x') + QChar(u' ')},
+        {QString(), QString()},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(frxStrToXML(c.plain), c.xml) << c.plain.toStdString();
+}
+
+TEST(XMLEscaping, XMLToStr)
+{
+    const Case cases[] = {
+        {u"Я"_s, u"&#1071;"_s},
+        {u"&lt;"_s, u"&amp;lt;"_s},  // one pass only
+        {u"&nbsp;"_s, u"&nbsp;"_s},
+        {u"\"&<>"_s, u"&quot;&amp;&lt;&gt;"_s},
+        {u"a&"_s, u"a&"_s},          // '&' in the last position stays
+        {u"a&#"_s, u"a&#"_s},
+        {u"&#65"_s, u"&#65"_s},      // no semicolon: not a reference
+        {u"x & y"_s, u"x & y"_s},
+        {QString::fromUcs4(U"\U0001F600"), u"&#128512;"_s},  // above U+FFFF: a surrogate pair
+        {QString::fromUcs4(U"\U0010FFFF"), u"&#1114111;"_s},
+        {u"A1"_s, u"&#0065;1"_s},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(frxXMLToStr(c.xml), c.plain) << c.xml.toStdString();
+}
+
+TEST(XMLEscaping, BadNumericReferencesAreConversionErrors)
+{
+    const QString bad[] = {u"&#x41;"_s, u"&#;"_s, u"&#12a;"_s, u"&#-5;"_s, u"&#$41;"_s,
+                           u"&#1114112;"_s, u"&#99999999999999999999;"_s, u"ok &#4294967361;"_s};
+    for (const QString &s : bad)
+        EXPECT_THROW(frxXMLToStr(s), EfrxXMLConvertError) << s.toStdString();
+}
+
+TEST(XMLEscaping, RoundTripOfArbitraryText)
+{
+    QRandomGenerator rng(1234);
+    const char16_t alphabet[] = u"ab &<>\"';#\r\nЖя01\t";
+    for (int round = 0; round < 500; ++round) {
+        QString s;
+        const int len = int(rng.bounded(60));
+        for (int i = 0; i < len; ++i)
+            s += QChar(alphabet[rng.bounded(int(std::size(alphabet)) - 1)]);
+        if (s.contains(u"&quot;"))
+            continue;  // stored as a quotation mark by design
+        EXPECT_EQ(frxXMLToStr(frxStrToXML(s)), s) << s.toStdString();
+        EXPECT_FALSE(frxStrToXML(s).contains(u'"'));
+    }
+}
+
+TEST(XMLEscaping, ValueToXML)
+{
+    const QDate date(2024, 3, 9);
+    struct VCase { QVariant value; QString text; };
+    const VCase cases[] = {
+        {QVariant(42), u"42"_s},
+        {QVariant(short(-7)), u"-7"_s},
+        {QVariant::fromValue<uchar>(200), u"200"_s},
+        {QVariant(qint64(5000000000)), u"5000000000"_s},
+        {QVariant(true), u"1"_s},
+        {QVariant(false), u"0"_s},
+        {QVariant(12.5), u"12.5"_s},
+        {QVariant(1.0 / 3), u"0.333333333333333"_s},
+        {QVariant(0.00001), u"1E-5"_s},
+        {QVariant(1e15), u"1E15"_s},
+        {QVariant(123456789012345.0), u"123456789012345"_s},
+        {QVariant(u"a<b"_s), u"a&#60;b"_s},
+        {QVariant(), QString()},
+        {QVariant::fromValue(QList<int>{1}), QString()},
+        {QVariant(date), QLocale().toString(date, QLocale::ShortFormat)},
+    };
+    for (const VCase &c : cases)
+        EXPECT_EQ(frxValueToXML(c.value), c.text) << c.value.typeName();
+}
+
+} // namespace
