@@ -511,6 +511,10 @@ void TfrxDrawText::WrapTextLine(int /*srcStart*/, int n, int W, int W1)
                 if (k > 0) {
                     EmitLine(pieceStart, lastSpace + 1 + k, true);
                     next = lastSpace + 1 + k;
+                } else if (lastSpace == pieceStart) {
+                    // A space that alone does not fit makes no empty line.
+                    pieceStart = lastSpace + 1;
+                    break;
                 } else {
                     EmitLine(pieceStart, lastSpace, false);
                     next = lastSpace + 1;
@@ -955,7 +959,7 @@ void TfrxDrawText::DrawTextLine(TfrxCanvas *canvas, int lineIndex, double x, dou
     font.Orientation = rot * 10;
     int offset = 0;
     for (int i = 0; i < n;) {
-        int j = i + 1;
+        int j = FHTMLTags ? i + 1 : n;
         if (FHTMLTags)
             while (j < n && tags[j].SameFormat(tags[i]))
                 ++j;
