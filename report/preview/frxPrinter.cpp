@@ -223,10 +223,24 @@ void TfrxPrinter::Init()
 
     ResetLists();
     FPaperFacts.clear();
+    // Codes: first the usual keywords whose size agrees with the table, then
+    // the first free table row of the same size, then codes of our own.
     QSet<int> used;
+    QList<int> codes(facts.Papers.size(), 0);
+    for (int i = 0; i < facts.Papers.size(); ++i) {
+        const TfrxCupsPaper &p = facts.Papers.at(i);
+        const int code = codeOfKeyword(p.Keyword);
+        double tw = 0, th = 0;
+        if (code && !used.contains(code) && frxGetPaperDimensions(code, tw, th) && qAbs(tw - p.Width) <= 1.0
+            && qAbs(th - p.Height) <= 1.0) {
+            codes[i] = code;
+            used.insert(code);
+        }
+    }
     int nextOwn = frxFirstDriverPaperCode;
     FDefaultPaperIndex = 0;
-    for (const TfrxCupsPaper &p : facts.Papers) {
+    for (int i = 0; i < facts.Papers.size(); ++i) {
+        const TfrxCupsPaper &p = facts.Papers.at(i);
         TfrxPrinterPaper paper;
         paper.Name = p.Text;
         paper.Keyword = p.Keyword;
@@ -237,11 +251,7 @@ void TfrxPrinter::Init()
         paper.Top = p.Top;
         paper.Right = p.Right;
         paper.Bottom = p.Bottom;
-        int code = codeOfKeyword(p.Keyword);
-        double tw = 0, th = 0;
-        if (code && (used.contains(code) || !frxGetPaperDimensions(code, tw, th) || qAbs(tw - p.Width) > 1.0
-                     || qAbs(th - p.Height) > 1.0))
-            code = 0;
+        int code = codes.at(i);
         if (!code)
             code = frxFindPaperCodeBySize(p.Width, p.Height, 1.0, [&](int c) { return used.contains(c); });
         if (!code)

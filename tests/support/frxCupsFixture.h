@@ -58,6 +58,8 @@ public:
         FDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/frxcups-XXXXXX"));
         if (!FDir->isValid())
             return Fail(QStringLiteral("cannot create a temporary folder"));
+        // FRX_KEEP_CUPS=1 keeps the folder (configuration, logs, output) for a look afterwards.
+        FDir->setAutoRemove(!qEnvironmentVariableIsSet("FRX_KEEP_CUPS"));
         const QString d = Dir();
         QFile::setPermissions(d, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
                                      | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
@@ -82,7 +84,7 @@ public:
         Write(d + QStringLiteral("/root/cups-files.conf"),
               QStringLiteral("ServerRoot %1/root\nRequestRoot %1/spool\nCacheDir %1/cache\nStateDir %1/state\n"
                              "TempDir %1/tmp\nServerBin %1/bin\nAccessLog %1/log/access_log\n"
-                             "ErrorLog %1/log/error_log\nPageLog %1/log/page_log\nPidFile %1/state/cupsd.pid\n"
+                             "ErrorLog %1/log/error_log\nPageLog %1/log/page_log\n"
                              "Printcap %1/state/printcap\nUser lp\nGroup lp\nSystemGroup root\n")
                   .arg(d));
         Write(d + QStringLiteral("/root/cupsd.conf"),
@@ -199,7 +201,7 @@ public:
     // The PDF cups-pdf wrote for a job ("" when there is none).
     QString PdfOf(int jobId) const
     {
-        const QRegularExpression re(QStringLiteral("^job_%1-").arg(jobId));
+        const QRegularExpression re(QStringLiteral("(^job_%1-)|(-job_%1\\.pdf$)").arg(jobId));
         for (const QString &f : QDir(PdfOutDir()).entryList(QDir::Files))
             if (re.match(f).hasMatch())
                 return PdfOutDir() + QLatin1Char('/') + f;
