@@ -254,19 +254,21 @@ TEST_F(CupsPrinters, PagesOfDifferentPaperReachThePdfQueue)
     ASSERT_EQ(p->SubmittedJobs().size(), 2);
     ExpectPrinted(*p);
 
-    // (cups-pdf rebuilds the fonts, so the text is not compared here.)
+    // The queue prints a landscape page across a sheet fed portrait, so the
+    // sheet's size is compared either way round. (cups-pdf rebuilds the fonts,
+    // so the text is not compared here.)
     struct Expect
     {
-        int Width, Height;
+        int Short, Long;
     };
-    const Expect expect[] = {{595, 420}, {595, 842}};
+    const Expect expect[] = {{420, 595}, {595, 842}};
     for (int i = 0; i < 2; ++i) {
         const QString pdf = gServer->PdfOf(p->SubmittedJobs().at(i));
         ASSERT_FALSE(pdf.isEmpty()) << "no output of job " << p->SubmittedJobs().at(i);
         const QList<PdfPage> pages = pdfPages(pdf);
         ASSERT_EQ(pages.size(), 1) << pdf.toStdString();
-        EXPECT_NEAR(pages[0].Width, expect[i].Width, 1) << i;
-        EXPECT_NEAR(pages[0].Height, expect[i].Height, 1) << i;
+        EXPECT_NEAR(qMin(pages[0].Width, pages[0].Height), expect[i].Short, 1) << i;
+        EXPECT_NEAR(qMax(pages[0].Width, pages[0].Height), expect[i].Long, 1) << i;
     }
 }
 
