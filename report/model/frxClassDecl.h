@@ -42,6 +42,7 @@
 // taking (const C &) / (C &, value); setters are the real setters, so their
 // side effects run in the order the attributes are applied.
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -56,6 +57,23 @@
 class TfrxPersistent;
 class TfrxComponent;
 struct TfrxClassInfo;
+
+// Extra data of an object that is not a published property (a picture's
+// image, the position of a non-visual component). An object lists it in
+// DefineProperties; the report file stores it as the "PropData" attribute, a
+// list of named integer and binary values. Writing calls `write` for each
+// value whose `hasData` is true; reading calls `read` when a stored value of
+// that name and form is met.
+class TfrxFiler
+{
+public:
+    virtual ~TfrxFiler() = default;
+    virtual bool IsWriting() const = 0;
+    virtual void DefineInteger(const QString &name, const std::function<void(std::int64_t)> &read,
+                               const std::function<std::int64_t()> &write, bool hasData) = 0;
+    virtual void DefineBinary(const QString &name, const std::function<void(const QByteArray &)> &read,
+                              const std::function<QByteArray()> &write, bool hasData) = 0;
+};
 
 // What kind of value a property holds; decides how it is written and read.
 enum class TfrxPropKind : std::uint8_t {
@@ -213,6 +231,9 @@ public:
     // (sub-objects recursively, references as references). Components
     // override this with the round trip through the attribute text.
     virtual void Assign(const TfrxPersistent *source);
+
+    // Lists the extra (non-published) data of the object; see TfrxFiler.
+    virtual void DefineProperties(TfrxFiler &filer) { (void)filer; }
 
     // The property table of the root of the hierarchy: nothing declared.
     static const TfrxClassInfo &StaticClassInfo();

@@ -1,5 +1,6 @@
 #include "frxComponent.h"
 
+#include <QBuffer>
 #include <QHash>
 #include <QSet>
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 
 #include "common/frxXML.h"
+#include "report/storage/frxXMLSerializer.h"
 
 std::uint8_t frxCharset = DEFAULT_CHARSET;
 std::recursive_mutex frxCS;
@@ -567,6 +569,9 @@ const QList<TfrxComponent *> &TfrxComponent::AllObjects() const
 
 TfrxComponent *TfrxComponent::FindObject(const QString &AName) const
 {
+    // An empty name names nothing (unnamed objects are not found by it).
+    if (AName.isEmpty())
+        return nullptr;
     if (FNameIndex && IsReportObject()) {
         // A report knows the names of all its descendants.
         const QString key = frxFoldName(AName);
@@ -851,31 +856,38 @@ void TfrxComponent::Assign(const TfrxPersistent *Source)
     const TfrxComponent *src = frx_cast<TfrxComponent>(Source);
     if (!src || src == this)
         return;
-    // Until the report file round trip is connected: the object's own
-    // non-ancestor children go, every published property is copied.
-    Clear();
-    TfrxPersistent::Assign(src);
+    // A round trip through the report file form: all published properties
+    // (defaults included), no children; the own Name stays (the root element
+    // carries none).
+    QBuffer buf;
+    buf.open(QIODevice::ReadWrite);
+    const_cast<TfrxComponent *>(src)->SaveToStream(&buf, false, true, false);
+    buf.seek(0);
+    LoadFromStream(&buf);
 }
 
 void TfrxComponent::AssignAll(const TfrxComponent *Source, bool Streaming)
 {
-    (void)Streaming;
-    Assign(Source);
+    if (!Source || Source == this)
+        return;
+    QBuffer buf;
+    buf.open(QIODevice::ReadWrite);
+    const_cast<TfrxComponent *>(Source)->SaveToStream(&buf, true, true, Streaming);
+    buf.seek(0);
+    LoadFromStream(&buf);
 }
 
 void TfrxComponent::LoadFromStream(QIODevice *Stream)
 {
-    (void)Stream;
-    throw EfrxError(QStringLiteral("Reading report objects is not available"));
+    Clear();
+    // The report appends these lines to its error list in its own override.
+    QStringList errors;
+    frxLoadComponentFromStream(this, Stream, &errors);
 }
 
 void TfrxComponent::SaveToStream(QIODevice *Stream, bool SaveChildren, bool SaveDefaultValues, bool Streaming)
 {
-    (void)Stream;
-    (void)SaveChildren;
-    (void)SaveDefaultValues;
-    (void)Streaming;
-    throw EfrxError(QStringLiteral("Writing report objects is not available"));
+    frxSaveComponentToStream(this, Stream, SaveChildren, SaveDefaultValues, Streaming);
 }
 
 QString TfrxComponent::Diff(const TfrxComponent *AComponent) const
@@ -921,8 +933,7 @@ QString TfrxComponent::Diff(const TfrxComponent *AComponent) const
 
 QString TfrxComponent::AllDiff(const TfrxComponent *AComponent) const
 {
-    (void)AComponent;
-    throw EfrxError(QStringLiteral("Writing report objects is not available"));
+    return frxComponentAllDiff(const_cast<TfrxComponent *>(this), AComponent);
 }
 
 void TfrxComponent::WriteNestedProperties(TfrxXMLItem *Item)
