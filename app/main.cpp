@@ -17,6 +17,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <QValidator>
 
 #include "frxColor.h"
 #include "frxPrompts.h"
@@ -62,26 +63,36 @@ QPushButton *newButton(const QString &name, const QString &caption, QWidget *par
     return button;
 }
 
-// A field holds one line: line breaks typed, pasted or set are removed.
-void keepSingleLine(QLineEdit *edit)
+// A field holds one line: line breaks typed, pasted or set are removed as
+// the text changes (the validator may rewrite the text and the cursor).
+class TSingleLineValidator : public QValidator
 {
-    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString &text) {
-        if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
-            return;
-        int cursor = edit->cursorPosition();
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &pos) const override
+    {
+        if (!input.contains(QLatin1Char('\n')) && !input.contains(QLatin1Char('\r')))
+            return Acceptable;
         QString clean;
-        clean.reserve(text.size());
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            if (text[i] == QLatin1Char('\n') || text[i] == QLatin1Char('\r')) {
-                if (i < cursor)
+        clean.reserve(input.size());
+        int cursor = pos;
+        for (qsizetype i = 0; i < input.size(); ++i) {
+            if (input[i] == QLatin1Char('\n') || input[i] == QLatin1Char('\r')) {
+                if (i < pos)
                     --cursor;
                 continue;
             }
-            clean += text[i];
+            clean += input[i];
         }
-        edit->setText(clean);
-        edit->setCursorPosition(qMax(0, cursor));
-    });
+        input = clean;
+        pos = qMax(0, cursor);
+        return Acceptable;
+    }
+};
+
+void keepSingleLine(QLineEdit *edit)
+{
+    edit->setValidator(new TSingleLineValidator(edit));
 }
 
 } // namespace

@@ -1,0 +1,82 @@
+#pragma once
+
+// A certificate window shown headless, with scripted prompts and the Russian
+// regional settings the program's users have.
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <array>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "frxTestPrompts.h"
+#include "main.h"
+
+class CertificateWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FSavedLocale = QLocale();
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        Window = std::make_unique<TfmMain>();
+        Window->show();
+        QApplication::processEvents();
+    }
+
+    void TearDown() override
+    {
+        FSafety.reset();
+        Window.reset();
+        QLocale::setDefault(FSavedLocale);
+    }
+
+    std::array<QLineEdit *, 6> Edits() const
+    {
+        return {Window->Edit_1, Window->Edit_2, Window->Edit_3,
+                Window->Edit_4, Window->Edit_5, Window->Edit_6};
+    }
+
+    void Fill(const std::array<QString, 6> &texts)
+    {
+        for (int i = 0; i < 6; ++i)
+            Edits()[i]->setText(texts[i]);
+    }
+
+    std::array<QString, 6> Texts() const
+    {
+        std::array<QString, 6> result;
+        for (int i = 0; i < 6; ++i)
+            result[i] = Edits()[i]->text();
+        return result;
+    }
+
+    QString Path(const QString &name) const { return Dir.filePath(name); }
+
+    // Runs `action` once the next modal window is up; closes any modal window
+    // left open after a while so that a failing test cannot hang.
+    void WhenModal(std::function<void(QWidget *)> action)
+    {
+        QTimer::singleShot(0, Window.get(), [action] { action(QApplication::activeModalWidget()); });
+        FSafety = std::make_unique<QTimer>();
+        FSafety->setSingleShot(true);
+        QObject::connect(FSafety.get(), &QTimer::timeout, [] {
+            if (QWidget *w = QApplication::activeModalWidget())
+                w->close();
+        });
+        FSafety->start(3000);
+    }
+
+    TfrxTestPrompts Prompts;
+    QTemporaryDir Dir;
+    std::unique_ptr<TfmMain> Window;
+
+private:
+    QLocale FSavedLocale;
+    std::unique_ptr<QTimer> FSafety;
+};

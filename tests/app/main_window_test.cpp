@@ -1,0 +1,397 @@
+// The certificate window driven headless: layout, menus and buttons, the
+// completeness check, clearing, the sample window, exit and the print
+// commands' entry points.
+#include <QAction>
+#include <QFontInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTabWidget>
+
+#include "app_fixture.h"
+#include "picture.h"
+
+namespace {
+
+const QString msgOffice = "Введите наименование ГИБДД!";
+const QString msgSeries = "Введите серию ВУ!";
+const QString msgNumber = "Введите номер ВУ!";
+const QString msgCategories = "Введите категории ТС!";
+const QString msgPosition = "Введите должность!";
+const QString msgName = "Введите Фамилию, инициалы!";
+
+const std::array<QString, 6> sample = {"ГИБДД УВД г. Тулы", "71 АА", "123456", "B, C",
+                                       "ст. инспектор", "Петров П.П."};
+
+void pressEscape(QWidget *target)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+}
+
+} // namespace
+
+TEST_F(CertificateWindowTest, WindowLayout)
+{
+    EXPECT_EQ(Window->windowTitle(), QString("Свидетельство о профессии водителя (А6-автошкола)"));
+    EXPECT_EQ(Window->Client->size(), QSize(615, 397));
+    EXPECT_EQ(Window->frameGeometry().topLeft(), QPoint(0, 0));
+    EXPECT_EQ(QFontInfo(Window->font()).family(), QString("Tahoma"));
+    EXPECT_EQ(Window->font().pixelSize(), 11);
+
+    EXPECT_EQ(Window->Panel1->height(), 41);
+    EXPECT_EQ(Window->Panel1->width(), 615);
+    EXPECT_EQ(Window->Panel2->width(), 132);
+    EXPECT_EQ(Window->Panel3->width(), 262);
+    EXPECT_EQ(Window->Splitter1->handleWidth(), 3);
+    EXPECT_EQ(Window->BitBtn1->geometry(), QRect(112, 5, 118, 25));
+    EXPECT_EQ(Window->BitBtn1->text(), QString("Выход"));
+    EXPECT_FALSE(Window->BitBtn1->icon().isNull());
+    EXPECT_EQ(Window->Button4->geometry(), QRect(278, 32, 155, 25));
+    EXPECT_EQ(Window->Button4->parentWidget(), Window->Client);
+    EXPECT_EQ(Window->Button4->text(), QString("Вид свидетельства"));
+    EXPECT_TRUE(Window->Button4->font().bold());
+
+    const struct
+    {
+        QPushButton *Button;
+        const char *Caption;
+        int Top;
+    } big[] = {{Window->Button1, "ПЕЧАТЬ", 12}, {Window->Button3, "ПЕЧАТЬ ШАБЛОНА", 115}, {Window->Button2, "ОЧИСТИТЬ", 218}};
+    for (const auto &b : big) {
+        EXPECT_EQ(b.Button->text().replace('\n', ' '), QString(b.Caption));
+        EXPECT_EQ(b.Button->geometry(), QRect(6, b.Top, 115, 97));
+        EXPECT_EQ(b.Button->font().pixelSize(), 13);
+        EXPECT_TRUE(b.Button->font().bold());
+    }
+    // The template button's caption takes two lines.
+    EXPECT_TRUE(Window->Button3->text().contains('\n'));
+
+    ASSERT_EQ(Window->PageControl1->count(), 1);
+    EXPECT_EQ(Window->PageControl1->tabText(0), QString("Свидетельство формата А6 (книжка)"));
+    // Everything fits: the scroll box shows no scroll bars at the start size.
+    EXPECT_FALSE(Window->ScrollBox1->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(Window->ScrollBox1->horizontalScrollBar()->isVisible());
+
+    const struct
+    {
+        QWidget *Field;
+        QRect Geometry;
+        Qt::Alignment Align;
+        int Pixels;
+        bool Bold;
+    } fields[] = {
+        {Window->Edit_1, {23, 72, 404, 22}, Qt::AlignHCenter, 12, false},
+        {Window->Edit_2, {79, 129, 92, 22}, Qt::AlignHCenter, 12, false},
+        {Window->Edit_3, {225, 129, 202, 22}, Qt::AlignHCenter, 12, false},
+        {Window->Edit_4, {90, 167, 116, 21}, Qt::AlignLeft, 11, true},
+        {Window->Edit_5, {199, 268, 228, 24}, Qt::AlignHCenter, 13, false},
+        {Window->Edit_6, {199, 298, 228, 21}, Qt::AlignHCenter, 11, true},
+        {Window->DateTimePicker1, {141, 223, 161, 26}, {}, 11, false},
+    };
+    for (const auto &f : fields) {
+        SCOPED_TRACE(f.Field->objectName().toStdString());
+        EXPECT_EQ(f.Field->parentWidget(), Window->TabSheet1);
+        EXPECT_EQ(f.Field->geometry(), f.Geometry);
+        EXPECT_EQ(f.Field->font().pixelSize(), f.Pixels);
+        EXPECT_EQ(f.Field->font().bold(), f.Bold);
+        if (auto *edit = qobject_cast<QLineEdit *>(f.Field)) {
+            EXPECT_TRUE(edit->alignment() & f.Align);
+        }
+    }
+
+    const struct
+    {
+        const char *Text;
+        QPoint At;
+    } labels[] = {
+        {"Государственной инспекцией безопасности дорожного движения", {23, 52}},
+        {"выдано водительское удостоверение", {23, 100}},
+        {"серии", {23, 132}},
+        {"№", {191, 132}},
+        {"категории", {20, 169}},
+        {"дата выдачи ВУ", {21, 228}},
+        {"Должность инспектора", {21, 268}},
+        {"Фамилия И.О. инспектора", {21, 300}},
+    };
+    const QList<QLabel *> onPage = Window->TabSheet1->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(onPage.size(), int(std::size(labels)));
+    for (const auto &l : labels) {
+        auto it = std::find_if(onPage.begin(), onPage.end(), [&](QLabel *q) { return q->text() == l.Text; });
+        ASSERT_NE(it, onPage.end()) << l.Text;
+        EXPECT_EQ((*it)->pos(), l.At) << l.Text;
+        EXPECT_EQ((*it)->font().pixelSize(), 12);
+        EXPECT_TRUE((*it)->font().bold());
+        EXPECT_EQ((*it)->palette().color(QPalette::WindowText), QColor(0, 0, 0x80));
+    }
+}
+
+TEST_F(CertificateWindowTest, MenusAndTheirStates)
+{
+    const struct
+    {
+        QAction *Item;
+        const char *Name;
+        const char *Caption;
+        bool Enabled;
+    } items[] = {
+        {Window->N1, "N1", "Файл", true},
+        {Window->N10, "N10", "Открыть", true},
+        {Window->N2, "N2", "Сохранить как...", true},
+        {Window->N3, "N3", "Сохранить", false},
+        {Window->N4, "N4", "Выход", true},
+        {Window->N5, "N5", "Печать", true},
+        {Window->N6, "N6", "Очистить форму", true},
+        {Window->N7, "N7", "Печать свидетельства", true},
+        {Window->N11, "N11", "Печать шаблона", true},
+        {Window->N12, "N12", "Просмотр образца свидетельства", true},
+        {Window->N8, "N8", "Помощь", true},
+        {Window->N9, "N9", "О программе", true},
+    };
+    for (const auto &i : items) {
+        EXPECT_EQ(i.Item->objectName(), QString(i.Name));
+        EXPECT_EQ(i.Item->text(), QString(i.Caption));
+        EXPECT_EQ(i.Item->isEnabled(), i.Enabled) << i.Name;
+    }
+    const QList<QAction *> bar = Window->menuBar()->actions();
+    ASSERT_EQ(bar.size(), 3);
+    EXPECT_EQ(bar[0], Window->N1);
+    EXPECT_EQ(bar[1], Window->N5);
+    EXPECT_EQ(bar[2], Window->N8);
+    EXPECT_EQ(Window->N1->menu()->actions(), (QList<QAction *>{Window->N10, Window->N2, Window->N3, Window->N4}));
+    EXPECT_EQ(Window->N5->menu()->actions(), (QList<QAction *>{Window->N6, Window->N7, Window->N11, Window->N12}));
+    EXPECT_EQ(Window->N8->menu()->actions(), (QList<QAction *>{Window->N9}));
+
+    // "О программе" does nothing at all.
+    Fill(sample);
+    Window->N9->trigger();
+    EXPECT_TRUE(Prompts.Calls.empty());
+    EXPECT_EQ(Texts(), sample);
+    EXPECT_TRUE(Window->isVisible());
+}
+
+TEST_F(CertificateWindowTest, TabOrderStartsWithTheDate)
+{
+    const QList<QWidget *> expected = {Window->DateTimePicker1, Window->Edit_1, Window->Edit_2,
+                                       Window->Edit_3, Window->Edit_4, Window->Edit_5,
+                                       Window->Edit_6};
+    QList<QWidget *> seen;
+    QWidget *w = Window->DateTimePicker1;
+    for (int guard = 0; guard < 200 && seen.size() < expected.size(); ++guard, w = w->nextInFocusChain())
+        if (expected.contains(w) && !seen.contains(w))
+            seen << w;
+    EXPECT_EQ(seen, expected);
+
+    QList<QWidget *> buttons;
+    for (w = Window->Button1; buttons.size() < 3; w = w->nextInFocusChain())
+        if (w == Window->Button1 || w == Window->Button2 || w == Window->Button3)
+            buttons << w;
+    EXPECT_EQ(buttons, (QList<QWidget *>{Window->Button1, Window->Button2, Window->Button3}));
+    QWidget *first = Window->focusWidget();
+    EXPECT_TRUE(first == Window->DateTimePicker1 || Window->DateTimePicker1->isAncestorOf(first));
+}
+
+TEST_F(CertificateWindowTest, CompletenessCheckReportsOnlyTheFirstEmptyField)
+{
+    const QString messages[6] = {msgOffice, msgSeries, msgNumber, msgCategories, msgPosition, msgName};
+    // All empty: only the first message.
+    EXPECT_FALSE(Window->CorrectAll());
+    EXPECT_EQ(Prompts.Messages(), QStringList{msgOffice});
+    EXPECT_EQ(Prompts.Calls[0].Buttons, TfrxMsgButtons(mbOK));
+
+    // Each field empty in turn (Edit_6 last).
+    for (int i = 0; i < 6; ++i) {
+        Prompts.Clear();
+        Fill(sample);
+        Edits()[i]->clear();
+        EXPECT_FALSE(Window->CorrectAll());
+        EXPECT_EQ(Prompts.Messages(), QStringList{messages[i]});
+    }
+
+    // Spaces pass; the date is not checked.
+    Prompts.Clear();
+    Fill({" ", " ", " ", " ", " ", " "});
+    EXPECT_TRUE(Window->CorrectAll());
+    EXPECT_TRUE(Prompts.Calls.empty());
+}
+
+TEST_F(CertificateWindowTest, PrintCertificateChecksFirst)
+{
+    Window->Button1->click();
+    EXPECT_EQ(Prompts.Messages(), QStringList{msgOffice});
+
+    Prompts.Clear();
+    Fill(sample);
+    Window->DateTimePicker1->setDate(QDate(2015, 5, 5));
+    Window->N7->trigger();
+    ASSERT_EQ(Prompts.Messages().size(), 1);
+    EXPECT_TRUE(Prompts.Messages()[0].startsWith("Печать пока недоступна"));
+
+    const QList<QPair<QString, QString>> expected = {
+        {"Memo1", sample[0]}, {"Memo2", sample[1]}, {"Memo3", sample[2]},
+        {"Memo4", sample[3]}, {"Memo5", sample[4]}, {"Memo6", sample[5]},
+        {"Memo_date", "«05»  мая  2015 г."},
+    };
+    EXPECT_EQ(Window->preprint(), expected);
+
+    // Print template needs no data.
+    Prompts.Clear();
+    Window->N6->trigger();
+    Window->Button3->click();
+    ASSERT_EQ(Prompts.Messages().size(), 1);
+    EXPECT_TRUE(Prompts.Messages()[0].startsWith("Печать пока недоступна"));
+}
+
+TEST_F(CertificateWindowTest, ButtonsOnlyClickTheirMenuItems)
+{
+    Window->N7->setEnabled(false);
+    Window->N6->setEnabled(false);
+    Fill(sample);
+    Window->Button1->click();
+    Window->Button2->click();
+    EXPECT_TRUE(Prompts.Calls.empty());
+    EXPECT_EQ(Texts(), sample);
+    Window->N6->setEnabled(true);
+    Window->Button2->click();
+    EXPECT_EQ(Window->Edit_1->text(), QString());
+}
+
+TEST(CertificateDateText, DayMonthYear)
+{
+    const struct
+    {
+        QDate Date;
+        const char *Text;
+    } cases[] = {
+        {{2015, 5, 5}, "«05»  мая  2015 г."},
+        {{2014, 1, 1}, "«01»  января  2014 г."},
+        {{2014, 2, 9}, "«09»  февраля  2014 г."},
+        {{2014, 3, 10}, "«10»  марта  2014 г."},
+        {{2020, 12, 31}, "«31»  декабря  2020 г."},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TfmMain::DateText(c.Date), QString(c.Text));
+    const char *months[] = {"января", "февраля", "марта",    "апреля",  "мая",    "июня",
+                            "июля",   "августа", "сентября", "октября", "ноября", "декабря"};
+    for (int m = 1; m <= 12; ++m)
+        EXPECT_EQ(TfmMain::Monthstr("month", QDate(2001, m, 1)), QString(months[m - 1]));
+    EXPECT_EQ(TfmMain::Monthstr("year", QDate(2001, 1, 1)), QString("2001"));
+}
+
+TEST_F(CertificateWindowTest, ClearFormKeepsCaptionAndSave)
+{
+    const QString path = Path("a.vod");
+    Fill(sample);
+    Prompts.QueueFile(path);
+    Window->N2->trigger();
+    Prompts.QueueFile(path);
+    Window->N10->trigger();
+    ASSERT_EQ(Window->windowTitle(), sample[4]);
+    ASSERT_TRUE(Window->N3->isEnabled());
+    Window->DateTimePicker1->setDate(QDate(2001, 1, 1));
+
+    Window->Button2->click();
+    EXPECT_EQ(Texts(), (std::array<QString, 6>{}));
+    EXPECT_EQ(Window->DateTimePicker1->date(), QDate::currentDate());
+    EXPECT_EQ(Window->windowTitle(), sample[4]);
+    EXPECT_TRUE(Window->N3->isEnabled());
+    EXPECT_EQ(Window->FileOpenName(), path);
+}
+
+TEST_F(CertificateWindowTest, FindComponentIgnoresCase)
+{
+    EXPECT_EQ(Window->FindComponent("edit_3"), Window->Edit_3);
+    EXPECT_EQ(Window->FindComponent("EDIT_6"), Window->Edit_6);
+    EXPECT_EQ(Window->FindComponent("datetimepicker1"), Window->DateTimePicker1);
+    EXPECT_EQ(Window->FindComponent("n12"), Window->N12);
+    EXPECT_EQ(Window->FindComponent("nothing"), nullptr);
+}
+
+TEST_F(CertificateWindowTest, StartDateIsToday)
+{
+    EXPECT_EQ(Window->DateTimePicker1->date(), QDate::currentDate());
+    EXPECT_TRUE(Window->DateTimePicker1->calendarPopup());
+}
+
+TEST_F(CertificateWindowTest, EscapeEndsTheProgram)
+{
+    // Inside the program's event loop: Esc in a field closes the window and
+    // the loop ends.
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    safety.start(5000);
+    QTimer::singleShot(0, Window.get(), [this] {
+        Window->Edit_1->setFocus();
+        pressEscape(Window->Edit_1);
+    });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(Window->isVisible());
+
+    // Esc reaches the window from the other kinds of control too.
+    for (QWidget *focus : {static_cast<QWidget *>(Window->DateTimePicker1), static_cast<QWidget *>(Window->Button1)}) {
+        SCOPED_TRACE(focus->objectName().toStdString());
+        Window->show();
+        focus->setFocus();
+        pressEscape(focus);
+        EXPECT_FALSE(Window->isVisible());
+    }
+    Window->show();
+    Window->N4->trigger();
+    EXPECT_FALSE(Window->isVisible());
+    Window->show();
+    Window->BitBtn1->click();
+    EXPECT_FALSE(Window->isVisible());
+    EXPECT_TRUE(Prompts.Calls.empty()); // no question about unsaved data
+}
+
+TEST_F(CertificateWindowTest, SampleWindowIsModalAndCloses)
+{
+    const struct
+    {
+        const char *How;
+        std::function<void(TfmPicture *)> Close;
+    } ways[] = {
+        {"escape", [](TfmPicture *p) { pressEscape(p); }},
+        {"close button", [](TfmPicture *p) { p->BitBtn1->click(); }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.How);
+        bool shown = false;
+        WhenModal([&](QWidget *modal) {
+            auto *picture = qobject_cast<TfmPicture *>(modal);
+            ASSERT_NE(picture, nullptr);
+            shown = true;
+            EXPECT_EQ(picture->windowTitle(), QString("Свидетельство о профессии водителя"));
+            EXPECT_EQ(picture->size(), QSize(907, 679));
+            EXPECT_EQ(picture->minimumSize(), picture->maximumSize());
+            EXPECT_EQ(picture->frameGeometry().topLeft(), QPoint(0, 0));
+            EXPECT_EQ(picture->BitBtn1->text(), QString("Закрыть"));
+            EXPECT_EQ(picture->BitBtn1->geometry(), QRect(768, 6, 113, 25));
+            EXPECT_EQ(picture->Panel1->geometry(), QRect(0, 679 - 41, 907, 41));
+            EXPECT_EQ(picture->Image1->pos(), QPoint(0, 0));
+            way.Close(picture);
+        });
+        Window->Button4->click();
+        EXPECT_TRUE(shown);
+        EXPECT_FALSE(Window->Picture()->isVisible());
+        EXPECT_TRUE(Window->isVisible());
+    }
+}
+
+TEST(SamplePicture, IsA256ColourBitmapOfTheBooklet)
+{
+    const QImage image = TfmPicture::SampleImage();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(908, 640));
+    EXPECT_EQ(image.format(), QImage::Format_Indexed8);
+    EXPECT_LE(image.colorCount(), 256);
+    // Drawn unscaled: the label shows the picture at its own size.
+    TfmPicture picture;
+    EXPECT_EQ(picture.Image1->pixmap().size(), QSize(908, 640));
+    EXPECT_FALSE(picture.Image1->hasScaledContents());
+}
