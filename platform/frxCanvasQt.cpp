@@ -154,7 +154,7 @@ void TfrxPainterCanvas::TextOut(int x, int y, const QString &text, const TfrxTex
             FPainter->setClipRegion(clip);
         else
             FPainter->setClipping(false);
-        FPainter->setTransform(t, false);
+        FPainter->setTransform(t, true); // on top of the caller's own mapping
         FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
         if (FBkMode == TfrxBkMode::Opaque && FBrush.Style != TfrxBrushStyle::Clear
             && FBrush.Color != clNone)

@@ -457,7 +457,7 @@ void TfrxDrawText::WrapTextLine(int /*srcStart*/, int n, int W, int W1)
         if (fit < 2)
             return 0;
         const std::vector<int> cands =
-            frxBreakRussianWord(QString(s + wordStart, std::min(n - wordStart, 256)));
+            frxBreakRussianWord(QString(s + wordStart, std::min(n - wordStart, std::max(256, fit + 64))));
         int best = 0;
         for (int k : cands) {
             if (k > fit)
@@ -563,6 +563,8 @@ void TfrxDrawText::SetText(const QStringList &lines)
             WrapTextLine(0, n, W, W1);
         else
             EmitLine(0, n, false);
+        if (FLines.size() == first) // nothing but spaces that fit nowhere: keep one
+            EmitLine(0, 1, false);
         const size_t count = FLines.size() - first;
         if (count == 1) {
             FLines[first].Flags = 3;

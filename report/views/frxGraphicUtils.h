@@ -95,6 +95,9 @@ public:
     void SetOptions(bool wordWrap, bool htmlTags, int rotation, bool wysiwyg, bool clipped,
                     bool wordBreak, bool rtlReading);
     void SetGaps(double lineSpacing, double charSpacing, double paragraphGap);
+    // originalRect: the text area in report units; scaledRect: the same in device
+    // pixels, also the clip. Both as QRect(left, top, right - left, bottom - top),
+    // i.e. right and bottom edges exclusive.
     void SetDimensions(double scaleX, double scaleY, double printScale, const QRect &originalRect,
                        const QRect &scaledRect);
     void SetText(const QStringList &lines);

@@ -469,6 +469,8 @@ TEST(TextLayoutRobustness, EmptyHugeZeroAndNegativeWidths)
     {
         Layout l({QString()}, 100);
         EXPECT_EQ(l.Lines(), QStringList{" "});
+        Layout spaces({QStringLiteral("   ")}, 0);
+        EXPECT_EQ(spaces.dt.LineCount(), 1);
     }
     {
         // A 1 MB line of words.
