@@ -8,12 +8,15 @@
 #include <QIODevice>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPicture>
 #include <QTemporaryFile>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <zlib.h>
 
+#include "frxCanvas.h"
 #include "frxCodePages.h"
 #include "frxFormat.h"
 #include "frxRes.h"
@@ -437,4 +440,77 @@ QByteArray _UnicodeToAnsi(const QString &WS, int Charset, int CodePage)
 {
     const int cp = CodePage != 0 ? CodePage : CharSetToCodePage(Charset);
     return frxWideToAnsi(WS, cp);
+}
+
+// ---- Pictures ---------------------------------------------------------------
+
+QImage frxMaskedImage(const QImage &Bitmap, TColor TransparentColor)
+{
+    QImage img = Bitmap.convertToFormat(QImage::Format_ARGB32);
+    if (TransparentColor == clNone || img.isNull())
+        return img;
+    const TColor rgb = frxColorToRGB(TransparentColor);
+    const QRgb key = qRgb(frxGetR(rgb), frxGetG(rgb), frxGetB(rgb)) & 0xFFFFFF;
+    for (int y = 0; y < img.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            if (qAlpha(line[x]) == 255 && (line[x] & 0xFFFFFF) == key)
+                line[x] = 0;
+    }
+    return img;
+}
+
+void frxDrawTransparentBitmap(TfrxCanvas &Canvas, const QRect &ARect, const QImage &Bitmap,
+                              TColor TransparentColor, bool UseDIB)
+{
+    if (Bitmap.isNull() || ARect.isEmpty())
+        return;
+    // One-bit pictures are scaled without blending (black on white keeps).
+    const bool smooth = UseDIB && Bitmap.depth() > 1;
+    Canvas.StretchDraw(ARect, frxMaskedImage(Bitmap, TransparentColor), clNone, smooth);
+}
+
+void frxDrawGraphic(TfrxCanvas &Canvas, const QRect &ARect, const TfrxGraphic &Graphic, bool IsPrinting,
+                    bool Smooth, bool Transparent, TColor TransparentColor)
+{
+    TfrxCanvasBrush brush = Canvas.Brush();
+    brush.Color = clWhite;
+    brush.Style = TfrxBrushStyle::Solid;
+    Canvas.SetBrush(brush);
+    if (Graphic.Metafile) {
+        Canvas.DrawPicture(ARect, *Graphic.Metafile);
+        return;
+    }
+    if (!Graphic.Image || Graphic.Image->isNull() || ARect.isEmpty())
+        return;
+    const QImage &image = *Graphic.Image;
+    if (IsPrinting || Smooth || (Transparent && !Graphic.IsBitmap)) {
+        // The picture laid on its transparent colour, so that its own
+        // transparent parts take that colour and are left out with it.
+        QImage flat(image.size(), QImage::Format_RGB32);
+        const TColor fill = TransparentColor == clNone ? clWhite : frxColorToRGB(TransparentColor);
+        flat.fill(qRgb(frxGetR(fill), frxGetG(fill), frxGetB(fill)));
+        {
+            QPainter p(&flat);
+            p.drawImage(0, 0, image);
+        }
+        if (Transparent)
+            frxDrawTransparentBitmap(Canvas, ARect, flat, TransparentColor, IsPrinting || Smooth);
+        else
+            Canvas.StretchDraw(ARect, flat, clNone, true);
+        return;
+    }
+    if (Transparent && Graphic.IsBitmap)
+        frxDrawTransparentBitmap(Canvas, ARect, image, TransparentColor, false);
+    else
+        Canvas.StretchDraw(ARect, image, clNone, false);
+}
+
+void frxDrawTransparent(TfrxCanvas &Canvas, int X, int Y, const QImage &Bitmap)
+{
+    if (Bitmap.isNull())
+        return;
+    const QRgb p = Bitmap.pixel(0, Bitmap.height() - 1);
+    frxDrawTransparentBitmap(Canvas, QRect(X, Y, Bitmap.width(), Bitmap.height()), Bitmap,
+                             frxRGB(qRed(p), qGreen(p), qBlue(p)), false);
 }

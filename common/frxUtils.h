@@ -12,9 +12,14 @@
 #include <functional>
 #include <optional>
 
+#include "frxColor.h"
 #include "frxErrors.h"
 
 class QIODevice;
+class QImage;
+class QPicture;
+class QRect;
+class TfrxCanvas;
 
 // A text that does not convert to the value asked for (a number, a page
 // list, a format string and its arguments).
@@ -147,3 +152,31 @@ int GetLocalByCharSet(int Charset);
 // conversion table raises EfrxError.
 QString AnsiToUnicode(const QByteArray &S, int Charset, int CodePage = 0);
 QByteArray _UnicodeToAnsi(const QString &WS, int Charset, int CodePage = 0);
+
+// ---- Pictures ---------------------------------------------------------------
+
+// A picture to draw: an image (bitmaps, and pictures decoded from JPEG or
+// PNG, with IsBitmap false for the latter) or a metafile.
+struct TfrxGraphic
+{
+    const QImage *Image = nullptr;
+    const QPicture *Metafile = nullptr;
+    bool IsBitmap = true;
+};
+
+// The image with every pixel of TransparentColor made fully transparent
+// (ARGB32); clNone leaves it opaque as it is.
+QImage frxMaskedImage(const QImage &Bitmap, TColor TransparentColor);
+// Draws Graphic stretched into ARect. A metafile is played into ARect. An
+// image is drawn smoothly when printing or Smooth; with Transparent, the
+// pixels of TransparentColor are left out (by an alpha mask, so the result
+// is the same on screen, printer and PDF). The canvas brush becomes white.
+void frxDrawGraphic(TfrxCanvas &Canvas, const QRect &ARect, const TfrxGraphic &Graphic, bool IsPrinting,
+                    bool Smooth, bool Transparent, TColor TransparentColor);
+// Bitmap stretched into ARect without its pixels of TransparentColor.
+// UseDIB (printing) scales smoothly.
+void frxDrawTransparentBitmap(TfrxCanvas &Canvas, const QRect &ARect, const QImage &Bitmap,
+                              TColor TransparentColor, bool UseDIB);
+// Bitmap unscaled at (X, Y), without the pixels of the colour of its
+// bottom-left pixel.
+void frxDrawTransparent(TfrxCanvas &Canvas, int X, int Y, const QImage &Bitmap);
