@@ -1,6 +1,7 @@
 #include "frxPrintJob.h"
 
 #include "frxCupsBackend.h"
+#include "frxIniFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -8,7 +9,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <cmath>
@@ -195,7 +195,7 @@ bool TfrxPrintJob::End(QString *error)
     if (!FFileName.isEmpty()) {
         if (data.isEmpty())
             return true;
-        return frxWriteFileAtomic(FFileName, data.first(), error);
+        return frxWritePrinterFile(FFileName, data.first(), error);
     }
     for (int i = 0; i < parts.size(); ++i) {
         QString why;
@@ -216,19 +216,12 @@ void TfrxPrintJob::Abort()
     Discard();
 }
 
-bool frxWriteFileAtomic(const QString &fileName, const QByteArray &data, QString *error)
+bool frxWritePrinterFile(const QString &fileName, const QByteArray &data, QString *error)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = QStringLiteral("Cannot write \"%1\": %2").arg(fileName, file.errorString());
-        return false;
-    }
-    if (file.write(data) != data.size() || !file.commit()) {
-        if (error)
-            *error = QStringLiteral("Cannot write \"%1\": %2").arg(fileName, file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    QString why;
+    if (frxWriteFileAtomic(fileName, data, &why))
+        return true;
+    if (error)
+        *error = QStringLiteral("Cannot write \"%1\": %2").arg(fileName, why);
+    return false;
 }

@@ -91,6 +91,6 @@ private:
     QList<int> FSubmitted;
 };
 
-// Writes bytes to a file atomically (a temporary file in the same folder,
-// then a rename). False with a message when it cannot.
-bool frxWriteFileAtomic(const QString &fileName, const QByteArray &data, QString *error);
+// Writes the bytes of a printer file (atomically: a failure leaves no
+// half-written file). False with a message naming the file when it cannot.
+bool frxWritePrinterFile(const QString &fileName, const QByteArray &data, QString *error);

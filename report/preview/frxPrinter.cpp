@@ -569,7 +569,7 @@ void TfrxPrinter::EndRAWDoc()
     FSubmitted.clear();
     QString error;
     if (!FFileName.isEmpty()) {
-        if (!frxWriteFileAtomic(FFileName, data, &error))
+        if (!frxWritePrinterFile(FFileName, data, &error))
             throw EfrxPrintError(error);
         return;
     }
