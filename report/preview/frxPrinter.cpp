@@ -1,6 +1,8 @@
 #include "frxPrinter.h"
 
+#include "frxCanvasQt.h"
 #include "frxCupsBackend.h"
+#include "frxRes.h"
 #include "frxPrintJob.h"
 
 #include <QApplication>
@@ -20,15 +22,15 @@ namespace {
 // Texts of the printer lists and jobs.
 QString prCustom()
 {
-    return QStringLiteral("Custom");
+    return frxResources().Get(QStringLiteral("prCustom"));
 }
 QString prDefault()
 {
-    return QStringLiteral("Default");
+    return frxResources().Get(QStringLiteral("prDefault"));
 }
 QString prVirtual()
 {
-    return QStringLiteral("Virtual");
+    return frxResources().Get(QStringLiteral("prVirtual"));
 }
 QString defaultDocumentName()
 {
@@ -204,6 +206,7 @@ TfrxPrinter::TfrxPrinter(const QString &name, const QString &port) : TfrxCustomP
 
 TfrxPrinter::~TfrxPrinter()
 {
+    FCanvas.reset();
     if (FJob)
         FJob->Abort();
 }
@@ -503,17 +506,20 @@ void TfrxPrinter::BeginPage()
     if (!FJob)
         throw EfrxPrintError(QStringLiteral("No print job has been started"));
     QString error;
-    if (!FJob->BeginPage(&error))
+    QPainter *painter = FJob->BeginPage(&error);
+    if (!painter)
         throw EfrxPrintError(error);
+    FCanvas = std::make_unique<TfrxPainterCanvas>(painter, FDPI.x(), FDPI.y(), TfrxCanvasKind::Printer);
 }
 
 void TfrxPrinter::EndPage()
 {
+    FCanvas.reset();
     if (FJob)
         FJob->EndPage();
 }
 
-QPainter *TfrxPrinter::Canvas() const
+QPainter *TfrxPrinter::Painter() const
 {
     return FJob ? FJob->Painter() : nullptr;
 }
@@ -522,6 +528,7 @@ void TfrxPrinter::EndDoc()
 {
     QString error;
     bool ok = true;
+    FCanvas.reset();
     if (FJob) {
         ok = FJob->End(&error);
         FSubmitted = FJob->SubmittedJobs();
@@ -538,6 +545,7 @@ void TfrxPrinter::EndDoc()
 
 void TfrxPrinter::Abort()
 {
+    FCanvas.reset();
     if (FJob)
         FJob->Abort();
     FJob.reset();

@@ -8,11 +8,13 @@
 //
 // All lengths are millimetres; resolutions are dots per inch.
 //
-// Drawing: between BeginPage and EndPage, Canvas() is a QPainter whose unit is
-// one device pixel at DPI() and whose origin is the top-left corner of the
-// printable area, as on a printer's own device. Fonts given in points are
-// scaled to the device resolution by the painter itself.
+// Drawing: between BeginPage and EndPage, Canvas() is a printer canvas at the
+// device resolution DPI() (fonts in device pixels of that resolution), and
+// Painter() the QPainter under it: its unit is one device pixel across and
+// down, and its origin is the top-left corner of the printable area, as on a
+// printer's own device.
 
+#include "frxCanvas.h"
 #include "frxPaperSizes.h"
 #include "frxPrintTypes.h"
 
@@ -104,7 +106,8 @@ public:
     void SetCollate(bool collate) { FCollate = collate; }
 
     // The drawing surface of the current page; null outside a page.
-    virtual QPainter *Canvas() const { return nullptr; }
+    TfrxCanvas *Canvas() const { return FCanvas.get(); }
+    virtual QPainter *Painter() const { return nullptr; }
 
     bool Initialized() const { return FInitialized; }
     QPoint DPI() const { return FDPI; }
@@ -165,6 +168,7 @@ protected:
     TfrxCodedNames FPapers;
     TfrxCodedNames FBins;
     bool FPrinting = false;
+    std::unique_ptr<TfrxCanvas> FCanvas;
 };
 
 // One paper of a real printer as its driver describes it.
@@ -203,7 +207,7 @@ public:
     void SetPrintParams(int paperSize, double paperWidth, double paperHeight, TPrinterOrientation orientation,
                         int bin, int duplex, int copies) override;
     bool PropertiesDlg() override;
-    QPainter *Canvas() const override;
+    QPainter *Painter() const override;
 
     // The driver's description of every listed paper (codes as in Papers).
     const QList<TfrxPrinterPaper> &PaperFacts() const { return FPaperFacts; }

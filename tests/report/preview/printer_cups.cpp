@@ -58,7 +58,7 @@ QList<PdfPage> pdfPages(const QString &file, QString *text = nullptr)
 // Draws a label in large type on the current page.
 void drawLabel(TfrxCustomPrinter &p, const QString &label)
 {
-    QPainter *c = p.Canvas();
+    QPainter *c = p.Painter();
     ASSERT_NE(c, nullptr);
     QFont f(QStringLiteral("Liberation Sans"));
     f.setPointSize(24);
@@ -417,11 +417,16 @@ TEST_F(CupsPrinters, CanvasOriginIsThePrintableCorner)
     p->SetPrintParams(9, 0, 0, poPortrait, 7, dmNone, 1);
     p->BeginDoc();
     p->BeginPage();
-    QPainter *c = p->Canvas();
+    TfrxCanvas *c = p->Canvas();
     ASSERT_NE(c, nullptr);
-    // One device pixel across is 1/1200 inch, down 1/600 inch.
-    const QRectF box(0, 0, 1200, 600);
-    c->fillRect(box, Qt::black);
+    EXPECT_TRUE(c->IsPrinter());
+    EXPECT_EQ(c->PixelsPerInchX(), 1200);
+    EXPECT_EQ(c->PixelsPerInchY(), 600);
+    // One device pixel across is 1/1200 inch, down 1/600 inch: a one-inch square.
+    TfrxCanvasBrush brush;
+    brush.Color = clBlack;
+    c->SetBrush(brush);
+    c->FillRect(QRect(0, 0, 1200, 600));
     p->EndPage();
     p->EndDoc();
 
@@ -455,6 +460,7 @@ TEST_F(CupsPrinters, AbortSubmitsNothing)
     p->Abort();
     EXPECT_FALSE(p->Printing());
     EXPECT_EQ(p->Canvas(), nullptr);
+    EXPECT_EQ(p->Painter(), nullptr);
     EXPECT_TRUE(p->SubmittedJobs().isEmpty());
     QThread::msleep(300);
     EXPECT_EQ(gServer->Jobs(p->Name()), before);
