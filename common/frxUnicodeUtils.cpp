@@ -388,3 +388,21 @@ bool TfrxWideStrings::operator==(const TfrxWideStrings &Other) const
 {
     return FWideStringList == Other.FWideStringList;
 }
+
+void TfrxWideStrings::ReadUTF8(const QList<QByteArray> &Values)
+{
+    Clear();
+    for (const QByteArray &v : Values)
+        Add(QString::fromUtf8(v));
+}
+
+void TfrxWideStrings::ReadStrings(const QList<std::variant<QByteArray, QString>> &Values)
+{
+    Clear();
+    for (const auto &v : Values) {
+        if (const QString *w = std::get_if<QString>(&v))
+            Add(*w);
+        else
+            Add(frxAnsiToWide(std::get<QByteArray>(v), frxSystemCodePage));
+    }
+}

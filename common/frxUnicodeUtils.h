@@ -4,9 +4,11 @@
 // lines of the text layout and the texts of the string table. Each line may
 // carry an attached object pointer, which the list never owns.
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <variant>
 
 class QIODevice;
 
@@ -93,6 +95,18 @@ public:
     // SaveToFile replaces the file only once the whole text is written.
     void LoadFromFile(const QString &FileName);
     void SaveToFile(const QString &FileName) const;
+
+    // The three list properties of component streams (the form resources
+    // that hold report definitions). "UTF8W": one string value per line,
+    // read and written, written only when the list is not empty. "UTF8"
+    // (read only): each value the UTF-8 bytes of one line. "Strings" (read
+    // only): 8-bit values in the system code page, or wide strings. Reading
+    // any of them replaces the content.
+    bool IsUTF8WStored() const { return !IsEmpty(); }
+    QStringList WriteUTF8W() const { return ToStringList(); }
+    void ReadUTF8W(const QStringList &Values) { Assign(Values); }
+    void ReadUTF8(const QList<QByteArray> &Values);
+    void ReadStrings(const QList<std::variant<QByteArray, QString>> &Values);
 
     bool operator==(const TfrxWideStrings &Other) const;
 

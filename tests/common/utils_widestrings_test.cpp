@@ -187,3 +187,18 @@ TEST(UtilsWideStrings, Files)
     EXPECT_EQ(back, w); // a failed load changes nothing
     EXPECT_THROW(w.SaveToFile(dir.filePath("no/such/folder/x.txt")), EfrxError);
 }
+
+TEST(UtilsWideStrings, ComponentStreamProperties)
+{
+    TfrxWideStrings w;
+    EXPECT_FALSE(w.IsUTF8WStored());
+    w.Add("old");
+    w.ReadUTF8({QByteArray("\xD0\x9F\xD1\x80\xD0\xB8"), QByteArray("b")});
+    EXPECT_EQ(w.ToStringList(), (QStringList{"При", "b"}));
+    w.ReadStrings({QByteArray("\xCF\xF0\xE8"), QString("wide")});
+    EXPECT_EQ(w.ToStringList(), (QStringList{"При", "wide"}));
+    EXPECT_TRUE(w.IsUTF8WStored());
+    TfrxWideStrings back;
+    back.ReadUTF8W(w.WriteUTF8W());
+    EXPECT_EQ(back, w);
+}
