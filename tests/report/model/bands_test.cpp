@@ -1,0 +1,352 @@
+// Bands: numbers and names, which options each class publishes and their
+// defaults, the child chain and its cycle check, the row counter, snapping
+// to the character grid of dot-matrix pages, page columns of data bands,
+// and a page of bands written and read back.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+
+#include <functional>
+#include <memory>
+
+#include "frxBands.h"
+#include "frxPages.h"
+
+namespace {
+
+template <class B>
+std::unique_ptr<TfrxBand> make()
+{
+    return std::make_unique<B>(nullptr);
+}
+
+struct TBandCase
+{
+    const char *ClassName;
+    std::function<std::unique_ptr<TfrxBand>()> Create;
+    int Number;
+    const char *BandName;
+};
+
+const TBandCase kBands[] = {
+    {"TfrxReportTitle", make<TfrxReportTitle>, 0, "ReportTitle"},
+    {"TfrxReportSummary", make<TfrxReportSummary>, 1, "ReportSummary"},
+    {"TfrxPageHeader", make<TfrxPageHeader>, 2, "PageHeader"},
+    {"TfrxPageFooter", make<TfrxPageFooter>, 3, "PageFooter"},
+    {"TfrxHeader", make<TfrxHeader>, 4, "Header"},
+    {"TfrxFooter", make<TfrxFooter>, 5, "Footer"},
+    {"TfrxMasterData", make<TfrxMasterData>, 6, "MasterData"},
+    {"TfrxDetailData", make<TfrxDetailData>, 7, "DetailData"},
+    {"TfrxSubdetailData", make<TfrxSubdetailData>, 8, "SubdetailData"},
+    {"TfrxDataBand4", make<TfrxDataBand4>, 9, "Data4"},
+    {"TfrxDataBand5", make<TfrxDataBand5>, 10, "Data5"},
+    {"TfrxDataBand6", make<TfrxDataBand6>, 11, "Data6"},
+    {"TfrxGroupHeader", make<TfrxGroupHeader>, 12, "GroupHeader"},
+    {"TfrxGroupFooter", make<TfrxGroupFooter>, 13, "GroupFooter"},
+    {"TfrxChild", make<TfrxChild>, 14, "Child"},
+    {"TfrxColumnHeader", make<TfrxColumnHeader>, 15, "ColumnHeader"},
+    {"TfrxColumnFooter", make<TfrxColumnFooter>, 16, "ColumnFooter"},
+    {"TfrxOverlay", make<TfrxOverlay>, 17, "Overlay"},
+    {"TfrxNullBand", make<TfrxNullBand>, 0, "Null"},
+    {"TfrxDataBand", make<TfrxDataBand>, 0, "Data"},
+};
+
+QStringList propNames(const TfrxClassInfo &ci)
+{
+    QStringList r;
+    for (const TfrxPropInfo &p : ci.Props)
+        r << p.Name;
+    return r;
+}
+
+} // namespace
+
+TEST(Bands, NumbersAndNames)
+{
+    ASSERT_EQ(frxBands().size(), 18);
+    for (const TBandCase &c : kBands) {
+        std::unique_ptr<TfrxBand> b = c.Create();
+        EXPECT_EQ(b->ClassName(), QString::fromLatin1(c.ClassName));
+        EXPECT_EQ(b->BandNumber(), c.Number) << c.ClassName;
+        EXPECT_EQ(b->GetBandName(), QString::fromLatin1(c.BandName)) << c.ClassName;
+        if (c.Number > 0) {
+            EXPECT_EQ(frxBands()[c.Number], &b->ClassInfo()) << c.ClassName;
+        }
+    }
+}
+
+TEST(Bands, EveryBandPublishesTheCommonPropertiesFirst)
+{
+    const QStringList common{"Tag",         "Description", "FillGap", "Font",    "Height",  "Left",
+                             "ParentFont",  "Restrictions", "Top",    "Vertical", "Visible", "Width",
+                             "OnAfterCalcHeight", "OnAfterPrint", "OnBeforePrint"};
+    for (const TBandCase &c : kBands) {
+        std::unique_ptr<TfrxBand> b = c.Create();
+        EXPECT_EQ(propNames(b->ClassInfo()).mid(0, common.size()), common) << c.ClassName;
+    }
+    const TfrxClassInfo &ci = TfrxBand::StaticClassInfo();
+    EXPECT_EQ(ci.FindProp(u"ParentFont")->DefaultOrd, 1);
+    EXPECT_EQ(ci.FindProp(u"Visible")->DefaultOrd, 1);
+    EXPECT_EQ(ci.FindProp(u"Restrictions")->Kind, TfrxPropKind::Set);
+    // The fill gaps are always written.
+    for (const TfrxPropInfo &p : TfrxFillGaps::StaticClassInfo().Props)
+        EXPECT_FALSE(p.HasDefault) << p.Name.toStdString();
+    EXPECT_EQ(propNames(TfrxFillGaps::StaticClassInfo()), (QStringList{"Top", "Left", "Bottom", "Right"}));
+}
+
+// Which class publishes which option (1 = published).
+TEST(Bands, EachClassPublishesItsOwnOptions)
+{
+    const QStringList opts{"AllowSplit",   "Child",        "KeepChild",       "PrintChildIfInvisible",
+                           "StartNewPage", "Stretched",    "OutlineText",     "ReprintOnNewPage",
+                           "KeepTogether", "PrintOnFirstPage", "PrintOnLastPage", "PrintOnTop",
+                           "HideIfSingleDataRecord", "Condition", "DrillDown", "DrillName",
+                           "RowCount",     "DataSetName",  "OnMasterDetail"};
+    struct TCase
+    {
+        const char *ClassName;
+        const char *Flags; // one character per option above
+    };
+    const TCase cases[] = {
+        //                     AChKPSSORKFLTHCDDRDO
+        {"TfrxReportTitle",   "1111110000000000000"},
+        {"TfrxReportSummary", "1111110000000000000"},
+        {"TfrxPageHeader",    "0101010001000000000"},
+        {"TfrxPageFooter",    "0000000001100000000"},
+        {"TfrxHeader",        "1111110100000000000"},
+        {"TfrxFooter",        "1111010000000000000"},
+        {"TfrxMasterData",    "1111111010000000111"},
+        {"TfrxDataBand6",     "1111111010000000111"},
+        {"TfrxGroupHeader",   "1111111110000111000"},
+        {"TfrxGroupFooter",   "1111010000001000000"},
+        {"TfrxChild",         "1111110000000000000"},
+        {"TfrxColumnHeader",  "0100010000000000000"},
+        {"TfrxColumnFooter",  "0000000000000000000"},
+        {"TfrxOverlay",       "0000000000010000000"},
+    };
+    frxRegisterPageAndBandClasses();
+    for (const TCase &c : cases) {
+        const TfrxClassInfo *ci = TfrxClassRegistry::Instance().Find(QString::fromLatin1(c.ClassName));
+        ASSERT_NE(ci, nullptr) << c.ClassName;
+        for (int i = 0; i < opts.size(); ++i)
+            EXPECT_EQ(ci->FindProp(opts[i]) != nullptr, c.Flags[i] == '1') << c.ClassName << " " << opts[i].toStdString();
+    }
+}
+
+TEST(Bands, CreationValuesAndStorageDefaults)
+{
+    TfrxPageHeader ph(nullptr);
+    TfrxPageFooter pf(nullptr);
+    TfrxMasterData md(nullptr);
+    EXPECT_TRUE(ph.PrintOnFirstPage());
+    EXPECT_TRUE(pf.PrintOnFirstPage());
+    EXPECT_TRUE(pf.PrintOnLastPage());
+    EXPECT_EQ(TfrxPageHeader::StaticClassInfo().FindProp(u"PrintOnFirstPage")->DefaultOrd, 1);
+    EXPECT_EQ(TfrxPageFooter::StaticClassInfo().FindProp(u"PrintOnLastPage")->DefaultOrd, 1);
+    EXPECT_EQ(md.RowCount(), 0);
+    EXPECT_FALSE(TfrxMasterData::StaticClassInfo().FindProp(u"RowCount")->HasDefault); // always written
+    EXPECT_EQ(md.Columns(), 0);
+    EXPECT_EQ(md.Child(), nullptr);
+    EXPECT_EQ(md.FillGap().Top, 0);
+    EXPECT_EQ(md.BaseName(), QStringLiteral("MasterData"));
+    EXPECT_TRUE(md.HasComponentStyle(csPreviewVisible));
+}
+
+TEST(Bands, ChildChainRefusesCycles)
+{
+    TfrxReportPage page(nullptr);
+    auto *master = new TfrxMasterData(&page);
+    auto *c1 = new TfrxChild(&page);
+    auto *c2 = new TfrxChild(&page);
+    auto *c3 = new TfrxChild(&page);
+
+    master->SetChild(c1);
+    c1->SetChild(c2);
+    c2->SetChild(c3);
+    EXPECT_EQ(master->Child(), c1);
+
+    struct TCase
+    {
+        const char *Title;
+        TfrxBand *Band;
+        TfrxChild *Child;
+        TfrxChild *Kept;
+    };
+    const TCase cases[] = {
+        {"own child", c3, c3, nullptr},
+        {"two-band cycle", c3, c2, nullptr},
+        {"three-band cycle", c3, c1, nullptr},
+        {"self after a change", c1, c1, c2},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Title);
+        try {
+            c.Band->SetChild(c.Child);
+            ADD_FAILURE() << "no error";
+        } catch (const EfrxError &e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Circular child reference is not allowed"));
+        }
+        EXPECT_EQ(c.Band->Child(), c.Kept);
+    }
+    // A band that is not in the chain may share it.
+    auto *other = new TfrxHeader(&page);
+    other->SetChild(c2);
+    EXPECT_EQ(other->Child(), c2);
+}
+
+TEST(Bands, DestroyingTheChildClearsTheLink)
+{
+    TfrxReportPage page(nullptr);
+    auto *master = new TfrxMasterData(&page);
+    auto *header = new TfrxHeader(&page);
+    auto *child = new TfrxChild(&page);
+    master->SetChild(child);
+    header->SetChild(child);
+    delete child;
+    EXPECT_EQ(master->Child(), nullptr);
+    EXPECT_EQ(header->Child(), nullptr);
+
+    // The other way round: a band that goes first leaves nothing dangling.
+    auto *child2 = new TfrxChild(&page);
+    header->SetChild(child2);
+    master->SetChild(child2);
+    master->SetChild(nullptr); // unlinking stops the notification
+    delete header;
+    delete child2;
+    EXPECT_EQ(master->Child(), nullptr);
+}
+
+TEST(Bands, RowCounter)
+{
+    TfrxMasterData md(nullptr);
+    md.SetRowCount(3);
+    EXPECT_EQ(md.RowCount(), 3);
+    const TfrxPropInfo *p = md.ClassInfo().FindProp(u"RowCount");
+    p->SetOrd(md, 12);
+    EXPECT_EQ(md.RowCount(), 12);
+    EXPECT_EQ(p->GetOrd(md), 12);
+}
+
+TEST(Bands, DotMatrixPageSnapsToTheCharacterGrid)
+{
+    struct TCase
+    {
+        const char *Prop;
+        double Value;
+        double Snapped;
+    };
+    const TCase cases[] = {
+        {"Top", 20, 17},   {"Top", 26, 34},      {"Top", 8.5, 0}, // half a row: ties to even
+        {"Top", 25.5, 34}, {"Height", 40, 34},   {"Height", 3, 0},
+        {"Left", 10, 9.6}, {"Left", 4.8, 0},     {"Left", 30, 28.8},
+    };
+    TfrxDMPPage dmp(nullptr);
+    TfrxReportPage plain(nullptr);
+    for (const TCase &c : cases) {
+        for (TfrxReportPage *page : {static_cast<TfrxReportPage *>(&dmp), &plain}) {
+            auto band = std::make_unique<TfrxMasterData>(page);
+            const TfrxPropInfo *p = band->ClassInfo().FindProp(QString::fromLatin1(c.Prop));
+            p->SetFloat(*band, c.Value);
+            const double expected = page == &dmp ? c.Snapped : c.Value;
+            EXPECT_NEAR(p->GetFloat(*band), expected, 1e-9) << c.Prop << " " << c.Value;
+        }
+    }
+    // Width is not snapped.
+    TfrxHeader h(&dmp);
+    h.SetWidth(33);
+    EXPECT_DOUBLE_EQ(h.Width(), 33);
+    h.SetParent(nullptr);
+}
+
+TEST(Bands, SetCurColumnMovesTheDataBand)
+{
+    TfrxMasterData md(nullptr);
+    md.SetColumns(3);
+    md.SetColumnWidth(100);
+    md.SetColumnGap(10);
+    md.MaxY = 50;
+    md.SetCurColumn(2);
+    EXPECT_EQ(md.CurColumn(), 2);
+    EXPECT_DOUBLE_EQ(md.Left(), 110);
+    EXPECT_DOUBLE_EQ(md.MaxY, 50); // kept within the row
+    md.SetCurColumn(3);
+    EXPECT_DOUBLE_EQ(md.Left(), 220);
+    md.SetCurColumn(4); // past the last column: back to the first
+    EXPECT_EQ(md.CurColumn(), 1);
+    EXPECT_DOUBLE_EQ(md.Left(), 0);
+    EXPECT_DOUBLE_EQ(md.MaxY, 0);
+}
+
+TEST(Bands, GroupHeaderDiffCarriesTheDrillName)
+{
+    TfrxGroupHeader a(nullptr), b(nullptr);
+    a.SetDrillName(QStringLiteral("g1"));
+    EXPECT_FALSE(a.Diff(&b).contains(QStringLiteral("DrillName")));
+    a.SetDrillDown(true);
+    EXPECT_TRUE(a.Diff(&b).endsWith(QStringLiteral(" DrillName=\"g1\"")));
+}
+
+TEST(Bands, PageOfBandsWrittenAndReadBack)
+{
+    frxRegisterPageAndBandClasses();
+    TfrxReportPage a(nullptr);
+    auto *title = new TfrxReportTitle(&a);
+    title->SetName(QStringLiteral("ReportTitle1"));
+    title->SetBounds(0, 20, 718, 40);
+    title->SetAllowSplit(true);
+    title->FillGap().SetLeft(3);
+    auto *child = new TfrxChild(&a);
+    child->SetName(QStringLiteral("Child1"));
+    title->SetChild(child);
+    auto *group = new TfrxGroupHeader(&a);
+    group->SetName(QStringLiteral("GroupHeader1"));
+    group->SetCondition(QStringLiteral("[Line] div 10"));
+    group->SetDrillDown(true);
+    auto *data = new TfrxMasterData(&a);
+    data->SetName(QStringLiteral("MasterData1"));
+    data->SetRowCount(5);
+    data->SetColumns(2);
+    data->SetColumnGap(4.5);
+    data->OnBeforePrint = QStringLiteral("MasterData1OnBeforePrint");
+    auto *footer = new TfrxPageFooter(&a);
+    footer->SetName(QStringLiteral("PageFooter1"));
+    footer->SetPrintOnLastPage(false);
+
+    QBuffer buf;
+    buf.open(QIODevice::ReadWrite);
+    a.SaveToStream(&buf);
+    const QByteArray xml = buf.data();
+    EXPECT_TRUE(xml.contains("Child=\"Child1\"")) << xml.constData();
+    EXPECT_TRUE(xml.contains("RowCount=\"5\"")) << xml.constData();
+    EXPECT_TRUE(xml.contains("FillGap.Top=\"0\"")) << xml.constData();
+    buf.seek(0);
+
+    TfrxReportPage b(nullptr);
+    b.LoadFromStream(&buf);
+    ASSERT_EQ(b.Objects().size(), 5);
+    auto *t = frx_cast<TfrxReportTitle>(b.Objects()[0]);
+    auto *ch = frx_cast<TfrxChild>(b.Objects()[1]);
+    auto *g = frx_cast<TfrxGroupHeader>(b.Objects()[2]);
+    auto *d = frx_cast<TfrxMasterData>(b.Objects()[3]);
+    auto *f = frx_cast<TfrxPageFooter>(b.Objects()[4]);
+    ASSERT_TRUE(t && ch && g && d && f);
+    EXPECT_EQ(t->Child(), ch);
+    EXPECT_TRUE(t->AllowSplit());
+    EXPECT_EQ(t->FillGap().Left, 3);
+    EXPECT_DOUBLE_EQ(t->Top(), 20);
+    EXPECT_DOUBLE_EQ(t->Height(), 40);
+    EXPECT_EQ(g->Condition(), QStringLiteral("[Line] div 10"));
+    EXPECT_TRUE(g->DrillDown());
+    EXPECT_EQ(d->RowCount(), 5);
+    EXPECT_EQ(d->Columns(), 2);
+    EXPECT_DOUBLE_EQ(d->ColumnGap(), 4.5);
+    EXPECT_EQ(d->OnBeforePrint, QStringLiteral("MasterData1OnBeforePrint"));
+    EXPECT_TRUE(f->PrintOnFirstPage());
+    EXPECT_FALSE(f->PrintOnLastPage());
+
+    // Writing the copy gives the same text.
+    QBuffer again;
+    again.open(QIODevice::ReadWrite);
+    b.SaveToStream(&again);
+    EXPECT_EQ(again.data(), xml);
+}
