@@ -241,3 +241,40 @@ TEST(FormatSettings, FromRussianLocale)
     EXPECT_EQ(Format("%.2f", std::span<const TfrxFormatArg>(args.constData(), 1), ru), QStringLiteral("2,50"));
     EXPECT_EQ(frxQtToDateTimePattern("HH:mm:ss 'o''clock' AP"), QStringLiteral("hh:nn:ss \"o'clock\" ampm"));
 }
+
+// Random format strings made of the grammar's own characters either format
+// or raise EConvertError; nothing else happens.
+TEST(FormatRobustness, RandomFormatStrings)
+{
+    const QString alphabet = QStringLiteral("%%%:-.*0123456789dDuxefgnmpsS#,;E+e'\"hHmMnNsSzZtTcaApP/ yd");
+    quint32 seed = 12345;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    const QList<TfrxFormatArg> args{1, 2.5, QStringLiteral("s"), -7LL, nullptr};
+    int ok = 0, errors = 0;
+    for (int i = 0; i < 20000; ++i) {
+        QString f;
+        const int len = int(next() % 12);
+        for (int k = 0; k < len; ++k)
+            f += alphabet.at(int(next() % alphabet.size()));
+        for (int kind = 0; kind < 3; ++kind) {
+            try {
+                QString r;
+                if (kind == 0)
+                    r = Format(f, std::span<const TfrxFormatArg>(args.constData(), size_t(args.size())), en());
+                else if (kind == 1)
+                    r = FormatFloat(f, (next() % 2 ? -1 : 1) * double(next()) / 7.0, en());
+                else
+                    r = FormatDateTime(f, double(next()) + double(next()) / 32768.0, en());
+                EXPECT_LT(r.size(), 100000);
+                ++ok;
+            } catch (const EConvertError &) {
+                ++errors;
+            }
+        }
+    }
+    EXPECT_GT(ok, 0);
+    EXPECT_GT(errors, 0);
+}

@@ -335,3 +335,21 @@ TEST(ResPictures, DISABLED_WritePreviewButtonsResource)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(src);
 }
+
+TEST(ResDecompress, EveryFlippedByteIsSafe)
+{
+    const QByteArray data = QByteArray("0123456789abcdef").repeated(64);
+    const QByteArray good = packed(data);
+    for (qsizetype i = 0; i < good.size(); ++i) {
+        for (int bit : {0x01, 0x80}) {
+            QByteArray bad = good;
+            bad[i] = char(bad[i] ^ bit);
+            QByteArray out;
+            try {
+                unpack(bad, &out);
+                EXPECT_EQ(out, data) << i; // only the ignored trailer or header bytes
+            } catch (const EfrxDecompressError &) {
+            }
+        }
+    }
+}
