@@ -2,11 +2,14 @@
 
 #include <mutex>
 
+#include "frxPages.h"
+
 void frxRegisterReportClasses()
 {
     static std::once_flag once;
     std::call_once(once, [] {
         // One line per subsystem, each calling that subsystem's own
         // registration function (declared in its header).
+        frxRegisterPageAndBandClasses();
     });
 }
