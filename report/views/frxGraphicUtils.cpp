@@ -684,12 +684,8 @@ QString TfrxDrawText::GetOutBoundsText(bool &paraBreak)
         if (first.Style & frxFontUnderline)
             prefix.prepend(QStringLiteral("<u>"));
         const TColor c = frxColorToRGB(first.Color);
-        prefix.prepend(QStringLiteral("<font color=\"#%1%2%3\">")
-                           .arg(frxGetR(c), 2, 16, QChar('0'))
-                           .arg(frxGetG(c), 2, 16, QChar('0'))
-                           .arg(frxGetB(c), 2, 16, QChar('0'))
-                           .toUpper()
-                           .replace(QLatin1String("<FONT COLOR"), QLatin1String("<font color")));
+        prefix.prepend(QString::asprintf("<font color=\"#%02X%02X%02X\">", frxGetR(c), frxGetG(c),
+                                         frxGetB(c)));
         out.prepend(prefix);
     }
     return out;

@@ -366,6 +366,10 @@ TEST(TextLayoutSplit, TagsAreRestoredAndHyphensKept)
         << out.toStdString();
     EXPECT_EQ(l.dt.GetInBoundsText(), QStringLiteral("<u><b>жирный "));
 
+    Layout red({QStringLiteral("<font color=red>один <i>два</i></font>")}, FitWidth(QStringLiteral("один")),
+               pitchH, true);
+    EXPECT_EQ(red.dt.GetOutBoundsText(pb), QStringLiteral("<font color=\"#FF0000\"><i>два</i></font>\r\n"));
+
     Layout h({QStringLiteral("СТРАНА")}, FitWidth(QStringLiteral("СТРА-")), pitchH, false, 0, true);
     const QString rest = h.dt.GetOutBoundsText(pb);
     EXPECT_EQ(h.dt.GetInBoundsText(), QStringLiteral("СТРА-"));
