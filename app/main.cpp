@@ -103,7 +103,10 @@ TfmMain::TfmMain(QWidget *parent)
     setObjectName(QStringLiteral("fmMain"));
     setWindowTitle(captionMain);
     setFont(tahoma(11, false));
-    setBackgroundRole(QPalette::Button);
+    // The window colour is the button face colour.
+    QPalette windowPalette = palette();
+    windowPalette.setColor(QPalette::Window, windowPalette.color(QPalette::Button));
+    setPalette(windowPalette);
     CreateControls();
     CreateMenu();
     // Client area 615 x 397 under the menu bar, at the screen's top-left.
@@ -235,6 +238,7 @@ void TfmMain::CreateControls()
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
     DateTimePicker1->setGeometry(141, 223, 161, 26);
     DateTimePicker1->setCalendarPopup(true);
+    DateTimePicker1->setDateRange(QDate(1601, 1, 1), QDate(9999, 12, 31));
     DateTimePicker1->setDisplayFormat(vodLongDateFormat());
 
     // Everything on the page stays reachable when the window is made small.
