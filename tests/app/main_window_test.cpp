@@ -126,7 +126,18 @@ TEST_F(CertificateWindowTest, WindowLayout)
         EXPECT_EQ((*it)->pos(), l.At) << l.Text;
         EXPECT_EQ((*it)->font().pixelSize(), 12);
         EXPECT_TRUE((*it)->font().bold());
-        EXPECT_EQ((*it)->palette().color(QPalette::WindowText), QColor(0, 0, 0x80));
+        // Drawn navy: the darkest pixel of the rendered label is navy.
+        const QImage drawn = (*it)->grab().toImage();
+        QColor darkest(Qt::white);
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor c = drawn.pixelColor(x, y);
+                if (c.lightness() < darkest.lightness())
+                    darkest = c;
+            }
+        EXPECT_LT(darkest.red(), 16) << l.Text;
+        EXPECT_LT(darkest.green(), 16) << l.Text;
+        EXPECT_NEAR(darkest.blue(), 0x80, 16) << l.Text;
     }
 }
 
