@@ -27,6 +27,7 @@
 #include <QThread>
 
 #include <cups/cups.h>
+#include <cerrno>
 #include <csignal>
 #include <memory>
 #include <sys/prctl.h>
@@ -97,6 +98,7 @@ public:
         QString printers = QStringLiteral("<DefaultPrinter FrxRecord>\nInfo Recording queue\nDeviceURI frxrecord:/\n"
                                           "State Idle\nAccepting Yes\nShared No\n</DefaultPrinter>\n");
         if (havePdf) {
+            RemoveStalePdfConfs();
             FPdfConf = QStringLiteral("/etc/cups/cups-pdf-frx%1.conf").arg(QCoreApplication::applicationPid());
             Write(FPdfConf, QStringLiteral("Out %1\nAnonDirName %1\nSpool %2/pdf-spool\nLog %2/log\nLabel 2\n"
                                            "Cut -1\nGrp root\n")
@@ -250,6 +252,17 @@ public:
     }
 
 private:
+    // Settings files of servers whose test process died without stopping them.
+    static void RemoveStalePdfConfs()
+    {
+        const QRegularExpression re(QStringLiteral("^cups-pdf-frx(\\d+)\\.conf$"));
+        for (const QString &f : QDir(QStringLiteral("/etc/cups")).entryList(QDir::Files)) {
+            const auto m = re.match(f);
+            if (m.hasMatch() && ::kill(pid_t(m.captured(1).toLongLong()), 0) != 0 && errno == ESRCH)
+                QFile::remove(QStringLiteral("/etc/cups/") + f);
+        }
+    }
+
     bool Fail(const QString &why)
     {
         FWhy = why;

@@ -299,6 +299,8 @@ TEST_F(CupsPrinters, RecordingQueueReceivesTheJobOptions)
          "Auto", "one-sided", ""},
         {"printer's own duplex", 9, poPortrait, "Manual Feed", dmNone, 1, true, "iso_a4_210x297mm", "3", "Manual",
          "one-sided", ""},
+        {"custom size, landscape", 256, poLandscape, nullptr, dmNone, 1, true, "custom_50x100mm_50x100mm", "4", "Auto",
+         "one-sided", ""},
     };
     for (const OptionCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -307,7 +309,8 @@ TEST_F(CupsPrinters, RecordingQueueReceivesTheJobOptions)
         p->SetTitle(QString::fromLatin1(c.Name));
         p->SetCollate(c.Collate);
         const int bin = c.BinName ? p->BinNameToNumber(QString::fromLatin1(c.BinName)) : 7;
-        p->SetPrintParams(c.Paper, 0, 0, c.Orientation, bin, c.Duplex, c.Copies);
+        // The custom size is given as the page stands (100 x 50 mm landscape).
+        p->SetPrintParams(c.Paper, 100, 50, c.Orientation, bin, c.Duplex, c.Copies);
         p->BeginDoc();
         p->BeginPage();
         drawLabel(*p, QStringLiteral("options"));
@@ -324,6 +327,40 @@ TEST_F(CupsPrinters, RecordingQueueReceivesTheJobOptions)
         EXPECT_EQ(Option(id, QStringLiteral("sides")), QString::fromLatin1(c.Sides)) << Options(id).toStdString();
         EXPECT_EQ(Option(id, QStringLiteral("multiple-document-handling")), QString::fromLatin1(c.Handling))
             << Options(id).toStdString();
+    }
+}
+
+// Pages that share their job options stay in one job; a change of bin or
+// duplex starts the next.
+TEST_F(CupsPrinters, JobOptionChangesSplitTheJob)
+{
+    auto p = Printer(TfrxCupsServer::RecordQueue);
+    ASSERT_TRUE(p->Initialized());
+    const int lower = p->BinNameToNumber(QStringLiteral("Lower Tray"));
+    struct Step
+    {
+        int Bin;
+        int Duplex;
+    };
+    const Step steps[] = {{7, dmNone}, {7, dmNone}, {lower, dmNone}, {lower, dmNone}, {lower, dmVertical}};
+    p->BeginDoc();
+    for (const Step &s : steps) {
+        p->SetPrintParams(9, 0, 0, poPortrait, s.Bin, s.Duplex, 1);
+        p->BeginPage();
+        drawLabel(*p, QStringLiteral("page"));
+        p->EndPage();
+    }
+    p->EndDoc();
+    ASSERT_EQ(p->SubmittedJobs().size(), 3);
+    ExpectPrinted(*p);
+    const int pages[] = {2, 2, 1};
+    const char *inputSlots[] = {"Auto", "Lower", "Lower"};
+    const char *sides[] = {"one-sided", "one-sided", "two-sided-long-edge"};
+    for (int i = 0; i < 3; ++i) {
+        const int id = p->SubmittedJobs().at(i);
+        EXPECT_EQ(gServer->RecordData(id).count("%%Page: "), pages[i]) << i;
+        EXPECT_EQ(Option(id, QStringLiteral("InputSlot")), QLatin1String(inputSlots[i])) << i;
+        EXPECT_EQ(Option(id, QStringLiteral("sides")), QLatin1String(sides[i])) << i;
     }
 }
 

@@ -150,8 +150,15 @@ TEST(VirtualPrinter, SetPrintParamsKeepsTheBinAndJobsDoNothing)
 // A print server that does not answer: no printers, the virtual one stands in.
 TEST(Printers, NoServerGivesTheVirtualPrinter)
 {
-    cupsSetServer("/nonexistent/frx-no-cups.sock");
+    const QByteArray old = qgetenv("CUPS_SERVER");
+    const bool had = qEnvironmentVariableIsSet("CUPS_SERVER");
+    qputenv("CUPS_SERVER", "/nonexistent/frx-no-cups.sock");
+    cupsSetServer(nullptr); // read CUPS_SERVER again
     TfrxPrinters printers;
+    if (had)
+        qputenv("CUPS_SERVER", old);
+    else
+        qunsetenv("CUPS_SERVER");
     cupsSetServer(nullptr);
     EXPECT_FALSE(printers.HasPhysicalPrinters());
     ASSERT_EQ(printers.Count(), 1);
