@@ -110,6 +110,10 @@ struct TfrxPropInfo
     QString TypeName;                          // "Integer", "TColor", "Extended", "String" ...
     const TfrxEnumType *EnumType = nullptr;    // Enum and Set
     const TfrxClassInfo *ObjectClass = nullptr; // Object and Reference: the declared class, when known
+    // The same, looked up on first use: a class may refer to its own class
+    // (a band's Child, a memo's FlowTo), whose table is still being built.
+    const TfrxClassInfo &(*ObjectClassFn)() = nullptr;
+    const TfrxClassInfo *DeclaredClass() const { return ObjectClass ? ObjectClass : (ObjectClassFn ? &ObjectClassFn() : nullptr); }
 
     // Storage default: only ordinal kinds have one (Integer, Int64, Char, Enum, Set).
     // Strings are "default" when empty; floats, variants and objects have none.
@@ -350,6 +354,18 @@ public:
             return frxAsPointer(std::invoke(get, static_cast<const C &>(o)));
         };
         return TfrxPropChain<C>(FInfo.AddProp(std::move(p)));
+    }
+
+    // A reference to another component (not owned) whose class is given by
+    // its StaticClassInfo function, resolved on first use: pass
+    // &TfrxChild::StaticClassInfo (not called) to refer to the class being declared.
+    template <class G, class S>
+    TfrxPropChain<C> Ref(const QString &name, G get, S set, const TfrxClassInfo &(*cls)(), const QString &typeName)
+    {
+        TfrxPropChain<C> c = Ref(name, get, set, static_cast<const TfrxClassInfo *>(nullptr));
+        c.Info().ObjectClassFn = cls;
+        c.Info().TypeName = typeName;
+        return c;
     }
 
     // A reference to another component (not owned).

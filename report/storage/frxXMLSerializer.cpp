@@ -645,7 +645,8 @@ void TfrxXMLSerializer::FixupReferences()
             }
         }
         // A reference of the wrong class is not set.
-        if (!found || (f.Prop->ObjectClass && !found->InheritsFrom(*f.Prop->ObjectClass)))
+        const TfrxClassInfo *want = f.Prop->DeclaredClass();
+        if (!found || (want && !found->InheritsFrom(*want)))
             continue;
         try {
             f.Prop->SetRef(*f.Obj, found);

@@ -98,7 +98,7 @@ void TTestView::DeclareProperties(TfrxDeclare<TTestView> &d)
     d.Event("OnBeforePrint", [](const TTestView &v) { return v.OnBeforePrint; },
             [](TTestView &v, const QString &x) { v.OnBeforePrint = x; });
     d.Ref("Link", &TTestView::Link, [](TTestView &v, TfrxComponent *c) { v.Link = static_cast<TTestView *>(c); },
-          &TfrxReportComponent::StaticClassInfo());
+          &TTestView::StaticClassInfo, QStringLiteral("TTestView"));
     d.Object("Frame", &TTestView::Frame);
 }
 

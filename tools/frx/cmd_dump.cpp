@@ -1,0 +1,42 @@
+// frx dump IN.fr3: the object tree of a report definition, one line per
+// object: depth, class, name ("-" when it has none), left, top, width, height.
+#include <QTextStream>
+
+#include "frxCommands.h"
+#include "frxComponent.h"
+#include "frxDefinitionFile.h"
+#include "frxXMLSerializer.h"
+
+namespace {
+
+void dumpTree(QTextStream &out, const TfrxComponent *c, int depth)
+{
+    out << depth << ' ' << c->ClassName() << ' ' << (c->Name().isEmpty() ? QStringLiteral("-") : c->Name()) << ' '
+        << frxFloatToXML(c->Left()) << ' ' << frxFloatToXML(c->Top()) << ' ' << frxFloatToXML(c->Width()) << ' '
+        << frxFloatToXML(c->Height()) << '\n';
+    for (const TfrxComponent *child : c->Objects())
+        dumpTree(out, child, depth + 1);
+}
+
+int runDump(const QStringList &args)
+{
+    QTextStream err(stderr);
+    if (args.size() != 1) {
+        err << "usage: frx dump IN.fr3\n";
+        return 2;
+    }
+    QStringList errors;
+    std::unique_ptr<TfrxComponent> root = frxToolLoadDefinition(args[0], errors);
+    for (const QString &e : errors)
+        err << e << "\n";
+    if (!root)
+        return 1;
+    QTextStream out(stdout);
+    dumpTree(out, root.get(), 0);
+    return errors.isEmpty() ? 0 : 1;
+}
+
+const TfrxCommandRegistration reg({"dump", "dump IN.fr3",
+                                   "list the objects of a report definition (depth class name l t w h)", runDump});
+
+} // namespace
