@@ -333,6 +333,12 @@ void TfrxReportPage::SetBackPictureObject(TfrxReportComponent *obj)
         return;
     delete FBackPictureObject;
     FBackPictureObject = obj;
+    // The page is its only owner: it is neither a child of anything nor
+    // freed by another owner.
+    if (obj) {
+        obj->SetParent(nullptr);
+        obj->ChangeOwner(nullptr);
+    }
 }
 
 bool TfrxReportPage::BackPictureShown() const

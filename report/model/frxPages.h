@@ -156,7 +156,8 @@ public:
     void AlignChildren() override;
 
     // The back picture: an object drawn over the printable area behind the
-    // content. The page owns it (it is not one of its children).
+    // content. The page owns it (it is not one of its children); an object
+    // given here leaves its parent and owner.
     TfrxReportComponent *BackPictureObject() const { return FBackPictureObject; }
     void SetBackPictureObject(TfrxReportComponent *obj);
     // Whether Draw paints the back picture now (visible, and printable when

@@ -423,6 +423,15 @@ TEST(ReportPage, BackPictureDrawsOverThePrintableArea)
         // The picture object is not a child: it is never written as one.
         EXPECT_TRUE(p.Objects().isEmpty());
     }
+
+    // An object that had a parent leaves it; the page alone frees it.
+    TfrxReportPage p(nullptr);
+    TfrxReportPage other(nullptr);
+    auto *pic = new TRecordingPicture;
+    pic->SetParent(&other);
+    p.SetBackPictureObject(pic);
+    EXPECT_EQ(pic->Parent(), nullptr);
+    EXPECT_TRUE(other.Objects().isEmpty());
 }
 
 TEST(DataPage, CreationAndStoredGeometry)
