@@ -1,0 +1,179 @@
+// XML document: reading and writing a report-sized document of about 50 MB
+// (100,000 elements, attribute texts with Cyrillic), against libxml2 parsing
+// the same bytes. The figures that matter are the ratios printed at the end
+// (from CPU time, as the machine may be shared):
+// our reader against libxml2, and our writer against our reader.
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QString>
+#include <benchmark/benchmark.h>
+
+#include "frxXML.h"
+
+#ifdef FRX_HAVE_LIBXML2
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#endif
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+constexpr int kPages = 1000;
+constexpr int kObjectsPerPage = 99;  // + the page itself: 100,000 elements
+
+const char16_t *const kTexts[] = {
+    u"Свидетельство о профессии водителя",
+    u"Фамилия, имя, отчество: Иванов Иван Иванович",
+    u"Категория транспортных средств \"B\" &amp; \"C\"",
+    u"Дата выдачи [Date] № [Certificate.\"Number\"]",
+    u"Образовательное учреждение: Автошкола <Вираж>",
+};
+
+const QByteArray &documentBytes()
+{
+    static const QByteArray bytes = [] {
+        TfrxXMLDocument doc;
+        TfrxXMLItem *root = doc.Root();
+        root->SetName(QStringLiteral("TfrxReport"));
+        root->SetText(QStringLiteral(
+            " Version=\"5.1.1\" DotMatrixReport=\"False\" IniFile=\"\\Software\\Reports\""
+            " PreviewOptions.Buttons=\"4095\" PreviewOptions.Zoom=\"1\" PrintOptions.Printer=\"Default\""
+            " ReportOptions.CreateDate=\"45000.5\" ReportOptions.Description.Text=\"Отчёт\""));
+        int n = 0;
+        for (int p = 0; p < kPages; ++p) {
+            TfrxXMLItem *page = root->Add(QStringLiteral("TfrxReportPage"));
+            page->SetText(QStringLiteral(
+                " Name=\"Page%1\" Orientation=\"poLandscape\" PaperWidth=\"210\" PaperHeight=\"148\""
+                " PaperSize=\"11\" LeftMargin=\"10\" RightMargin=\"10\" TopMargin=\"10\" BottomMargin=\"10\"")
+                              .arg(p + 1));
+            for (int i = 0; i < kObjectsPerPage; ++i, ++n) {
+                TfrxXMLItem *memo = page->Add(QStringLiteral("TfrxMemoView"));
+                const QString text = QString::fromUtf16(kTexts[n % 5]) + QStringLiteral("\r\n")
+                    + QString::fromUtf16(kTexts[(n + 2) % 5]);
+                memo->SetText(
+                    QStringLiteral(" Name=\"Memo%1\" Left=\"%2\" Top=\"%3\" Width=\"325.03958\""
+                                   " Height=\"18.89765\" Font.Charset=\"204\" Font.Color=\"0\""
+                                   " Font.Height=\"-13\" Font.Name=\"Times New Roman\" Font.Style=\"1\""
+                                   " Frame.Typ=\"15\" Frame.Width=\"0.5\" HAlign=\"haCenter\""
+                                   " ParentFont=\"False\" VAlign=\"vaCenter\" Highlight.Font.Name=\"Arial\""
+                                   " TagStr=\"[Данные.&#34;Поле&#34;]\" Text=\"%4\"")
+                        .arg(n)
+                        .arg(11.33859 + i, 0, 'g', 15)
+                        .arg(40.44 + 18.89765 * i, 0, 'g', 15)
+                        .arg(frxStrToXML(text)));
+            }
+        }
+        doc.SetAutoIndent(true);
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        doc.SaveToStream(&out);
+        return out.data();
+    }();
+    return bytes;
+}
+
+void BM_ReadOurs(benchmark::State &state)
+{
+    const QByteArray &bytes = documentBytes();
+    for (auto _ : state) {
+        auto doc = std::make_unique<TfrxXMLDocument>();
+        QBuffer in;
+        in.setData(bytes);
+        in.open(QIODevice::ReadOnly);
+        doc->LoadFromStream(&in);
+        benchmark::DoNotOptimize(doc->Root()->Count());
+        state.PauseTiming();
+        doc.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+}
+BENCHMARK(BM_ReadOurs)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+#ifdef FRX_HAVE_LIBXML2
+void BM_ReadLibxml2(benchmark::State &state)
+{
+    const QByteArray &bytes = documentBytes();
+    for (auto _ : state) {
+        xmlDocPtr doc = xmlReadMemory(bytes.constData(), int(bytes.size()), nullptr, nullptr,
+                                      XML_PARSE_NONET | XML_PARSE_COMPACT | XML_PARSE_HUGE);
+        if (!doc) {
+            state.SkipWithError("libxml2 rejected the document");
+            break;
+        }
+        benchmark::DoNotOptimize(doc);
+        state.PauseTiming();
+        xmlFreeDoc(doc);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+}
+BENCHMARK(BM_ReadLibxml2)->Unit(benchmark::kMillisecond)->MinTime(2);
+#endif
+
+void BM_WriteOurs(benchmark::State &state)
+{
+    const QByteArray &bytes = documentBytes();
+    TfrxXMLDocument doc;
+    {
+        QBuffer in;
+        in.setData(bytes);
+        in.open(QIODevice::ReadOnly);
+        doc.LoadFromStream(&in);
+    }
+    doc.SetAutoIndent(true);
+    QByteArray target;
+    target.reserve(bytes.size() + 4096);
+    for (auto _ : state) {
+        target.resize(0);
+        QBuffer out(&target);
+        out.open(QIODevice::WriteOnly);
+        doc.SaveToStream(&out);
+        benchmark::DoNotOptimize(target.data());
+    }
+    if (target != bytes)
+        state.SkipWithError("the written document differs from the one read");
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+}
+BENCHMARK(BM_WriteOurs)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// Keeps the time of every run so that the ratios can be printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    std::map<std::string, double> times;
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &r : runs)
+            if (!r.error_occurred)
+                times[r.benchmark_name()] = r.GetAdjustedCPUTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    std::fprintf(stderr, "document: %.1f MB, %d elements\n", documentBytes().size() / 1e6,
+                 1 + kPages * (1 + kObjectsPerPage));
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto t = [&](const char *name) {
+        auto it = reporter.times.find(name);
+        return it == reporter.times.end() ? 0.0 : it->second;
+    };
+    if (t("BM_ReadOurs") > 0 && t("BM_ReadLibxml2") > 0)
+        std::printf("reader speed, ours / libxml2: %.2f (above 1: ours is faster)\n",
+                    t("BM_ReadLibxml2") / t("BM_ReadOurs"));
+    if (t("BM_ReadOurs") > 0 && t("BM_WriteOurs") > 0)
+        std::printf("writer speed / reader speed: %.2f (above 1: the writer is faster)\n",
+                    t("BM_ReadOurs") / t("BM_WriteOurs"));
+    benchmark::Shutdown();
+    return 0;
+}
