@@ -141,6 +141,15 @@ TfrxFontFace::TfrxFontFace(const QString &name, unsigned style, int height)
         FRaw = QRawFont::fromFont(MakeQFont(name, style, ppem));
     if (FRaw.isValid() && FRaw.pixelSize() != ppem)
         FRaw.setPixelSize(ppem);
+    if (FRaw.isValid()) {
+        // What the face file itself is (Qt reports the requested style for synthetic faces).
+        const QByteArray head = FRaw.fontTable("head"), os2 = FRaw.fontTable("OS/2");
+        const quint16 mac = be16(head, 44), sel = be16(os2, 62), weight = be16(os2, 4);
+        const bool fileItalic = (mac & 2) || (sel & (1 | 512));
+        const bool fileBold = (mac & 1) || (sel & 32) || weight >= 600;
+        FSynthBold = (style & frxFontBold) && !fileBold;
+        FSynthItalic = (style & frxFontItalic) && !fileItalic;
+    }
     const double k = double(ppem) / d.Upem;
     FMetric.EmSize = ppem;
     FMetric.Ascent = Round(d.Ascent * k);

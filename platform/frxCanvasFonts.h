@@ -53,6 +53,9 @@ public:
     const QRawFont &Raw() const { return FRaw; }
     bool Bold() const { return FStyle & frxFontBold; }
     bool Italic() const { return FStyle & frxFontItalic; }
+    // The style was asked for but the family has no such face: drawing emulates it.
+    bool SyntheticBold() const { return FSynthBold; }
+    bool SyntheticItalic() const { return FSynthItalic; }
 
 private:
     TfrxFontFace(const QString &name, unsigned style, int height);
@@ -63,6 +66,7 @@ private:
     QString FName;
     unsigned FStyle;
     QRawFont FRaw;
+    bool FSynthBold = false, FSynthItalic = false;
     TfrxTextMetric FMetric;
     // Advances of U+0000..U+D7FF in pages of 256, allocated on first use; -1 = not yet known.
     std::array<std::unique_ptr<std::int32_t[]>, 0xD8> FPages;

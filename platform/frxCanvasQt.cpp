@@ -202,6 +202,15 @@ void TfrxPainterCanvas::TextOut(int x, int y, const QString &text, const TfrxTex
         const QColor color = frxToQColor(FFont.Color);
         FPainter->setPen(color);
         FPainter->setRenderHint(QPainter::TextAntialiasing, true);
+        if (face->SyntheticItalic()) {
+            // Slant around the baseline.
+            QTransform shear;
+            shear.translate(0, base);
+            shear.shear(-0.2, 0);
+            shear.translate(0, -base);
+            FPainter->setTransform(shear, true);
+        }
+        const double emBold = face->SyntheticBold() ? std::max(1.0, tm.EmSize / 32.0) : 0;
         for (const Run &r : runs) {
             if (!r.Font->isValid())
                 continue;
@@ -210,6 +219,8 @@ void TfrxPainterCanvas::TextOut(int x, int y, const QString &text, const TfrxTex
             gr.setGlyphIndexes(r.Glyphs);
             gr.setPositions(r.Pos);
             FPainter->drawGlyphRun(QPointF(0, 0), gr);
+            if (emBold > 0) // emboldened by drawing again a little to the right
+                FPainter->drawGlyphRun(QPointF(emBold, 0), gr);
         }
         // Underline and strike-out over the whole run.
         if (FFont.Style & (frxFontUnderline | frxFontStrikeOut)) {

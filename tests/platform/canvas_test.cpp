@@ -234,3 +234,24 @@ TEST(Canvas, PicturesAreStretchedWithTransparentColour)
     EXPECT_EQ(img.pixel(2, 5), qRgb(255, 0, 0));
     EXPECT_EQ(img.pixel(17, 5), qRgb(255, 255, 255)); // blue left out
 }
+
+TEST(CanvasFont, MissingFacesAreEmulated)
+{
+    // Tahoma has no italic face: drawing slants the regular one.
+    TfrxFontFace *italic = TfrxFontFace::Get(QStringLiteral("Tahoma"), frxFontItalic, -60);
+    TfrxFontFace *regular = TfrxFontFace::Get(QStringLiteral("Tahoma"), 0, -60);
+    EXPECT_TRUE(italic->SyntheticItalic());
+    EXPECT_FALSE(regular->SyntheticItalic());
+    EXPECT_FALSE(TfrxFontFace::Get(QStringLiteral("Arial"), frxFontItalic, -60)->SyntheticItalic());
+    auto inkWidth = [](unsigned style) {
+        TfrxImageCanvas c(100, 100);
+        TfrxCanvasFont f;
+        f.Name = QStringLiteral("Tahoma");
+        f.Height = -60;
+        f.Style = style;
+        c.SetFont(f);
+        c.TextOut(30, 10, QStringLiteral("l"));
+        return Ink(c.Image()).width();
+    };
+    EXPECT_GT(inkWidth(frxFontItalic), inkWidth(0) + 4);
+}
