@@ -1026,12 +1026,15 @@ void TfrxXMLDocument::LoadItem(TfrxXMLItem *item)
 {
     if (!item || item->FLoaded || !item->FUnloadable)
         return;
-    QIODevice *stream = StreamOf(item->FOffsetStream);
-    if (!stream || item->Root() != FRoot.get()) {
-        // Nothing stored for it in this document.
+    if (item->FOffsetStream == TfrxXMLStreamKind::None) {
+        // Nothing was ever stored for it: its children are simply gone.
         item->FLoaded = true;
         return;
     }
+    QIODevice *stream = StreamOf(item->FOffsetStream);
+    if (!stream || item->Root() != FRoot.get())
+        throw EfrxError(QStringLiteral("The XML element \"%1\" is stored by another document")
+                            .arg(item->FName));
     const qint64 saved = stream->pos();
     if (!stream->seek(item->FOffset))
         throw EfrxError(QStringLiteral("Read error: %1").arg(stream->errorString()));
@@ -1068,8 +1071,10 @@ void TfrxXMLDocument::UnloadItem(TfrxXMLItem *item)
 {
     if (!item || !item->FLoaded || !item->FUnloadable)
         return;
-    if (item->FStoredCopyCurrent && StreamOf(item->FOffsetStream)
-        && item->Root() == FRoot.get()) {
+    if (item->Root() != FRoot.get())
+        throw EfrxError(QStringLiteral("The XML element \"%1\" belongs to another document")
+                            .arg(item->FName));
+    if (item->FStoredCopyCurrent && StreamOf(item->FOffsetStream)) {
         // Unchanged since it was stored: the stored copy serves again.
         item->DeleteChildren();
         item->FLoaded = false;

@@ -101,7 +101,8 @@ public:
     int IndexOf(const TfrxXMLItem *item) const;
     // Topmost ancestor (the item itself when it has no parent).
     TfrxXMLItem *Root();
-    // Destroys all children; an unloadable item becomes not loaded.
+    // Destroys all children; an unloadable item becomes not loaded (loading
+    // it again brings back the children it had when it was last stored).
     void Clear();
 
     // Attribute access on Text. Prop raises EfrxXMLConvertError when the
@@ -248,7 +249,8 @@ public:
     // Writes FileName + ".tmp" and renames it over FileName only once it is
     // complete; then loads the new file with partial loading.
     void SaveToFile(const QString &fileName);
-    // Reads the children of an unloaded element back from its stream.
+    // Reads the children of an unloaded element back from the stream its
+    // offset belongs to. Raises EfrxError for an element of another document.
     void LoadItem(TfrxXMLItem *item);
     // Drops the children of an unloadable element from memory, storing the
     // element in the temporary file unless it is unchanged since it was last

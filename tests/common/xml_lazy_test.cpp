@@ -325,6 +325,35 @@ TEST_F(XMLLazy, TemporaryFileLifetime)
     EXPECT_FALSE(QFile::exists(temp));
 }
 
+TEST_F(XMLLazy, ElementsOfAnotherDocumentAreRefused)
+{
+    TfrxXMLDocument a, b;
+    build(a);
+    build(b);
+    a.SetTempDir(dir.path());
+    TfrxXMLItem *p = page(a, 0);
+    a.UnloadItem(p);
+    b.Root()->AddItem(p);  // moved while its children are in a's temporary file
+    EXPECT_THROW(b.LoadItem(p), EfrxError);
+    EXPECT_FALSE(p->Loaded());
+    EXPECT_THROW(b.UnloadItem(page(a, 1)), EfrxError);
+    EXPECT_TRUE(page(a, 1)->Loaded());
+    EXPECT_THROW(xmlSave(b), EfrxError);  // never written as if it were empty
+    a.Root()->Items(0)->InsertItem(0, p);
+    a.LoadItem(p);
+    EXPECT_EQ(p->Count(), 3);
+
+    // An unloadable element cleared before it was ever stored is just empty.
+    TfrxXMLItem *fresh = a.Root()->Add(u"fresh"_s);
+    fresh->SetUnloadable(true);
+    fresh->Add(u"x"_s);
+    fresh->Clear();
+    EXPECT_FALSE(fresh->Loaded());
+    a.LoadItem(fresh);
+    EXPECT_TRUE(fresh->Loaded());
+    EXPECT_EQ(fresh->Count(), 0);
+}
+
 TEST_F(XMLLazy, LoadFromFileErrors)
 {
     TfrxXMLDocument d;
