@@ -83,10 +83,7 @@ bool TfrxPrintJob::Begin(const QString &title, QString *error)
 
 void TfrxPrintJob::SetSetup(const TfrxPrintJobSetup &setup)
 {
-    // A file holds every page in one document; a queue needs one job per set
-    // of job options.
-    if (FCurrent && FCurrent->Pages > 0 && FFileName.isEmpty() && !FInPage && !FCurrent->Setup.SameJobOptions(setup))
-        CloseSubJob();
+    // Takes effect with the next page.
     FSetup = setup;
 }
 
@@ -97,6 +94,10 @@ QPainter *TfrxPrintJob::BeginPage(QString *error)
             *error = QStringLiteral("No page can be started now");
         return nullptr;
     }
+    // A file holds every page in one document; a queue needs one job per set
+    // of job options.
+    if (FCurrent && FFileName.isEmpty() && !FCurrent->Setup.SameJobOptions(FSetup))
+        CloseSubJob();
     const QPageLayout layout = layoutFor(FSetup);
     if (!FCurrent) {
         auto sub = std::make_unique<SubJob>();

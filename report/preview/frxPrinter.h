@@ -59,7 +59,14 @@ public:
         FCodes.clear();
     }
     int IndexOfCode(int code) const { return int(FCodes.indexOf(code)); }
-    int IndexOfName(const QString &name) const { return int(FNames.indexOf(name)); }
+    // Names compare without regard to case, like every string list lookup here.
+    int IndexOfName(const QString &name) const
+    {
+        for (int i = 0; i < FNames.size(); ++i)
+            if (FNames.at(i).compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    }
 
 private:
     QStringList FNames;

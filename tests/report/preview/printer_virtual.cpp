@@ -94,6 +94,7 @@ TEST(VirtualPrinter, PaperNamesResolveToTheirOwnCodes)
     for (int i = 0; i < p.Papers().Count(); ++i)
         EXPECT_EQ(p.PaperNameToNumber(p.Papers().Name(i)), p.Papers().Code(i)) << p.Papers().Name(i).toStdString();
     EXPECT_EQ(p.PaperNameToNumber(QStringLiteral("A5")), 11);
+    EXPECT_EQ(p.PaperNameToNumber(QStringLiteral("envelope dl")), 27);
     EXPECT_EQ(p.PaperNameToNumber(QStringLiteral("no such paper")), 256);
     EXPECT_EQ(p.PaperNameToNumber(QString()), 256);
     EXPECT_EQ(p.BinNameToNumber(QStringLiteral("no such bin")), 7);
