@@ -1,13 +1,11 @@
 #include "frxUtils.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QLocale>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPicture>
 #include <QTemporaryFile>
@@ -19,34 +17,14 @@
 #include "frxCanvas.h"
 #include "frxCodePages.h"
 #include "frxFormat.h"
+#include "frxPrompts.h"
 #include "frxRes.h"
 
 // ---- Errors -----------------------------------------------------------------
 
-namespace {
-TfrxErrorMsgHandler &errorMsgHandler()
-{
-    static TfrxErrorMsgHandler handler;
-    return handler;
-}
-} // namespace
-
-TfrxErrorMsgHandler frxSetErrorMsgHandler(TfrxErrorMsgHandler handler)
-{
-    TfrxErrorMsgHandler old = std::move(errorMsgHandler());
-    errorMsgHandler() = std::move(handler);
-    return old;
-}
-
 void frxErrorMsg(const QString &Text)
 {
-    const QString caption = frxResources().Get(QStringLiteral("mbError"));
-    if (errorMsgHandler()) {
-        errorMsgHandler()(caption, Text);
-        return;
-    }
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-        QMessageBox::critical(nullptr, caption, Text);
+    frxMessageBox(Text, frxResources().Get(QStringLiteral("mbError")), TfrxMsgIcon::Error, mbOK, mbOK);
 }
 
 void frxCommonErrorHandler(TfrxSilentMode mode, const QString &Msg)

@@ -9,7 +9,6 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 #include "frxColor.h"
@@ -35,12 +34,8 @@ public:
 enum TfrxSilentMode { simMessageBoxes, simSilent, simReThrow };
 
 // Modal message box with Text, the caption of string-table key "mbError" and
-// an error icon. Goes through the handler set below when there is one (the
-// prompts layer installs one; tests install a recorder).
+// an error icon, shown through the program's prompts object (frxPrompts.h).
 void frxErrorMsg(const QString &Text);
-using TfrxErrorMsgHandler = std::function<void(const QString &caption, const QString &text)>;
-// Returns the previous handler.
-TfrxErrorMsgHandler frxSetErrorMsgHandler(TfrxErrorMsgHandler handler);
 
 // simMessageBoxes -> frxErrorMsg(Msg); simSilent -> nothing; simReThrow ->
 // raises EfrxError(Msg). The report passes its EngineOptions.NewSilentMode.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "frxFormat.h"
+#include "frxTestPrompts.h"
 #include "frxUtils.h"
 
 namespace {
@@ -201,10 +202,7 @@ TEST(UtilsCharsets, CodePages)
 
 TEST(UtilsErrors, CommonErrorHandler)
 {
-    QStringList shown;
-    auto old = frxSetErrorMsgHandler([&](const QString &caption, const QString &text) {
-        shown << caption + ": " + text;
-    });
+    TfrxTestPrompts prompts;
     frxCommonErrorHandler(simMessageBoxes, "boom");
     frxCommonErrorHandler(simSilent, "quiet");
     try {
@@ -213,6 +211,8 @@ TEST(UtilsErrors, CommonErrorHandler)
     } catch (const EfrxError &e) {
         EXPECT_EQ(e.Message(), QStringLiteral("again"));
     }
-    frxSetErrorMsgHandler(old);
-    EXPECT_EQ(shown, (QStringList{"Error: boom"}));
+    ASSERT_EQ(prompts.Calls.size(), 1u);
+    EXPECT_EQ(prompts.Calls[0].Caption, QStringLiteral("Error"));
+    EXPECT_EQ(prompts.Calls[0].Text, QStringLiteral("boom"));
+    EXPECT_EQ(prompts.Calls[0].Icon, TfrxMsgIcon::Error);
 }
