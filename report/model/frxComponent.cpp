@@ -630,7 +630,10 @@ void TfrxComponent::Clear()
             TfrxComponent *c = pending[i];
             if (!c)
                 continue; // went away while an earlier child was destroyed
-            if (c->FAncestor) {
+            // Ancestor children stay, emptied; but an object being destroyed
+            // takes all its children with it (they would be left with a
+            // dangling parent otherwise).
+            if (c->FAncestor && !FDestroying) {
                 FObjects.append(c);
                 pending[i] = nullptr;
                 c->Clear();

@@ -197,7 +197,9 @@ public:
     const QList<TfrxComponent *> &AllObjects() const;
     virtual const QList<TfrxComponent *> &GetContainerObjects() const { return FObjects; }
     // The first descendant in pre-order named AName (Latin letters compared
-    // without case); never this object itself. Linear in the subtree size.
+    // without case); never this object itself; none for an empty name.
+    // Linear in the subtree size at worst (a report answers from its index
+    // unless several of its objects share the name up to case).
     TfrxComponent *FindObject(const QString &AName) const;
     // The object itself or its nearest ancestor that is a page / a report.
     TfrxComponent *Page() const;
