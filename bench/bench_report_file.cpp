@@ -1,0 +1,248 @@
+// Report files: saving and loading a generated definition of up to 50,000
+// objects (loading must grow linearly with the number of objects), and
+// copying a band full of text objects with Assign / AssignAll.
+//
+// The definition is made of the registered report classes when they exist
+// (TfrxReportPage, TfrxMasterData, TfrxMemoView); any that is missing is
+// replaced by a small class of this program with a similar property set.
+#include <QApplication>
+#include <QBuffer>
+#include <benchmark/benchmark.h>
+
+#include "frxComponent.h"
+#include "frxRegistration.h"
+#include "frxXML.h"
+#include "frxXMLSerializer.h"
+
+namespace {
+
+// ---- Stand-ins ------------------------------------------------------------------
+
+class TfrxReport : public TfrxComponent // the root; found by its class name
+{
+    FRX_DECLARE_CLASS(TfrxReport, TfrxComponent)
+public:
+    explicit TfrxReport(TfrxComponent *owner = nullptr) : TfrxComponent(owner) {}
+};
+FRX_IMPLEMENT_COMPONENT(TfrxReport, TfrxComponent)
+void TfrxReport::DeclareProperties(TfrxDeclare<TfrxReport> &)
+{
+}
+
+// A view with the kinds of properties a text object stores.
+class TBenchView : public TfrxReportComponent
+{
+    FRX_DECLARE_CLASS(TBenchView, TfrxReportComponent)
+public:
+    explicit TBenchView(TfrxComponent *owner) : TfrxReportComponent(owner) {}
+    void Draw(TfrxCanvas *, double, double, double, double) override {}
+    int HAlign = 0, VAlign = 0, FrameTyp = 0;
+    bool WordWrap = true, AutoWidth = false;
+    TColor Color = clNone;
+    QString DataField, Text;
+};
+FRX_IMPLEMENT_COMPONENT(TBenchView, TfrxReportComponent)
+void TBenchView::DeclareProperties(TfrxDeclare<TBenchView> &d)
+{
+    static const TfrxEnumType align{QStringLiteral("TBenchAlign"),
+                                    {QStringLiteral("haLeft"), QStringLiteral("haRight"), QStringLiteral("haCenter"),
+                                     QStringLiteral("haBlock")}};
+    d.Float("Left", &TBenchView::Left, &TBenchView::SetLeft);
+    d.Float("Top", &TBenchView::Top, &TBenchView::SetTop);
+    d.Float("Width", &TBenchView::Width, &TBenchView::SetWidth);
+    d.Float("Height", &TBenchView::Height, &TBenchView::SetHeight);
+    d.Object("Font", [](const TBenchView &v) { return v.Font(); }).Stored(&TBenchView::IsFontStored);
+    d.Bool("ParentFont", &TBenchView::ParentFont, &TBenchView::SetParentFont).Default(true);
+    d.Bool("Visible", &TBenchView::Visible, &TBenchView::SetVisible).Default(true);
+    d.Bool("AutoWidth", &TBenchView::AutoWidth, [](TBenchView &v, bool x) { v.AutoWidth = x; }).Default(false);
+    d.Color("Color", &TBenchView::Color, [](TBenchView &v, TColor x) { v.Color = x; }).Default(clNone);
+    d.Str("DataField", &TBenchView::DataField, [](TBenchView &v, const QString &x) { v.DataField = x; });
+    d.Ord("FrameTyp", &TBenchView::FrameTyp, [](TBenchView &v, int x) { v.FrameTyp = x; }).Default(0);
+    d.Ord("HAlign", &TBenchView::HAlign, [](TBenchView &v, int x) { v.HAlign = x; }).Enum(align).Default(0);
+    d.Ord("VAlign", &TBenchView::VAlign, [](TBenchView &v, int x) { v.VAlign = x; }).Default(0);
+    d.Bool("WordWrap", &TBenchView::WordWrap, [](TBenchView &v, bool x) { v.WordWrap = x; }).Default(true);
+    d.Str("Text", &TBenchView::Text, [](TBenchView &v, const QString &x) { v.Text = x; });
+}
+
+class TBenchBox : public TfrxReportComponent // page and band stand-in
+{
+    FRX_DECLARE_CLASS(TBenchBox, TfrxReportComponent)
+public:
+    explicit TBenchBox(TfrxComponent *owner) : TfrxReportComponent(owner) {}
+    void Draw(TfrxCanvas *, double, double, double, double) override {}
+};
+FRX_IMPLEMENT_COMPONENT(TBenchBox, TfrxReportComponent)
+void TBenchBox::DeclareProperties(TfrxDeclare<TBenchBox> &d)
+{
+    d.Float("Left", &TBenchBox::Left, &TBenchBox::SetLeft);
+    d.Float("Top", &TBenchBox::Top, &TBenchBox::SetTop);
+    d.Float("Width", &TBenchBox::Width, &TBenchBox::SetWidth);
+    d.Float("Height", &TBenchBox::Height, &TBenchBox::SetHeight);
+}
+
+struct TClasses
+{
+    const TfrxClassInfo *Page, *Band, *Memo;
+};
+
+const TClasses &classes()
+{
+    static const TClasses c = [] {
+        frxRegisterReportClasses();
+        TfrxClassRegistry &r = TfrxClassRegistry::Instance();
+        r.Register(TBenchView::StaticClassInfo());
+        r.Register(TBenchBox::StaticClassInfo());
+        auto pick = [&](const char *real, const TfrxClassInfo &fallback) {
+            const TfrxClassInfo *ci = r.Find(QString::fromLatin1(real));
+            return ci && ci->Create ? ci : &fallback;
+        };
+        TClasses t{pick("TfrxReportPage", TBenchBox::StaticClassInfo()),
+                   pick("TfrxMasterData", TBenchBox::StaticClassInfo()),
+                   pick("TfrxMemoView", TBenchView::StaticClassInfo())};
+        std::fprintf(stderr, "classes: %s, %s, %s\n", qPrintable(t.Page->ClassName), qPrintable(t.Band->ClassName),
+                     qPrintable(t.Memo->ClassName));
+        return t;
+    }();
+    return c;
+}
+
+void setProp(TfrxComponent *c, const char *name, const QString &value)
+{
+    TfrxXMLSerializer s;
+    s.XMLToObj(QStringLiteral(" %1=\"%2\"").arg(QLatin1String(name), frxStrToXML(value)), c);
+}
+
+// A band with `memos` text objects, each with its own font and a text.
+TfrxComponent *makeBand(TfrxComponent *parent, int memos, int &serial)
+{
+    TfrxComponent *band = classes().Band->Create(parent);
+    band->SetName(QStringLiteral("Band%1").arg(++serial));
+    band->SetBounds(0, 20, 718, 40);
+    for (int i = 0; i < memos; ++i) {
+        TfrxComponent *m = classes().Memo->Create(band);
+        m->SetName(QStringLiteral("Memo%1").arg(++serial));
+        m->SetBounds(i * 35.5, 0, 34.01574, 18.89765);
+        m->Font()->SetName(QStringLiteral("Times New Roman"));
+        m->Font()->SetStyle(fsBoldBit);
+        setProp(m, "Text", QStringLiteral("[Row.\"Field%1\"] водитель & <x>\r\nline 2").arg(i));
+        setProp(m, "HAlign", QStringLiteral("haCenter"));
+    }
+    return band;
+}
+
+// A report of about `objects` objects: pages of 50 bands of 19 text objects.
+std::unique_ptr<TfrxReport> makeReport(int objects)
+{
+    auto report = std::make_unique<TfrxReport>();
+    int serial = 0, count = 0;
+    while (count < objects) {
+        TfrxComponent *page = classes().Page->Create(report.get());
+        page->SetName(QStringLiteral("Page%1").arg(++serial));
+        ++count;
+        for (int b = 0; b < 50 && count < objects; ++b) {
+            const int memos = std::min(19, objects - count - 1);
+            makeBand(page, memos, serial);
+            count += memos + 1;
+        }
+    }
+    return report;
+}
+
+QByteArray save(TfrxComponent *root)
+{
+    QBuffer buf;
+    buf.open(QIODevice::WriteOnly);
+    TfrxXMLSerializer s(&buf);
+    s.HandleNestedProperties = true;
+    s.WriteRootComponent(root);
+    return buf.data();
+}
+
+void load(TfrxComponent *root, QByteArray &bytes)
+{
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::ReadOnly);
+    TfrxXMLSerializer s(&buf);
+    s.HandleNestedProperties = true;
+    s.ReadRootComponent(root);
+    if (!s.Errors().isEmpty())
+        std::fprintf(stderr, "load errors: %s\n", qPrintable(s.Errors().join(u'\n')));
+}
+
+} // namespace
+
+static void BM_SaveReport(benchmark::State &state)
+{
+    auto report = makeReport(int(state.range(0)));
+    qint64 bytes = 0;
+    for (auto _ : state)
+        bytes = save(report.get()).size();
+    state.SetComplexityN(state.range(0));
+    state.counters["objects/s"] = benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+BENCHMARK(BM_SaveReport)->Arg(5000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+static void BM_LoadReport(benchmark::State &state)
+{
+    QByteArray bytes = save(makeReport(int(state.range(0))).get());
+    for (auto _ : state) {
+        TfrxReport r;
+        load(&r, bytes);
+        state.PauseTiming();
+        // destroying the tree is not part of loading
+        r.Clear();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(state.range(0));
+    state.counters["objects/s"] = benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+BENCHMARK(BM_LoadReport)->Arg(5000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// Assign copies the band's own properties (its children go); AssignAll
+// copies the band with its 20 text objects.
+static void BM_AssignMemoBand(benchmark::State &state)
+{
+    TfrxReport report;
+    TfrxComponent *page = classes().Page->Create(&report);
+    page->SetName(QStringLiteral("Page1"));
+    int serial = 1;
+    TfrxComponent *src = makeBand(page, 20, serial);
+    TfrxReport other;
+    TfrxComponent *otherPage = classes().Page->Create(&other);
+    TfrxComponent *dst = classes().Band->Create(otherPage);
+    const bool all = state.range(0) != 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 10000; ++i) {
+            if (all)
+                dst->AssignAll(src);
+            else
+                dst->Assign(src);
+        }
+    }
+    state.SetLabel(all ? "AssignAll, 20 memos, x10000" : "Assign, x10000");
+}
+BENCHMARK(BM_AssignMemoBand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+static void BM_AssignMemo(benchmark::State &state)
+{
+    TfrxReport report;
+    TfrxComponent *page = classes().Page->Create(&report);
+    int serial = 1;
+    TfrxComponent *band = makeBand(page, 2, serial);
+    TfrxComponent *src = band->Objects()[0];
+    TfrxComponent *dst = band->Objects()[1];
+    for (auto _ : state)
+        dst->Assign(src);
+}
+BENCHMARK(BM_AssignMemo);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
