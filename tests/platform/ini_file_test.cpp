@@ -103,6 +103,10 @@ TEST(IniFile, ValueIsCutTo2047Characters)
     const TfrxIniFile ini = TfrxIniFile::FromBytes(utf16le("[s]\r\nk=" + longValue + "\r\n"));
     EXPECT_EQ(ini.ReadString("s", "k", {}), longValue.left(2047));
     EXPECT_EQ(ini.ReadString("s", "missing", longValue).size(), 2047);
+    // The cut never leaves half of a surrogate pair.
+    const QString pair = QString(2046, 'a') + QString::fromUtf8("😀") + "tail";
+    const TfrxIniFile withPair = TfrxIniFile::FromBytes(utf16le("[s]\r\nk=" + pair + "\r\n"));
+    EXPECT_EQ(withPair.ReadString("s", "k", {}), QString(2046, 'a'));
 }
 
 struct TEncodingCase
