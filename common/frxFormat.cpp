@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "frxUtils.h"
@@ -221,6 +222,39 @@ void frxSetFormatSettings(const TFormatSettings &settings) { globalSettings() = 
 
 namespace {
 
+// At most 17 significant digits (and one carried in by rounding): kept in
+// place, without allocation.
+class TDigits
+{
+public:
+    bool empty() const { return FLen == 0; }
+    size_t size() const { return FLen; }
+    char &operator[](size_t i) { return FBuf[i]; }
+    char operator[](size_t i) const { return FBuf[i]; }
+    char back() const { return FBuf[FLen - 1]; }
+    void pop_back() { --FLen; }
+    void push_back(char c)
+    {
+        if (FLen < sizeof FBuf)
+            FBuf[FLen++] = c;
+    }
+    void resize(size_t n) { FLen = std::min(n, FLen); }
+    void clear() { FLen = 0; }
+    void prepend(char c)
+    {
+        if (FLen == sizeof FBuf)
+            --FLen;
+        std::memmove(FBuf + 1, FBuf, FLen);
+        FBuf[0] = c;
+        ++FLen;
+    }
+    const char *data() const { return FBuf; }
+
+private:
+    char FBuf[40];
+    size_t FLen = 0;
+};
+
 // value = 0.d1 d2 d3 ... * 10^Exponent; Digits holds no trailing zeros and is
 // empty for zero.
 struct TFloatRec
@@ -229,7 +263,7 @@ struct TFloatRec
     bool Nan = false;
     bool Inf = false;
     int Exponent = 0;
-    std::string Digits;
+    TDigits Digits;
 
     bool IsZero() const { return Digits.empty(); }
 };
@@ -290,7 +324,7 @@ void roundDigits(TFloatRec &r, int keep)
         if (i >= 0) {
             ++r.Digits[size_t(i)];
         } else {
-            r.Digits.insert(r.Digits.begin(), '1');
+            r.Digits.prepend('1');
             ++r.Exponent;
         }
     }
@@ -405,7 +439,7 @@ QString scientificText(double v, int precision, const TFormatSettings &fs)
         return specialText(r);
     roundDigits(r, precision);
     QString out = (r.Negative && !r.IsZero()) ? QStringLiteral("-") : QString();
-    std::string d = r.Digits;
+    std::string d(r.Digits.data(), r.Digits.size());
     const int exp = r.IsZero() ? 0 : r.Exponent - 1;
     if (int(d.size()) < precision)
         d.append(size_t(precision - int(d.size())), '0');
@@ -782,6 +816,7 @@ QString applySection(QStringView s, const TFloatPattern &p, const TFloatRec &val
         fracDigits += QString(p.MinDecimals - fracDigits.size(), u'0');
 
     QString out;
+    out.reserve(s.size() + intDigits.size() + intDigits.size() / 3 + 8);
     if (minus)
         out += u'-';
     const qsizetype nInt = intDigits.size();
