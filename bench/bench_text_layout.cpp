@@ -4,7 +4,7 @@
 // in the same run. The combined benchmark reports the ratio
 // qt_over_ours = QTextLayout time / our time (above 1: we are faster).
 //
-// Figures on the 2-core build machine (Release, -O2, shared with other builds):
+// Figures on the 2-core build machine (-O2 -DNDEBUG, shared with other builds):
 //   BM_DrawTextLayout   162 ms CPU per 100,000 memos (~618k memos/s, 496,681 lines)
 //   BM_QTextLayout     2740 ms CPU per 100,000 memos (~36k memos/s, 496,151 lines)
 //   qt_over_ours       16.5 (wall clock, alternating runs); DrawText on a
