@@ -1127,8 +1127,8 @@ void appendDateTime(QString &out, QStringView f, const TDecoded &t, const TForma
             break;
         }
         case u'Z': {
-            const int k = std::min(count(starter), 3);
-            out += number(t.MSec, k);
+            const int k = count(starter);
+            out += number(t.MSec, k <= 2 ? 1 : 3);
             break;
         }
         case u'T': {
@@ -1193,7 +1193,8 @@ QString FormatDateTime(const QString &Fmt, TDateTime DateTime, const TFormatSett
 {
     TDecoded t{};
     DecodeDateTime(DateTime, t.Year, t.Month, t.Day, t.Hour, t.Min, t.Sec, t.MSec, t.DayOfWeek);
-    t.HasTime = t.Hour != 0 || t.Min != 0 || t.Sec != 0 || t.MSec != 0;
+    // "c" leaves out a time of day below one second.
+    t.HasTime = t.Hour != 0 || t.Min != 0 || t.Sec != 0;
     QString out;
     out.reserve(Fmt.size() + 16);
     appendDateTime(out, Fmt.isEmpty() ? QStringView(u"c") : QStringView(Fmt), t, fs, 0);

@@ -132,9 +132,11 @@ QString Format(const QString &Fmt, const QList<TfrxFormatArg> &Args);
 QString FormatFloat(const QString &Fmt, double Value, const TFormatSettings &Settings);
 QString FormatFloat(const QString &Fmt, double Value);
 
-// c, d .. dddddd, m .. mmmm (minutes right after an hour), yy, yyyy, h, hh,
-// n, nn, s, ss, z, zzz, t, tt, am/pm, a/p, ampm, "/", ":", quoted literals;
-// other characters are literal. An empty pattern means "c". Raises
+// c (short date, then the long time unless it is below one second), d ..
+// dddddd, m .. mmmm (minutes when the letter before was an hour), yy, yyyy,
+// h, hh (12-hour when an am/pm form follows), n, nn, s, ss, z, zzz, t, tt,
+// am/pm and a/p (written in the case given), ampm (the locale's texts), "/",
+// ":", quoted literals; other characters are literal. An empty pattern means "c". Raises
 // EConvertError for a value outside the years 1 .. 9999 or not a number.
 QString FormatDateTime(const QString &Fmt, TDateTime DateTime, const TFormatSettings &Settings);
 QString FormatDateTime(const QString &Fmt, TDateTime DateTime);

@@ -191,6 +191,8 @@ TEST(FormatDates, Cases)
         {"ddd mmm", t, "Tue Dec"},
         {"hh:mm:ss.zzz", t, "15:04:05.007"},
         {"h:m:s.z", t, "15:4:5.7"},
+        {"zz|zzzz", t, "7|007"},
+        {"c", midnight + EncodeTime(0, 0, 0, 500), "12/9/2014"},
         {"hh:nn am/pm", t, "03:04 pm"},
         {"h AM/PM", t, "3 PM"},
         {"h a/p", t, "3 p"},
