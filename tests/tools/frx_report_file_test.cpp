@@ -1,0 +1,96 @@
+// frx resave and frx dump on report definition files.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ToolRun
+{
+    int code;
+    QString out;
+    QString err;
+};
+
+ToolRun frx(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(FRX_TOOL_PATH), args);
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void write(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+const QByteArray kPage = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\r\n"
+                         "<TfrxReportPage Orientation=\"poLandscape\" PaperWidth=\"210\" PaperHeight=\"148\" "
+                         "PaperSize=\"11\" LeftMargin=\"5,5\">"
+                         "<TfrxMasterData Name=\"MasterData1\" Top=\"20\" Height=\"30\"/>"
+                         "<TfrxNoSuch Name=\"X\"><TfrxMasterData Name=\"Hidden\"/></TfrxNoSuch>"
+                         "<TfrxReportTitle Name=\"RT\" Height=\"12,5\"/></TfrxReportPage>";
+
+} // namespace
+
+TEST(FrxReportFile, ResaveReportsErrorsAndASecondResaveIsIdentical)
+{
+    QTemporaryDir dir;
+    const QString in = dir.filePath(QStringLiteral("in.fr3")), out1 = dir.filePath(QStringLiteral("out1.fr3")),
+                  out2 = dir.filePath(QStringLiteral("out2.fr3"));
+    write(in, kPage);
+    ToolRun r = frx({QStringLiteral("resave"), in, out1});
+    EXPECT_EQ(r.code, 1) << "the load reported an error";
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Cannot find class TfrxNoSuch"))) << r.err.toStdString();
+    const QByteArray first = readAll(out1);
+    EXPECT_TRUE(first.contains("LeftMargin=\"5.5\"")) << first.constData();
+    EXPECT_FALSE(first.contains("Hidden"));
+
+    r = frx({QStringLiteral("resave"), out1, out2});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(readAll(out2), first);
+
+    r = frx({QStringLiteral("dump"), out1});
+    EXPECT_EQ(r.code, 0);
+    const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << r.out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("0 TfrxReportPage - 0 0 ")));
+    EXPECT_EQ(lines[1], QStringLiteral("1 TfrxMasterData MasterData1 0 20 0 30"));
+    EXPECT_EQ(lines[2], QStringLiteral("1 TfrxReportTitle RT 0 0 0 12.5"));
+}
+
+TEST(FrxReportFile, BrokenInputFailsWithoutWriting)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out.fr3"));
+    const struct { const char *name; QByteArray bytes; } cases[] = {
+        {"truncated.fr3", kPage.left(kPage.indexOf("Height=\"30\"") + 3)}, // ends inside a tag
+        {"notxml.fr3", QByteArray("hello")},
+        {"unknownroot.fr3", QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?><TfrxNope/>")},
+    };
+    for (const auto &c : cases) {
+        const QString in = dir.filePath(QString::fromLatin1(c.name));
+        write(in, c.bytes);
+        ToolRun r = frx({QStringLiteral("resave"), in, out});
+        EXPECT_EQ(r.code, 1) << c.name;
+        EXPECT_FALSE(r.err.isEmpty()) << c.name;
+    }
+    ToolRun r = frx({QStringLiteral("resave"), dir.filePath(QStringLiteral("missing.fr3")), out});
+    EXPECT_EQ(r.code, 1);
+    QFile::remove(out);
+    frx({QStringLiteral("resave"), dir.filePath(QStringLiteral("notxml.fr3")), out});
+    EXPECT_FALSE(QFile::exists(out));
+    EXPECT_NE(frx({QStringLiteral("dump")}).code, 0);
+}
