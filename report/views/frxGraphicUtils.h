@@ -186,5 +186,18 @@ private:
 
 // The global lock of every layout object.
 QRecursiveMutex &GraphCS();
+
+// Holds GraphCS for a scope (set-up, measuring and drawing of one memo).
+class TfrxDrawTextLock
+{
+public:
+    explicit TfrxDrawTextLock(TfrxDrawText &dt) : FDrawText(dt) { FDrawText.Lock(); }
+    ~TfrxDrawTextLock() { FDrawText.Unlock(); }
+    TfrxDrawTextLock(const TfrxDrawTextLock &) = delete;
+    TfrxDrawTextLock &operator=(const TfrxDrawTextLock &) = delete;
+
+private:
+    TfrxDrawText &FDrawText;
+};
 // The layout object of memos that belong to no report.
 TfrxDrawText &frxDrawText();
