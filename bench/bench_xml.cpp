@@ -149,7 +149,7 @@ public:
     {
         for (const Run &r : runs)
             if (!r.error_occurred)
-                times[r.benchmark_name()] = r.GetAdjustedCPUTime();
+                times[r.run_name.function_name] = r.GetAdjustedCPUTime();
         ConsoleReporter::ReportRuns(runs);
     }
 };
