@@ -78,6 +78,9 @@ public:
     TfrxFormatArg(unsigned v) : FKind(Int64), FInt(qint64(v)) {}
     TfrxFormatArg(long v) : FKind(Int64), FInt(qint64(v)) {}
     TfrxFormatArg(long long v) : FKind(Int64), FInt(qint64(v)) {}
+    // Unsigned 64-bit values above the signed range wrap (shown by %u and %x as given).
+    TfrxFormatArg(unsigned long v) : FKind(Int64), FInt(qint64(v)) {}
+    TfrxFormatArg(unsigned long long v) : FKind(Int64), FInt(qint64(v)) {}
     TfrxFormatArg(double v) : FKind(Float), FFloat(v) {}
     TfrxFormatArg(float v) : FKind(Float), FFloat(v) {}
     TfrxFormatArg(const QString &v) : FKind(String), FString(v) {}
