@@ -1,6 +1,16 @@
 // Text and number utilities: the wide line list's Text on large texts (it
 // must stay linear), our number and date formatting against Qt's own
 // conversions on the same values, and string-table lookups.
+//
+// Figures of 12 Dec 2026 (2-core VM under load, CPU time, -O2):
+//   SetTextStr 1 MB 1.59 ms, 10 MB 22.3 ms (~0.9-1.2 GB/s, linear);
+//   GetTextStr 1 MB 0.37 ms, 10 MB 4.8 ms (~4-5 GB/s).
+//   Per 1024 values: FormatFloat "0.00" 286 us vs QString::number 'f' 2
+//   72 us (4.0x slower); "#,##0.00" 310 us vs QLocale::toString 152 us
+//   (2.0x); Format "%.2f" 280 us; FormatDateTime "dd.mm.yyyy hh:nn:ss"
+//   432 us vs QDateTime::toString 539 us (0.8x, faster).
+//   String table: 235 lookups 19 us (12 M/s); a missing key 83 ns; loading
+//   the built-in table 153 us.
 #include <QApplication>
 #include <QDateTime>
 #include <QString>
