@@ -609,3 +609,21 @@ TEST_F(Serializer, EveryRegisteredClassRoundTrips)
     EXPECT_GE(tested, 4);
     std::printf("round trip over %d registered component classes\n", tested);
 }
+
+TEST_F(Serializer, OldFormTextIsUtf8InsideThe8BitForm)
+{
+    // An old-form document (no standalone attribute): attribute text is 8-bit
+    // (code page 1251); a text object's Text and "u" hold UTF-8 bytes in it.
+    QByteArray doc = "<?xml version=\"1.0\"?><TfrxReport Title=\"\xDF\"><TTestPage Name=\"P\">"
+                     "<TTestMemo Name=\"M\" Caption=\"\xDF\" Text=\"\xD0\xAF\"/>"
+                     "<TTestMemo Name=\"N\" u=\"\xD0\xAF\"/></TTestPage></TfrxReport>";
+    TfrxReport r;
+    EXPECT_TRUE(LoadTree(&r, doc).isEmpty());
+    EXPECT_EQ(r.Title, QStringLiteral("Я"));
+    auto *m = static_cast<TTestMemo *>(r.FindObject(QStringLiteral("M")));
+    auto *n = static_cast<TTestMemo *>(r.FindObject(QStringLiteral("N")));
+    ASSERT_TRUE(m && n);
+    EXPECT_EQ(m->Caption, QStringLiteral("Я"));
+    EXPECT_EQ(m->Text, QStringLiteral("Я"));
+    EXPECT_EQ(n->Text, QStringLiteral("Я"));
+}
