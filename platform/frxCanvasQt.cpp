@@ -42,7 +42,75 @@ QRect BoxOf(int x1, int y1, int x2, int y2)
                  QPoint(std::max(x1, x2) - 1, std::max(y1, y2) - 1));
 }
 
+// Visual left-to-right order of the characters of a right-to-left paragraph:
+// right-to-left letters at level 1, left-to-right letters and digits at level 2,
+// neutrals at the level of equal neighbours (else 1); runs of level 2 keep their
+// order, the rest reads from the right. Surrogate pairs stay together.
+// Returns the units (first index, length) in visual order.
 } // namespace
+
+void frxRtlVisualOrder(const QChar *s, int n, QVector<QPair<int, int>> &units)
+{
+    units.clear();
+    QVector<int> level;
+    for (int i = 0; i < n;) {
+        char32_t c = s[i].unicode();
+        int len = 1;
+        if (s[i].isHighSurrogate() && i + 1 < n && s[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(s[i], s[i + 1]);
+            len = 2;
+        }
+        int lv = 0;
+        switch (QChar::direction(c)) {
+        case QChar::DirR:
+        case QChar::DirAL: lv = 1; break;
+        case QChar::DirL:
+        case QChar::DirEN:
+        case QChar::DirAN: lv = 2; break;
+        default: lv = 0;
+        }
+        units.push_back({i, len});
+        level.push_back(lv);
+        i += len;
+    }
+    const int m = int(units.size());
+    for (int i = 0; i < m;) {
+        if (level[i] != 0) {
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j < m && level[j] == 0)
+            ++j;
+        const int before = i > 0 ? level[i - 1] : 1, after = j < m ? level[j] : 1;
+        const int lv = before == after ? before : 1;
+        for (int k = i; k < j; ++k)
+            level[k] = lv;
+        i = j;
+    }
+    for (int i = 0; i < m;) {
+        if (level[i] < 2) {
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j < m && level[j] >= 2)
+            ++j;
+        std::reverse(units.begin() + i, units.begin() + j);
+        i = j;
+    }
+    std::reverse(units.begin(), units.end());
+}
+
+bool frxHasRightToLeftLetters(const QChar *s, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        const QChar::Direction d = s[i].direction();
+        if (d == QChar::DirR || d == QChar::DirAL)
+            return true;
+    }
+    return false;
+}
 
 // ---------------------------------------------------------------------------
 
@@ -169,9 +237,25 @@ void TfrxPainterCanvas::TextOut(int x, int y, const QString &text, const TfrxTex
         };
         QVector<Run> runs;
         const double base = tm.Ascent;
-        int pos = 0;
+        // x of each character: logical order, or the visual order of a right-to-left reading.
+        QVector<int> xpos(n);
+        if (options.RightToLeft) {
+            QVector<QPair<int, int>> units;
+            frxRtlVisualOrder(s, n, units);
+            int px = 0;
+            for (const auto &u : units)
+                for (int k = u.first; k < u.first + u.second; ++k) {
+                    xpos[k] = px;
+                    px += adv[k];
+                }
+        } else {
+            int px = 0;
+            for (int i = 0; i < n; ++i) {
+                xpos[i] = px;
+                px += adv[i];
+            }
+        }
         for (int i = 0; i < n; ++i) {
-            const int a = adv[i];
             char32_t c = s[i].unicode();
             bool skip = false;
             if (s[i].isHighSurrogate() && i + 1 < n && s[i + 1].isLowSurrogate())
@@ -182,8 +266,7 @@ void TfrxPainterCanvas::TextOut(int x, int y, const QString &text, const TfrxTex
                 skip = true;
             if (!skip) {
                 const TfrxFontFace::Glyph g = face->GlyphFor(c);
-                // Right-to-left: the first character stands at the right end.
-                const int gx = options.RightToLeft ? total - pos - a : pos;
+                const int gx = xpos[i];
                 Run *r = nullptr;
                 for (Run &x : runs)
                     if (x.Font == g.Font) {
@@ -197,7 +280,6 @@ void TfrxPainterCanvas::TextOut(int x, int y, const QString &text, const TfrxTex
                 r->Glyphs.push_back(g.Index);
                 r->Pos.push_back(QPointF(gx, base));
             }
-            pos += a;
         }
         const QColor color = frxToQColor(FFont.Color);
         FPainter->setPen(color);

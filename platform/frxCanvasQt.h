@@ -10,6 +10,13 @@
 #include <QPainter>
 #include <memory>
 
+// True when the text holds right-to-left letters (Hebrew, Arabic ...).
+bool frxHasRightToLeftLetters(const QChar *s, int n);
+// Visual left-to-right order of a right-to-left reading: units (first index,
+// length; surrogate pairs are one unit) in the order they stand on the line.
+// Left-to-right letters and digits keep their order; neutrals between them too.
+void frxRtlVisualOrder(const QChar *s, int n, QVector<QPair<int, int>> &units);
+
 // Draws through a QPainter that the caller has begun on its device. The painter
 // may be null: the canvas then only measures (and, in the recording subclass,
 // records). The painter's state is owned by the canvas while it draws.

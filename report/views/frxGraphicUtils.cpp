@@ -1,6 +1,7 @@
 #include "frxGraphicUtils.h"
 
 #include "frxCanvasFonts.h"
+#include "frxCanvasQt.h"
 #include "frxFont.h"
 
 #include <QMutex>
@@ -951,6 +952,8 @@ void TfrxDrawText::DrawTextLine(TfrxCanvas *canvas, int lineIndex, double x, dou
     TfrxTextOutOptions opt;
     opt.Clip = FClipped ? &clipRect : nullptr;
     opt.RightToLeft = FRTLReading;
+    // Runs follow one another from the right only when the line has right-to-left letters.
+    const bool runsFromRight = FRTLReading && FHTMLTags && frxHasRightToLeftLetters(s, n);
     TfrxCanvasFont font;
     font.Name = FFontName;
     font.Charset = FCharset;
@@ -969,7 +972,7 @@ void TfrxDrawText::DrawTextLine(TfrxCanvas *canvas, int lineIndex, double x, dou
         font.Style = FHTMLTags ? t.Style : FFontStyle;
         font.Color = FHTMLTags ? t.Color : FFontColor;
         canvas->SetFont(font);
-        const double along = FRTLReading ? double(total - offset - runW) : double(offset);
+        const double along = runsFromRight ? double(total - offset - runW) : double(offset);
         const int down = FHTMLTags ? R(t.AddY * t.Size * FScaleY) : 0;
         const double bx = x + along * cs + down * sn;
         const double by = y - along * sn + down * cs;

@@ -255,3 +255,28 @@ TEST(CanvasFont, MissingFacesAreEmulated)
     };
     EXPECT_GT(inkWidth(frxFontItalic), inkWidth(0) + 4);
 }
+
+TEST(Canvas, RightToLeftReadingOrder)
+{
+    struct Case
+    {
+        const char *Logical;
+        const char *Visual;
+    } cases[] = {
+        {"abc", "abc"},
+        {"abc.", ".abc"},
+        {"אבג", "גבא"},
+        {"אב 12", "12 בא"},
+        {"שלום world!", "!world םולש"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Logical);
+        const QString s = QString::fromUtf8(c.Logical);
+        QVector<QPair<int, int>> units;
+        frxRtlVisualOrder(s.constData(), int(s.size()), units);
+        QString visual;
+        for (const auto &u : units)
+            visual += s.mid(u.first, u.second);
+        EXPECT_EQ(visual, QString::fromUtf8(c.Visual));
+    }
+}
