@@ -1,0 +1,89 @@
+#pragma once
+
+// A picture held by a report object: the original bytes of one graphic
+// (bitmap, JPEG, PNG, metafile or icon), kept unchanged so that they are
+// written back exactly as they were read, and decoded on first use.
+//
+// Decoding never throws: bytes that do not decode (corrupt, truncated, a
+// size beyond the limits below, a kind not drawn yet) give an empty image
+// and an error line (DecodeError). Recognised metafiles are kept and
+// written back but not drawn yet.
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+
+class QIODevice;
+
+enum class TfrxGraphicKind : std::uint8_t { None, Bitmap, Jpeg, Png, Metafile, Icon };
+
+// Limits of decoding: larger pictures are refused, not decoded.
+constexpr int frxMaxPictureSide = 20000;               // pixels, either side
+constexpr std::int64_t frxMaxPicturePixels = 64000000; // width x height
+constexpr std::int64_t frxMaxPictureFileSize = 256LL * 1024 * 1024; // bytes read from a file link
+
+class TfrxPicture
+{
+public:
+    TfrxPicture() = default;
+
+    // The kind of graphic the bytes start with (the recognition order of
+    // picture streams: bitmap, JPEG, PNG, placeable metafile, enhanced
+    // metafile, icon); None when not recognised.
+    static TfrxGraphicKind Sniff(const QByteArray &Bytes);
+    // The kind a file extension names ("bmp", "jpg"/"jpeg"/"jpe", "png",
+    // "wmf"/"emf", "ico"); None for any other.
+    static TfrxGraphicKind KindFromExtension(const QString &FileName);
+    // The class name under which a kind is stored ("TBitmap", "TJPEGImage",
+    // "TPngImage", "TMetafile", "TIcon") and back.
+    static QString StoredClassName(TfrxGraphicKind Kind);
+    static TfrxGraphicKind KindFromClassName(const QString &Name);
+
+    bool IsEmpty() const { return FKind == TfrxGraphicKind::None; }
+    TfrxGraphicKind Kind() const { return FKind; }
+    // The graphic's bytes as a file of its kind would hold them.
+    const QByteArray &Bytes() const { return FBytes; }
+
+    // Takes the bytes of a graphic of the given kind (no decoding yet).
+    // Kind None or empty bytes clear the picture.
+    void SetBytes(TfrxGraphicKind Kind, const QByteArray &Bytes);
+    void Clear();
+
+    // The decoded image (null when empty or not decodable), decoded on first use.
+    const QImage &Image() const;
+    // Size in pixels of the decoded graphic; 0 x 0 when it does not decode.
+    int Width() const;
+    int Height() const;
+    // True when there is a graphic that can be drawn.
+    bool HasImage() const { return !Image().isNull(); }
+    // Why the graphic does not decode; empty when it does (or is empty).
+    QString DecodeError() const;
+
+    // The stored form (the "Data" of the picture in report files): the class
+    // name as one length byte and its bytes, then the graphic's data. Empty
+    // for an empty picture. A picture read from a stored form writes back
+    // exactly the same bytes.
+    QByteArray StoredData() const;
+    // Reads a stored form; false (and an empty picture) when it holds no
+    // graphic this program knows.
+    bool SetStoredData(const QByteArray &Data);
+
+    bool operator==(const TfrxPicture &o) const { return FKind == o.FKind && FBytes == o.FBytes; }
+
+private:
+    void Decode() const;
+
+    TfrxGraphicKind FKind = TfrxGraphicKind::None;
+    QByteArray FBytes;
+    QByteArray FStored; // the stored form as read, when read from one
+    mutable bool FDecoded = false;
+    mutable QImage FImage;
+    mutable QString FError;
+};
+
+// Decoders (also used by the picture cache). They never throw and refuse
+// pictures beyond the limits above; Error receives the reason.
+QImage frxDecodeJpeg(const QByteArray &Bytes, QString *Error);
+QImage frxDecodeWithQt(const QByteArray &Bytes, const char *Format, QString *Error);
