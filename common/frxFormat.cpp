@@ -995,13 +995,14 @@ TDateTime EncodeTime(int Hour, int Min, int Sec, int MSec)
 void DecodeDateTime(TDateTime Value, int &Year, int &Month, int &Day, int &Hour, int &Min, int &Sec,
                     int &MSec, int &DayOfWeek)
 {
-    // 0001-01-01 is -693593; 9999-12-31 23:59:59.999 is just below 2958466.
-    if (!std::isfinite(Value) || Value < -693593.0 || Value >= 2958466.0)
+    // 0001-01-01 is -693593 (its times of day down to -693593.999...: the
+    // fraction of a negative value is the time); 9999-12-31 ends below 2958466.
+    if (!std::isfinite(Value) || Value <= -693594.0 || Value >= 2958466.0)
         throw EConvertError(QStringLiteral("Invalid argument to date encode"));
     const qint64 ms = std::llround(Value * double(kMSecsPerDay));
     qint64 days = ms / kMSecsPerDay; // toward zero: the fraction is the time of day
     qint64 time = std::llabs(ms) % kMSecsPerDay;
-    if (days + kDateDelta > 3652059) // rounded past 9999-12-31
+    if (days + kDateDelta < 1 || days + kDateDelta > 3652059) // rounded out of 0001-01-01 .. 9999-12-31
         throw EConvertError(QStringLiteral("Invalid argument to date encode"));
     const qint64 dayNumber = days + kDateDelta;
     civilFromDays(dayNumber, Year, Month, Day);

@@ -211,6 +211,8 @@ TEST(FormatDates, Cases)
         {"h:nn am/pm", EncodeTime(0, 30, 0, 0), "12:30 am"},
         {"h:nn a/p", EncodeTime(12, 0, 0, 0), "12:00 p"},
         {"yyyy-mm-dd hh:nn", -1.25, "1899-12-29 06:00"},
+        {"yyyy-mm-dd hh:nn", -693593.25, "0001-01-01 06:00"},
+        {"yyyy-mm-dd hh:nn", 2958465.5, "9999-12-31 12:00"},
         {"yyyy-mm-dd hh:nn:ss", 0.99999999999, "1899-12-31 00:00:00"},
         {"x! q", t, "x! q"},
     };
@@ -221,7 +223,7 @@ TEST(FormatDates, Cases)
 
 TEST(FormatDates, BadValuesAndPatternsRaise)
 {
-    for (double bad : {0.0 / 0.0, 3e6, -700000.0, 1e300})
+    for (double bad : {0.0 / 0.0, 3e6, -700000.0, 1e300, -693593.9999999999, 2958465.99999999999})
         EXPECT_THROW(FormatDateTime("yyyy", bad, en()), EConvertError) << bad;
     EXPECT_THROW(FormatDateTime("'open", sample(), en()), EConvertError);
     // A locale pattern that refers to itself ends.
