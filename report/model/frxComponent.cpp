@@ -883,9 +883,22 @@ void TfrxComponent::AssignAll(const TfrxComponent *Source, bool Streaming)
 void TfrxComponent::LoadFromStream(QIODevice *Stream)
 {
     Clear();
-    // The report appends these lines to its error list in its own override.
+    // The read's error lines go to the list of the report the object is in
+    // (a report object's own override connects its callbacks and does the same).
+    TfrxComponent *report = Report();
     QStringList errors;
-    frxLoadComponentFromStream(this, Stream, &errors);
+    std::unique_lock<std::recursive_mutex> lock(frxCS, std::defer_lock);
+    if (report && report->ThreadSafeLoading())
+        lock.lock();
+    try {
+        frxLoadComponentFromStream(this, Stream, &errors);
+    } catch (...) {
+        if (report && !errors.isEmpty())
+            report->AppendLoadErrors(errors);
+        throw;
+    }
+    if (report && !errors.isEmpty())
+        report->AppendLoadErrors(errors);
 }
 
 void TfrxComponent::SaveToStream(QIODevice *Stream, bool SaveChildren, bool SaveDefaultValues, bool Streaming)

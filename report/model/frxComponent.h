@@ -32,6 +32,7 @@
 #include <QList>
 #include <QMultiHash>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -294,6 +295,12 @@ public:
     virtual bool ReadNestedProperty(TfrxXMLItem *Item);
     // The "loaded" notification, run by the reader after all references are resolved.
     virtual void Loaded() {}
+    // Hooks of the report object for LoadFromStream of any object inside it:
+    // the error lines of a read are handed to the report's error list, and
+    // the read holds frxCS while the report asks for thread-safe loading
+    // (its EnableThreadSafe option). Defaults: errors dropped, no lock.
+    virtual void AppendLoadErrors(const QStringList &Lines) { (void)Lines; }
+    virtual bool ThreadSafeLoading() const { return false; }
 
     // ---- Other hooks -------------------------------------------------------
     virtual QString GetDescription() const { return ClassName(); }

@@ -2,7 +2,10 @@
 // units, difference texts, and copying.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+
 #include <cmath>
+#include <thread>
 
 #include "tree_fixture.h"
 
@@ -124,4 +127,56 @@ TEST(ComponentCopy, AssignKeepsNameAndDropsOwnChildren)
     TFont font;
     f.Memo1->Assign(&font);
     EXPECT_EQ(f.Memo1->Tag(), 5);
+}
+
+namespace {
+
+// Tells whether frxCS was held while it was being loaded.
+class TLockProbe : public TfrxMemoView
+{
+    FRX_DECLARE_CLASS(TLockProbe, TfrxMemoView)
+public:
+    explicit TLockProbe(TfrxComponent *AOwner) : TfrxMemoView(AOwner) {}
+    bool LockedWhileLoading = false;
+    void Loaded() override
+    {
+        std::thread t([this] {
+            LockedWhileLoading = !frxCS.try_lock();
+            if (!LockedWhileLoading)
+                frxCS.unlock();
+        });
+        t.join();
+    }
+};
+FRX_IMPLEMENT_COMPONENT(TLockProbe, TfrxMemoView)
+void TLockProbe::DeclareProperties(TfrxDeclare<TLockProbe> &) {}
+
+void loadText(TfrxComponent *c, const QByteArray &xml)
+{
+    QBuffer buf;
+    buf.setData(xml);
+    buf.open(QIODevice::ReadOnly);
+    c->LoadFromStream(&buf);
+}
+
+} // namespace
+
+TEST(ComponentCopy, LoadErrorsReachTheReportAndTheLockIsTaken)
+{
+    TReportFixture f;
+    auto *probe = new TLockProbe(f.Band1);
+    const QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><TLockProbe Tag=\"abc\" Description=\"d\"/>";
+    loadText(probe, xml);
+    EXPECT_EQ(probe->Description(), QStringLiteral("d"));
+    EXPECT_EQ(f.Report->Errors.size(), 1) << f.Report->Errors.join(u'|').toStdString();
+    EXPECT_FALSE(probe->LockedWhileLoading);
+    f.Report->EnableThreadSafe = true;
+    loadText(probe, xml);
+    EXPECT_TRUE(probe->LockedWhileLoading);
+    EXPECT_TRUE(frxCS.try_lock()) << "released afterwards";
+    frxCS.unlock();
+    // A malformed document: the error passes on, the lock is released.
+    EXPECT_THROW(loadText(probe, "<TLockProbe Tag="), EfrxError);
+    EXPECT_TRUE(frxCS.try_lock());
+    frxCS.unlock();
 }

@@ -15,6 +15,10 @@ class TfrxReport : public TfrxComponent
     FRX_DECLARE_CLASS(TfrxReport, TfrxComponent)
 public:
     explicit TfrxReport(TfrxComponent *AOwner = nullptr) : TfrxComponent(AOwner) {}
+    QStringList Errors;
+    bool EnableThreadSafe = false;
+    void AppendLoadErrors(const QStringList &Lines) override { Errors += Lines; }
+    bool ThreadSafeLoading() const override { return EnableThreadSafe; }
 };
 
 class TfrxPage : public TfrxComponent
