@@ -201,6 +201,11 @@ TEST_F(CupsPrinters, PdfQueueFacts)
     EXPECT_EQ(p->Paper(), 256);
     EXPECT_DOUBLE_EQ(p->PaperWidth(), 100);
     EXPECT_DOUBLE_EQ(p->PaperHeight(), 50);
+    // A code that is neither listed nor in the table changes nothing.
+    p->SetViewParams(48, 0, 0, poLandscape);
+    EXPECT_EQ(p->Paper(), 256);
+    EXPECT_EQ(p->Orientation(), poPortrait);
+    EXPECT_DOUBLE_EQ(p->PaperWidth(), 100);
 }
 
 // Printable area in whole millimetres, rounded from device dots as a device
