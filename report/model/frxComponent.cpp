@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/frxFormat.h"
+#include "common/frxRes.h"
 #include "common/frxXML.h"
 #include "report/storage/frxXMLSerializer.h"
 
@@ -20,35 +22,15 @@ namespace {
 thread_local bool tlsDesignCreating = false;
 
 // Texts of the string table used here. The built-in table has no "prDupl",
-// so its text is the key itself.
+// so that message is the key itself.
 QString textDuplicateName()
 {
-    return QStringLiteral("prDupl");
+    return frxResources().Get(QStringLiteral("prDupl"));
 }
 
 QString textCantRename(const QString &name)
 {
-    return QStringLiteral("Could not rename %1, it was introduced in the ancestor report").arg(name);
-}
-
-// The general float format of attribute texts: at most 15 significant digits,
-// no trailing zeros, a point as decimal separator.
-QString floatText(double v)
-{
-    QString s = QString::number(v, 'g', 15);
-    const qsizetype e = s.indexOf(QLatin1Char('e'));
-    if (e >= 0) {
-        // "1e+20" -> "1E20", "1.5e-07" -> "1.5E-7"
-        QString mant = s.left(e);
-        QString exp = s.mid(e + 1);
-        bool neg = exp.startsWith(QLatin1Char('-'));
-        if (exp.startsWith(QLatin1Char('+')) || neg)
-            exp.remove(0, 1);
-        while (exp.size() > 1 && exp.startsWith(QLatin1Char('0')))
-            exp.remove(0, 1);
-        s = mant + QLatin1Char('E') + (neg ? QStringLiteral("-") : QString()) + exp;
-    }
-    return s;
+    return Format(frxResources().Get(QStringLiteral("clCantRen")), {TfrxFormatArg(name)});
 }
 
 void appendAttr(QString &r, QLatin1StringView name, const QString &value)
@@ -913,17 +895,17 @@ QString TfrxComponent::Diff(const TfrxComponent *AComponent) const
         return r;
     const TfrxComponent *a = AComponent;
     if (FloatDiff(a->Left(), Left()))
-        appendAttr(r, QLatin1StringView("l"), floatText(Left()));
+        appendAttr(r, QLatin1StringView("l"), frxFloatToXML(Left()));
     if (ClassIs(ClassInfo(), QLatin1StringView("TfrxBand")) || FloatDiff(a->Top(), Top()))
-        appendAttr(r, QLatin1StringView("t"), floatText(Top()));
+        appendAttr(r, QLatin1StringView("t"), frxFloatToXML(Top()));
     bool autoWidth = false;
     if (ClassIs(ClassInfo(), QLatin1StringView("TfrxCustomMemoView")))
         if (const TfrxPropInfo *p = ClassInfo().FindProp(u"AutoWidth"); p && p->GetOrd)
             autoWidth = p->GetOrd(*this) != 0;
     if (!autoWidth && FloatDiff(a->Width(), Width()))
-        appendAttr(r, QLatin1StringView("w"), floatText(Width()));
+        appendAttr(r, QLatin1StringView("w"), frxFloatToXML(Width()));
     if (FloatDiff(a->Height(), Height()))
-        appendAttr(r, QLatin1StringView("h"), floatText(Height()));
+        appendAttr(r, QLatin1StringView("h"), frxFloatToXML(Height()));
     if (a->Visible() != Visible())
         appendAttr(r, QLatin1StringView("Visible"), Visible() ? QStringLiteral("1") : QStringLiteral("0"));
     if (!ParentFont()) {
@@ -945,6 +927,19 @@ QString TfrxComponent::Diff(const TfrxComponent *AComponent) const
     if (a->Tag() != Tag())
         appendAttr(r, QLatin1StringView("Tag"), QString::number(Tag()));
     return r;
+}
+
+TfrxComponent *TfrxComponent::FindDataSet(TfrxComponent *DataSet, const QString &DSName) const
+{
+    if (TfrxComponent *report = Report())
+        return report->FindDataSetInReport(DataSet, DSName);
+    // No report to search: an empty name gives none, any other leaves the source as it is.
+    return DSName.isEmpty() ? nullptr : DataSet;
+}
+
+TfrxComponent *TfrxComponent::FindDataSetInReport(TfrxComponent *DataSet, const QString &DSName) const
+{
+    return DSName.isEmpty() ? nullptr : DataSet;
 }
 
 QString TfrxComponent::AllDiff(const TfrxComponent *AComponent) const

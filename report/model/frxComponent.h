@@ -302,6 +302,15 @@ public:
     virtual void AppendLoadErrors(const QStringList &Lines) { (void)Lines; }
     virtual bool ThreadSafeLoading() const { return false; }
 
+    // ---- Data sources --------------------------------------------------------
+    // The data source of that user name for this object: asks the object's
+    // report (FindDataSetInReport); without a report an empty name gives none
+    // and any other name gives DataSet unchanged.
+    TfrxComponent *FindDataSet(TfrxComponent *DataSet, const QString &DSName) const;
+    // Overridden by the report object (its DataSets list or the global list,
+    // by its UseGlobalDataSetList option). Default: as without a report.
+    virtual TfrxComponent *FindDataSetInReport(TfrxComponent *DataSet, const QString &DSName) const;
+
     // ---- Other hooks -------------------------------------------------------
     virtual QString GetDescription() const { return ClassName(); }
     virtual void FontChanged(TFont *Sender);

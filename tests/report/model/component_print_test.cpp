@@ -180,3 +180,16 @@ TEST(ComponentCopy, LoadErrorsReachTheReportAndTheLockIsTaken)
     EXPECT_TRUE(frxCS.try_lock());
     frxCS.unlock();
 }
+
+TEST(ComponentDataSet, FindDataSetWithoutAReportOfItsOwn)
+{
+    // The stand-in report does not override the lookup: the default rule.
+    TReportFixture f;
+    TfrxMemoView source(nullptr);
+    TfrxMemoView loose(nullptr);
+    for (TfrxComponent *c : {static_cast<TfrxComponent *>(f.Memo1), static_cast<TfrxComponent *>(&loose)}) {
+        EXPECT_EQ(c->FindDataSet(&source, QString()), nullptr);
+        EXPECT_EQ(c->FindDataSet(&source, QStringLiteral("Customers")), &source);
+        EXPECT_EQ(c->FindDataSet(nullptr, QStringLiteral("Customers")), nullptr);
+    }
+}
