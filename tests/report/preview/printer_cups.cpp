@@ -404,6 +404,19 @@ TEST_F(CupsPrinters, SettingsDialogChoicesLastOneJob)
         EXPECT_EQ(p->Duplex(), -1);
     }
 
+    // A duplex left as it was is no choice; the bin always is.
+    QTimer::singleShot(0, [] {
+        if (auto *dlg = qobject_cast<TfrxPrinterPropertiesDialog *>(QApplication::activeModalWidget())) {
+            dlg->BinCB->setCurrentIndex(dlg->BinCB->findText(QStringLiteral("Upper Tray")));
+            dlg->accept();
+        }
+    });
+    ASSERT_TRUE(p->PropertiesDlg());
+    EXPECT_EQ(p->Bin(), 1);
+    EXPECT_EQ(p->Duplex(), -1);
+    p->Abort();
+    EXPECT_EQ(p->Bin(), -1);
+
     // Cancelling changes nothing.
     QTimer::singleShot(0, [] {
         if (auto *dlg = qobject_cast<TfrxPrinterPropertiesDialog *>(QApplication::activeModalWidget())) {
