@@ -192,6 +192,16 @@ TEST(Bands, ChildChainRefusesCycles)
     auto *other = new TfrxHeader(&page);
     other->SetChild(c2);
     EXPECT_EQ(other->Child(), c2);
+
+    // Through the class table (as a file sets it): a band that is not a child
+    // band is not taken, and a cycle is refused with the same error.
+    const TfrxPropInfo *p = c1->ClassInfo().FindProp(u"Child");
+    p->SetRef(*c1, master);
+    EXPECT_EQ(c1->Child(), c2);
+    EXPECT_THROW(p->SetRef(*c3, c1), EfrxError);
+    EXPECT_EQ(c3->Child(), nullptr);
+    p->SetRef(*c1, nullptr);
+    EXPECT_EQ(c1->Child(), nullptr);
 }
 
 TEST(Bands, DestroyingTheChildClearsTheLink)
