@@ -4,9 +4,16 @@
 // case, which makes the report walk too). The walk is also timed against a
 // plain scan of AllObjects with a case-insensitive compare, as a peer.
 //
-// Figures (Debian 12, -O2, 2 shared cores; 100,000 objects in 100 bands):
-// see the report of the change that added this file; rerun with
-//   build/bench/bench_tree --benchmark_min_time=0.2
+// Figures (Debian 12, -O2, 2 shared and busy cores, CPU time; 100,000
+// objects in 100 bands):
+//   build the report naming every object with CreateUniqueName  240 ms (~2.4 us/object)
+//   destroy it                                                   160 ms
+//   FindObject on the report, found / missing                    64 ns / 60 ns
+//   FindObject from the page (walks all 100,000)                 4.6 ms
+//   peer: AllObjects + case-insensitive compare                  19 ms
+//   rename one object / refuse a duplicate (exception)           0.4 us / 2.6 us
+//   one more object with CreateUniqueName                        1.7 us
+// Rerun with: bench_tree --benchmark_min_time=0.2
 
 #include <benchmark/benchmark.h>
 
