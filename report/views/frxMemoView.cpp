@@ -1,0 +1,1228 @@
+#include "frxMemoView.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QLocale>
+#include <QMutex>
+#include <QSet>
+
+#include <cmath>
+#include <limits>
+
+#include "frxCanvas.h"
+#include "frxEvaluator.h"
+#include "frxFormat.h"
+#include "frxRes.h"
+#include "frxUtils.h"
+#include "frxXML.h"
+#include "frxXMLSerializer.h"
+
+// ---- Enumerations ------------------------------------------------------------------
+
+const TfrxEnumType &frxFormatKindType()
+{
+    static const TfrxEnumType t{QStringLiteral("TfrxFormatKind"),
+                                {QStringLiteral("fkText"), QStringLiteral("fkNumeric"),
+                                 QStringLiteral("fkDateTime"), QStringLiteral("fkBoolean")}};
+    return t;
+}
+
+const TfrxEnumType &frxHAlignType()
+{
+    static const TfrxEnumType t{QStringLiteral("TfrxHAlign"),
+                                {QStringLiteral("haLeft"), QStringLiteral("haRight"), QStringLiteral("haCenter"),
+                                 QStringLiteral("haBlock")}};
+    return t;
+}
+
+const TfrxEnumType &frxVAlignType()
+{
+    static const TfrxEnumType t{QStringLiteral("TfrxVAlign"),
+                                {QStringLiteral("vaTop"), QStringLiteral("vaBottom"), QStringLiteral("vaCenter")}};
+    return t;
+}
+
+// ---- The layout objects of reports -----------------------------------------------------
+
+namespace {
+
+QMutex &drawTextLock()
+{
+    static QMutex m;
+    return m;
+}
+
+QHash<const TfrxComponent *, TfrxDrawText *> &drawTextMap()
+{
+    static QHash<const TfrxComponent *, TfrxDrawText *> m;
+    return m;
+}
+
+// Lines joined with CR LF, one final CR LF removed.
+QString withoutFinalBreak(const QString &s)
+{
+    return s.endsWith(QLatin1String("\r\n")) ? s.left(s.size() - 2) : s;
+}
+
+void appendAttr(QString &r, const QString &name, const QString &value)
+{
+    r += u' ';
+    r += name;
+    r += QLatin1String("=\"");
+    r += value;
+    r += u'"';
+}
+
+QString boolText(bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); }
+
+bool isStringValue(const QVariant &v)
+{
+    const int t = v.typeId();
+    return t == QMetaType::QString || t == QMetaType::QChar || t == QMetaType::QByteArray;
+}
+
+bool isNumberValue(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong: return true;
+    default: return false;
+    }
+}
+
+TDateTime toTDateTime(const QDateTime &d)
+{
+    static const QDate base(1899, 12, 30);
+    const double days = double(base.daysTo(d.date()));
+    const double frac = double(d.time().msecsSinceStartOfDay()) / 86400000.0;
+    return days >= 0 ? days + frac : days - frac;
+}
+
+// A value as a number; raises EConvertError when it is none.
+double valueToFloat(const QVariant &v)
+{
+    if (isNumberValue(v))
+        return v.toDouble();
+    switch (v.typeId()) {
+    case QMetaType::QDateTime: return toTDateTime(v.toDateTime());
+    case QMetaType::QDate: return toTDateTime(QDateTime(v.toDate(), QTime(0, 0)));
+    case QMetaType::Bool: return v.toBool() ? -1 : 0;
+    default: break;
+    }
+    if (isStringValue(v)) {
+        // A number written with the system decimal separator.
+        QString s = v.toString().trimmed();
+        const QChar dec = frxFormatSettings().DecimalSeparator;
+        if (dec != u'.')
+            s.replace(dec, u'.');
+        bool ok = false;
+        const double d = s.toDouble(&ok);
+        if (ok && std::isfinite(d) && !s.isEmpty())
+            return d;
+    }
+    throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
+}
+
+TDateTime valueToDateTime(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QDateTime: return toTDateTime(v.toDateTime());
+    case QMetaType::QDate: return toTDateTime(QDateTime(v.toDate(), QTime(0, 0)));
+    case QMetaType::QTime: return double(v.toTime().msecsSinceStartOfDay()) / 86400000.0;
+    default: break;
+    }
+    if (isNumberValue(v))
+        return v.toDouble();
+    if (isStringValue(v)) {
+        const QString s = v.toString().trimmed();
+        QDateTime d = QDateTime::fromString(s, Qt::ISODate);
+        if (!d.isValid())
+            d = QLocale::system().toDateTime(s, QLocale::ShortFormat);
+        if (!d.isValid()) {
+            const QDate dd = QLocale::system().toDate(s, QLocale::ShortFormat);
+            if (dd.isValid())
+                d = QDateTime(dd, QTime(0, 0));
+        }
+        if (d.isValid())
+            return toTDateTime(d);
+    }
+    throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(v.toString()));
+}
+
+// A condition's value counts as true.
+bool isTrueValue(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return false;
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    if (isNumberValue(v))
+        return v.toDouble() != 0;
+    if (isStringValue(v))
+        return v.toString().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+    return false;
+}
+
+bool startsAt(const QString &s, int i, const QString &what)
+{
+    return QStringView(s).mid(i).startsWith(what);
+}
+
+// Replaces every occurrence of `marker` (any case) by `by`; true when one was found.
+bool replaceMarker(QString &s, QLatin1StringView marker, const QString &by)
+{
+    bool found = false;
+    qsizetype i = 0;
+    while ((i = s.indexOf(marker, i, Qt::CaseInsensitive)) >= 0) {
+        s.replace(i, marker.size(), by);
+        i += by.size();
+        found = true;
+    }
+    return found;
+}
+
+TfrxMemoDataHost *dataHost(TfrxExpressionEvaluator *e)
+{
+    return e ? dynamic_cast<TfrxMemoDataHost *>(e) : nullptr;
+}
+
+} // namespace
+
+void frxSetReportDrawText(const TfrxComponent *Report, TfrxDrawText *DrawText)
+{
+    if (!Report)
+        return;
+    QMutexLocker l(&drawTextLock());
+    if (DrawText)
+        drawTextMap().insert(Report, DrawText);
+    else
+        drawTextMap().remove(Report);
+}
+
+TfrxDrawText &frxReportDrawText(const TfrxComponent *Report)
+{
+    if (Report) {
+        QMutexLocker l(&drawTextLock());
+        if (TfrxDrawText *d = drawTextMap().value(Report, nullptr))
+            return *d;
+    }
+    return frxDrawText();
+}
+
+// ---- TfrxFormat --------------------------------------------------------------------------
+
+FRX_IMPLEMENT_PERSISTENT(TfrxFormat, TfrxCollectionItem)
+
+void TfrxFormat::DeclareProperties(TfrxDeclare<TfrxFormat> &d)
+{
+    d.Str("DecimalSeparator", &TfrxFormat::DecimalSeparator,
+          [](TfrxFormat &f, const QString &v) { f.DecimalSeparator = v; });
+    d.Str("ThousandSeparator", &TfrxFormat::ThousandSeparator,
+          [](TfrxFormat &f, const QString &v) { f.ThousandSeparator = v; });
+    d.Str("FormatStr", &TfrxFormat::FormatStr, [](TfrxFormat &f, const QString &v) { f.FormatStr = v; });
+    d.Ord("Kind", &TfrxFormat::Kind, [](TfrxFormat &f, TfrxFormatKind k) {
+         if (unsigned(k) <= unsigned(fkBoolean))
+             f.Kind = k;
+     }).Enum(frxFormatKindType()).Default(fkText);
+}
+
+void TfrxFormat::Assign(const TfrxPersistent *Source)
+{
+    if (const TfrxFormat *s = frx_cast<TfrxFormat>(Source)) {
+        DecimalSeparator = s->DecimalSeparator;
+        ThousandSeparator = s->ThousandSeparator;
+        FormatStr = s->FormatStr;
+        Kind = s->Kind;
+    }
+}
+
+void frxParseInlineFormat(const QString &FormatText, TfrxFormat &Format)
+{
+    Format = TfrxFormat();
+    Format.Kind = fkText;
+    if (FormatText.isEmpty())
+        return;
+    QString text = FormatText;
+    switch (text.at(0).unicode()) {
+    case u'N':
+    case u'n': Format.Kind = fkNumeric; break;
+    case u'D':
+    case u'd':
+    case u'T':
+    case u't': Format.Kind = fkDateTime; break;
+    case u'B':
+    case u'b': Format.Kind = fkBoolean; break;
+    default: break;
+    }
+    if (Format.Kind == fkNumeric) {
+        for (QChar sep : {QChar(u','), QChar(u'-'), QChar(u'.')}) {
+            if (text.indexOf(sep, 1) >= 0) {
+                Format.DecimalSeparator = sep;
+                text = text.left(1) + text.mid(1).replace(sep, u'.');
+            }
+        }
+    }
+    Format.FormatStr = text.mid(1);
+}
+
+QString frxFormatValue(const QVariant &Value, const TfrxFormat *Format)
+{
+    if (!Value.isValid() || Value.isNull())
+        return QString();
+    const TfrxFormatKind kind = Format ? Format->Kind : fkText;
+    try {
+        switch (kind) {
+        case fkNumeric: {
+            const QString &fs = Format->FormatStr;
+            const double v = valueToFloat(Value);
+            QString r;
+            if (fs.contains(u'#') || fs.startsWith(u'0')) {
+                r = FormatFloat(fs, v);
+            } else if (fs.contains(u'd') || fs.contains(u'u')) {
+                const double iv = std::nearbyint(v);
+                if (!(iv >= double(std::numeric_limits<std::int32_t>::min())
+                      && iv <= double(std::numeric_limits<std::int32_t>::max())))
+                    throw EConvertError(QStringLiteral("Integer overflow"));
+                r = ::Format(fs, {int(iv)});
+            } else {
+                r = ::Format(fs, {v});
+            }
+            const TFormatSettings &sys = frxFormatSettings();
+            qsizetype decPos = -1;
+            if (Format->DecimalSeparator.size() == 1 && Format->DecimalSeparator.at(0) != sys.DecimalSeparator)
+                decPos = r.lastIndexOf(sys.DecimalSeparator);
+            if (Format->ThousandSeparator.size() == 1 && Format->ThousandSeparator.at(0) != sys.ThousandSeparator)
+                r.replace(sys.ThousandSeparator, Format->ThousandSeparator.at(0));
+            if (decPos >= 0)
+                r[decPos] = Format->DecimalSeparator.at(0);
+            return r;
+        }
+        case fkDateTime: return FormatDateTime(Format->FormatStr, valueToDateTime(Value));
+        case fkBoolean: {
+            const QString &fs = Format->FormatStr;
+            const qsizetype comma = fs.indexOf(u',');
+            const QString yes = comma >= 0 ? fs.left(comma) : QString();
+            const QString no = comma >= 0 ? fs.mid(comma + 1) : fs;
+            const bool isTrue = Value.typeId() == QMetaType::Bool ? Value.toBool()
+                                                                   : (isNumberValue(Value) && Value.toDouble() != 0);
+            return isTrue ? yes : no;
+        }
+        case fkText: break;
+        }
+    } catch (const std::exception &) {
+        // A format that does not suit the value: its plain text.
+    }
+    return frxVariantToText(Value);
+}
+
+int frxFindDelimited(const QString &S, int Start, const QString &Open, const QString &Close)
+{
+    if (Open.isEmpty() || Close.isEmpty() || Start < 0 || !startsAt(S, Start, Open))
+        return -1;
+    const bool same = Open == Close;
+    const int n = int(S.size());
+    int depth = 1;
+    bool sq = false, dq = false;
+    int i = Start + int(Open.size());
+    while (i < n) {
+        const QChar c = S.at(i);
+        if (c == u'\'' && !dq) {
+            sq = !sq;
+            ++i;
+            continue;
+        }
+        if (c == u'"' && !sq) {
+            dq = !dq;
+            ++i;
+            continue;
+        }
+        if (!sq && !dq) {
+            if (!same && startsAt(S, i, Open)) {
+                ++depth;
+                i += int(Open.size());
+                continue;
+            }
+            if (startsAt(S, i, Close)) {
+                if (--depth == 0)
+                    return i + int(Close.size()) - 1;
+                i += int(Close.size());
+                continue;
+            }
+        }
+        ++i;
+    }
+    return -1;
+}
+
+// ---- TfrxHighlight ---------------------------------------------------------------------------
+
+FRX_IMPLEMENT_PERSISTENT(TfrxHighlight, TfrxCollectionItem)
+
+void TfrxHighlight::DeclareProperties(TfrxDeclare<TfrxHighlight> &d)
+{
+    d.Bool("Active", [](const TfrxHighlight &h) { return h.Active; },
+           [](TfrxHighlight &h, bool v) { h.Active = v; })
+        .Stored([](const TfrxHighlight &) { return false; });
+    d.Bool("ApplyFont", [](const TfrxHighlight &h) { return h.ApplyFont; },
+           [](TfrxHighlight &h, bool v) { h.ApplyFont = v; })
+        .Default(true);
+    d.Bool("ApplyFill", [](const TfrxHighlight &h) { return h.ApplyFill; },
+           [](TfrxHighlight &h, bool v) { h.ApplyFill = v; })
+        .Default(true);
+    d.Bool("ApplyFrame", [](const TfrxHighlight &h) { return h.ApplyFrame; },
+           [](TfrxHighlight &h, bool v) { h.ApplyFrame = v; })
+        .Default(false);
+    d.Object("Font", &TfrxHighlight::Font);
+    d.Color("Color", &TfrxHighlight::Color, &TfrxHighlight::SetColor).Stored([](const TfrxHighlight &) {
+        return false;
+    });
+    d.Str("Condition", [](const TfrxHighlight &h) { return h.Condition; },
+          [](TfrxHighlight &h, const QString &v) { h.Condition = v; });
+    d.Ord("FillType", &TfrxHighlight::FillType, &TfrxHighlight::SetFillType).Enum(frxFillTypeType());
+    d.Object("Fill", &TfrxHighlight::Fill);
+    d.Object("Frame", &TfrxHighlight::Frame);
+    d.Bool("Visible", [](const TfrxHighlight &h) { return h.Visible; },
+           [](TfrxHighlight &h, bool v) { h.Visible = v; })
+        .Default(true);
+}
+
+TfrxHighlight::TfrxHighlight()
+    : FFont(std::make_unique<TFont>()), FFill(frxCreateFill(ftBrush)), FFrame(std::make_unique<TfrxFrame>())
+{
+    FFont->SetName(QStringLiteral("Arial"));
+    FFont->SetSize(10);
+    FFont->SetColor(clRed);
+    FFont->SetCharset(frxCharset);
+    FFont->SetPixelsPerInch(96);
+}
+
+TfrxHighlight::~TfrxHighlight() = default;
+
+void TfrxHighlight::Assign(const TfrxPersistent *Source)
+{
+    const TfrxHighlight *s = frx_cast<TfrxHighlight>(Source);
+    if (!s || s == this)
+        return;
+    ApplyFont = s->ApplyFont;
+    ApplyFill = s->ApplyFill;
+    ApplyFrame = s->ApplyFrame;
+    Condition = s->Condition;
+    Visible = s->Visible;
+    FFont->Assign(s->FFont.get());
+    SetFill(s->FFill.get());
+    FFrame->Assign(s->FFrame.get());
+}
+
+void TfrxHighlight::SetFill(const TfrxCustomFill *v)
+{
+    if (!v)
+        return;
+    SetFillType(frxGetFillType(v));
+    FFill->Assign(v);
+}
+
+void TfrxHighlight::SetFillType(TfrxFillType v)
+{
+    if (unsigned(v) > unsigned(ftGlass) || (FFill && frxGetFillType(FFill.get()) == v))
+        return;
+    FFill = frxCreateFill(v);
+}
+
+TColor TfrxHighlight::Color() const
+{
+    if (const TfrxBrushFill *b = frx_cast<TfrxBrushFill>(FFill.get()))
+        return b->BackColor();
+    return clNone;
+}
+
+void TfrxHighlight::SetColor(TColor v)
+{
+    if (TfrxBrushFill *b = frx_cast<TfrxBrushFill>(FFill.get()))
+        b->SetBackColor(v);
+}
+
+// ---- TfrxCustomMemoView: properties ---------------------------------------------------------
+
+FRX_IMPLEMENT_ABSTRACT_COMPONENT(TfrxCustomMemoView, TfrxStretcheable)
+
+void TfrxCustomMemoView::DeclareProperties(TfrxDeclare<TfrxCustomMemoView> &d)
+{
+    using M = TfrxCustomMemoView;
+    d.Bool("FirstParaBreak", &M::FirstParaBreak, &M::SetFirstParaBreak).Default(false);
+    d.Bool("LastParaBreak", &M::LastParaBreak, &M::SetLastParaBreak).Default(false);
+    frxDeclareViewCursor(d);
+    frxDeclareViewTagStr(d);
+    frxDeclareViewURL(d);
+    // The whole text; the serializer writes it as "Text" (or "x"/"u") itself.
+    d.Str("Text", &M::Text, &M::SetText, TfrxPropKind::WideStringList);
+}
+
+namespace {
+
+// The published properties shared by TfrxMemoView and TfrxSysMemoView, in
+// the order of the full set; `sys` leaves out those of the full set only.
+template <class C>
+void declareMemoProps(TfrxDeclare<C> &d, bool sys)
+{
+    d.Bool("AutoWidth", [](const C &m) { return m.AutoWidth(); }, [](C &m, bool v) { m.SetAutoWidth(v); })
+        .Default(false);
+    if (!sys) {
+        d.Bool("AllowExpressions", [](const C &m) { return m.AllowExpressions(); },
+               [](C &m, bool v) { m.SetAllowExpressions(v); })
+            .Default(true);
+        d.Bool("AllowHTMLTags", [](const C &m) { return m.AllowHTMLTags(); },
+               [](C &m, bool v) { m.SetAllowHTMLTags(v); })
+            .Default(false);
+        d.Ord("BrushStyle", [](const C &m) { return m.BrushStyle(); },
+              [](C &m, TBrushStyle v) { m.SetBrushStyle(v); })
+            .Enum(frxBrushStyleType())
+            .Stored([](const C &) { return false; });
+    }
+    d.Float("CharSpacing", [](const C &m) { return m.CharSpacing(); }, [](C &m, double v) { m.SetCharSpacing(v); })
+        .Stored([](const C &m) { return m.CharSpacing() != 0; });
+    if (!sys) {
+        d.Bool("Clipped", [](const C &m) { return m.Clipped(); }, [](C &m, bool v) { m.SetClipped(v); })
+            .Default(true);
+        frxDeclareViewColor(d);
+        frxDeclareViewDataField(d);
+        frxDeclareViewDataSetName(d);
+        frxDeclareViewDataSet(d);
+    }
+    d.Object("DisplayFormat", [](const C &m) { return m.DisplayFormat(); })
+        .Stored([](const C &m) { return m.Formats().Count() == 1; });
+    if (!sys) {
+        d.Str("ExpressionDelimiters", [](const C &m) { return m.ExpressionDelimiters(); },
+              [](C &m, const QString &v) { m.SetExpressionDelimiters(v); })
+            .Stored([](const C &m) { return m.ExpressionDelimiters() != QLatin1String("[,]"); });
+        d.Ref("FlowTo", [](const C &m) { return m.FlowTo(); },
+              [](C &m, TfrxComponent *v) { m.SetFlowTo(frx_cast<TfrxCustomMemoView>(v)); },
+              &TfrxCustomMemoView::StaticClassInfo, QStringLiteral("TfrxCustomMemoView"));
+    }
+    d.Object("Font", [](const C &m) { return m.Font(); }).Stored([](const C &m) { return m.IsFontStored(); });
+    frxDeclareViewFrame(d);
+    frxDeclareViewFillType(d);
+    frxDeclareViewFill(d);
+    d.Float("GapX", [](const C &m) { return m.GapX(); }, [](C &m, double v) { m.SetGapX(v); })
+        .Stored([](const C &m) { return m.GapX() != 2; });
+    d.Float("GapY", [](const C &m) { return m.GapY(); }, [](C &m, double v) { m.SetGapY(v); })
+        .Stored([](const C &m) { return m.GapY() != 1; });
+    d.Ord("HAlign", [](const C &m) { return m.HAlign(); },
+          [](C &m, TfrxHAlign v) {
+              if (unsigned(v) <= unsigned(haBlock))
+                  m.SetHAlign(v);
+          })
+        .Enum(frxHAlignType())
+        .Default(haLeft);
+    d.Bool("HideZeros", [](const C &m) { return m.HideZeros(); }, [](C &m, bool v) { m.SetHideZeros(v); })
+        .Default(false);
+    d.Object("Highlight", [](const C &m) { return m.Highlight(); }).Stored([](const C &m) {
+        return m.Highlights().Count() == 1 && !m.Highlights().Items(0)->Condition.trimmed().isEmpty();
+    });
+    if (!sys)
+        d.Float("LineSpacing", [](const C &m) { return m.LineSpacing(); },
+                [](C &m, double v) { m.SetLineSpacing(v); })
+            .Stored([](const C &m) { return m.LineSpacing() != 2; });
+    d.Str("Memo", [](const C &m) { return m.Text(); }, [](C &m, const QString &v) { m.SetText(v); },
+          TfrxPropKind::WideStringList);
+    if (!sys)
+        d.Float("ParagraphGap", [](const C &m) { return m.ParagraphGap(); },
+                [](C &m, double v) { m.SetParagraphGap(v); })
+            .Stored([](const C &m) { return m.ParagraphGap() != 0; });
+    d.Bool("ParentFont", [](const C &m) { return m.ParentFont(); }, [](C &m, bool v) { m.SetParentFont(v); })
+        .Default(true);
+    d.Ord("Rotation", [](const C &m) { return m.Rotation(); }, [](C &m, int v) { m.SetRotation(v); })
+        .Default(0);
+    d.Bool("RTLReading", [](const C &m) { return m.RTLReading(); }, [](C &m, bool v) { m.SetRTLReading(v); })
+        .Default(false);
+    d.Str("Style", [](const C &m) { return m.Style(); }, [](C &m, const QString &v) { m.SetStyle(v); });
+    d.Bool("SuppressRepeated", [](const C &m) { return m.SuppressRepeated(); },
+           [](C &m, bool v) { m.SetSuppressRepeated(v); })
+        .Default(false);
+    if (!sys) {
+        d.Bool("Underlines", [](const C &m) { return m.Underlines(); }, [](C &m, bool v) { m.SetUnderlines(v); })
+            .Default(false);
+        d.Bool("UseDefaultCharset", [](const C &m) { return m.UseDefaultCharset(); },
+               [](C &m, bool v) { m.SetUseDefaultCharset(v); })
+            .Default(false);
+        d.Bool("WordBreak", [](const C &m) { return m.WordBreak(); }, [](C &m, bool v) { m.SetWordBreak(v); })
+            .Default(false);
+    }
+    d.Bool("WordWrap", [](const C &m) { return m.WordWrap(); }, [](C &m, bool v) { m.SetWordWrap(v); })
+        .Default(true);
+    if (!sys)
+        d.Bool("Wysiwyg", [](const C &m) { return m.Wysiwyg(); }, [](C &m, bool v) { m.SetWysiwyg(v); })
+            .Default(true);
+    d.Ord("VAlign", [](const C &m) { return m.VAlign(); },
+          [](C &m, TfrxVAlign v) {
+              if (unsigned(v) <= unsigned(vaCenter))
+                  m.SetVAlign(v);
+          })
+        .Enum(frxVAlignType())
+        .Default(vaTop);
+}
+
+} // namespace
+
+FRX_IMPLEMENT_COMPONENT(TfrxMemoView, TfrxCustomMemoView)
+
+void TfrxMemoView::DeclareProperties(TfrxDeclare<TfrxMemoView> &d) { declareMemoProps(d, false); }
+
+FRX_IMPLEMENT_COMPONENT(TfrxSysMemoView, TfrxCustomMemoView)
+
+void TfrxSysMemoView::DeclareProperties(TfrxDeclare<TfrxSysMemoView> &d) { declareMemoProps(d, true); }
+
+QString TfrxSysMemoView::GetDescription() const { return frxResources().Get(QStringLiteral("obSysText")); }
+
+void frxRegisterMemoClasses()
+{
+    TfrxClassRegistry &r = TfrxClassRegistry::Instance();
+    r.Register(TfrxMemoView::StaticClassInfo());
+    r.Register(TfrxCustomMemoView::StaticClassInfo());
+    r.Register(TfrxSysMemoView::StaticClassInfo());
+    r.Register(TfrxHighlight::StaticClassInfo());
+}
+
+// ---- TfrxCustomMemoView: life -----------------------------------------------------------
+
+TfrxCustomMemoView::TfrxCustomMemoView(TfrxComponent *AOwner) : TfrxStretcheable(AOwner)
+{
+    TfrxComponentStyles s = ComponentStyle();
+    s &= TfrxComponentStyles(~frxBit(csDefaultDiff));
+    s |= TfrxComponentStyles(frxBit(csHandlesNestedProperties));
+    SetComponentStyle(s);
+}
+
+TfrxCustomMemoView::~TfrxCustomMemoView()
+{
+    if (FFlowTo)
+        FFlowTo->RemoveFreeNotification(this);
+}
+
+QString TfrxCustomMemoView::GetDescription() const { return frxResources().Get(QStringLiteral("obText")); }
+
+void TfrxCustomMemoView::SetFlowTo(TfrxCustomMemoView *v)
+{
+    if (v == FFlowTo)
+        return;
+    if (FFlowTo)
+        FFlowTo->RemoveFreeNotification(this);
+    FFlowTo = v;
+    if (FFlowTo)
+        FFlowTo->FreeNotification(this);
+}
+
+void TfrxCustomMemoView::Notification(TfrxComponent *AComponent, TfrxOperation Operation)
+{
+    TfrxStretcheable::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent && AComponent == FFlowTo)
+        FFlowTo = nullptr;
+}
+
+TfrxFormat *TfrxCustomMemoView::DisplayFormat() const
+{
+    auto &f = const_cast<TfrxFormatCollection &>(FFormats);
+    if (f.Count() == 0)
+        f.Add();
+    return f.Items(0);
+}
+
+TfrxHighlight *TfrxCustomMemoView::Highlight() const
+{
+    auto &h = const_cast<TfrxHighlightCollection &>(FHighlights);
+    if (h.Count() == 0)
+        h.Add();
+    return h.Items(0);
+}
+
+bool TfrxCustomMemoView::IsFlowToCycle() const
+{
+    QSet<const TfrxCustomMemoView *> seen;
+    seen.insert(this);
+    for (const TfrxCustomMemoView *m = FFlowTo; m; m = m->FFlowTo) {
+        if (seen.contains(m))
+            return true;
+        seen.insert(m);
+    }
+    return false;
+}
+
+// ---- Nested elements ------------------------------------------------------------------------
+
+void TfrxCustomMemoView::WriteNestedProperties(TfrxXMLItem *Item)
+{
+    if (FFormats.Count() > 1)
+        frxWriteCollection(&FFormats, QStringLiteral("Formats"), Item, this);
+    if (FHighlights.Count() > 1)
+        frxWriteCollection(&FHighlights, QStringLiteral("Highlights"), Item, this);
+}
+
+bool TfrxCustomMemoView::ReadNestedProperty(TfrxXMLItem *Item)
+{
+    if (!Item)
+        return false;
+    if (Item->Name().compare(QLatin1String("Formats"), Qt::CaseInsensitive) == 0) {
+        FFormats.Clear();
+        frxReadCollection(&FFormats, Item, this);
+        return true;
+    }
+    if (Item->Name().compare(QLatin1String("Highlights"), Qt::CaseInsensitive) == 0) {
+        FHighlights.Clear();
+        frxReadCollection(&FHighlights, Item, this);
+        return true;
+    }
+    return false;
+}
+
+// ---- Geometry of the text -------------------------------------------------------------------
+
+void TfrxCustomMemoView::BeginDraw(TfrxCanvas *Canvas, double ScaleX, double ScaleY, double OffsetX,
+                                   double OffsetY)
+{
+    TfrxStretcheable::BeginDraw(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
+    const TfrxFrame *f = Frame();
+    const double w = f->Width();
+    FTextLeft = FX + frxRound(ScaleX * FGapX) + (f->HasSide(ftLeft) ? frxRound((ScaleX * w - 1) / 2) : 0);
+    FTextTop = FY + frxRound(ScaleY * FGapY) + (f->HasSide(ftTop) ? frxRound((ScaleY * w - 1) / 2) : 0);
+    FTextRight = FX1 - frxRound(ScaleX * FGapX) - (f->HasSide(ftRight) ? frxRound(ScaleX * w / 2) : 0) + 1;
+    FTextBottom = FY1 - frxRound(ScaleY * FGapY) - (f->HasSide(ftBottom) ? frxRound(ScaleY * w / 2) : 0) + 1;
+}
+
+double TfrxCustomMemoView::AdjustCalcHeight() const
+{
+    const TfrxFrame *f = Frame();
+    const double w = f->Width();
+    double r = 2 * FGapY;
+    if (f->HasSide(ftTop))
+        r += (w - 1) / 2;
+    if (f->HasSide(ftBottom))
+        r += w / 2;
+    if (f->DropShadow())
+        r += f->ShadowWidth();
+    return r;
+}
+
+double TfrxCustomMemoView::AdjustCalcWidth() const
+{
+    const TfrxFrame *f = Frame();
+    const double w = f->Width();
+    double r = 2 * FGapX;
+    if (f->HasSide(ftLeft))
+        r += (w - 1) / 2;
+    if (f->HasSide(ftRight))
+        r += w / 2;
+    if (f->DropShadow())
+        r += f->ShadowWidth();
+    return r;
+}
+
+TfrxDrawText &TfrxCustomMemoView::DrawTextObject() const { return frxReportDrawText(Report()); }
+
+void TfrxCustomMemoView::SetupLayout(TfrxDrawText &dt) const
+{
+    dt.SetUseDefaultCharset(FUseDefaultCharset);
+    dt.SetFont(*Font());
+    dt.SetOptions(FWordWrap, FAllowHTMLTags, FRotation, FWysiwyg, FClipped, FWordBreak, FRTLReading);
+    dt.SetGaps(FLineSpacing, FCharSpacing, FParagraphGap);
+}
+
+void TfrxCustomMemoView::SetDrawParams(TfrxCanvas *Canvas, double ScaleX, double ScaleY, double OffsetX,
+                                       double OffsetY, const QStringList *Lines)
+{
+    TfrxDrawText &dt = DrawTextObject();
+    TfrxDrawTextLock lock(dt);
+    const QStringList lines = Lines ? *Lines : FMemo.ToStringList();
+    SetupLayout(dt);
+
+    if (!IsDesigning() && FAutoWidth) {
+        const QRect big(0, 0, 10000, 10000);
+        dt.SetDimensions(1, 1, 1, big, big);
+        dt.SetText(lines);
+        const double oldWidth = Width();
+        SetWidth(dt.CalcWidth() + AdjustCalcWidth());
+        if (FHAlign == haRight)
+            SetLeft(Left() + oldWidth - Width());
+        else if (FHAlign == haCenter)
+            SetLeft(Left() + (oldWidth - Width()) / 2);
+        if (Parent())
+            Parent()->AlignChildren();
+    }
+
+    BeginDraw(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
+    const QRect device(FTextLeft, FTextTop, FTextRight - FTextLeft, FTextBottom - FTextTop);
+    BeginDraw(Canvas, 1, 1, 0, 0);
+    const QRect original(FTextLeft, FTextTop, FTextRight - FTextLeft, FTextBottom - FTextTop);
+    if (!IsPrinting())
+        FPrintScale = 1;
+    dt.SetDimensions(ScaleX, ScaleY, FPrintScale, original, device);
+    dt.SetText(lines);
+    dt.SetParaBreaks(FFirstParaBreak, FLastParaBreak);
+}
+
+// ---- Drawing ---------------------------------------------------------------------------------
+
+QString TfrxCustomMemoView::DesignFieldText() const
+{
+    return u'[' + DataSetName() + QLatin1String(".\"") + DataField() + QLatin1String("\"]");
+}
+
+void TfrxCustomMemoView::Draw(TfrxCanvas *Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY)
+{
+    TfrxDrawText &dt = DrawTextObject();
+    dt.SetUseDefaultCharset(FUseDefaultCharset);
+    QStringList designLines;
+    const QStringList *lines = nullptr;
+    if (!IsDesigning()) {
+        ExtractMacros();
+    } else if (IsDataField()) {
+        designLines << DesignFieldText();
+        lines = &designLines;
+    }
+
+    TfrxDrawTextLock lock(dt);
+    SetDrawParams(Canvas, ScaleX, ScaleY, OffsetX, OffsetY, lines);
+    TfrxStretcheable::Draw(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
+
+    if (FUnderlines && FRotation == 0 && Canvas) {
+        TfrxCanvasPen pen;
+        pen.Color = Frame()->Color();
+        pen.Width = FFrameWidth;
+        pen.Style = TfrxPenStyle::Solid;
+        pen.Mode = TfrxPenMode::Copy;
+        Canvas->SetPen(pen);
+        const double step = dt.LineHeight() * ScaleY;
+        if (step >= 1) {
+            double y = FY + step + (FGapY - FLineSpacing + 1) * ScaleY;
+            while (y < FY1) {
+                const int iy = frxRound(y);
+                Canvas->MoveTo(FX, iy);
+                Canvas->LineTo(FX1, iy);
+                y += step;
+            }
+        }
+    }
+    if (Canvas)
+        dt.DrawText(Canvas, FHAlign, FVAlign);
+}
+
+void TfrxCustomMemoView::ExtractMacros()
+{
+    if (!FAllowExpressions)
+        return;
+    QString s = FMemo.Text();
+    bool changed = replaceMarker(s, QLatin1StringView("[TOTALPAGES#]"), QString::number(FTotalPages));
+    if (s.contains(QLatin1StringView("[COPYNAME#]"), Qt::CaseInsensitive)) {
+        QString name;
+        if (TfrxMemoDataHost *host = dataHost(Evaluator())) {
+            QVariant v;
+            if (host->GlobalVariable(QStringLiteral("CopyName") + QString::number(FCopyNo), v))
+                name = frxVariantToText(v);
+        }
+        changed = replaceMarker(s, QLatin1StringView("[COPYNAME#]"), name) || changed;
+    }
+    if (changed)
+        FMemo.SetText(s);
+}
+
+QString TfrxCustomMemoView::GetComponentText()
+{
+    QString s = withoutFinalBreak(FMemo.Text());
+    if (FAllowExpressions) {
+        const qsizetype i = s.indexOf(QLatin1StringView("[TOTALPAGES]"), 0, Qt::CaseInsensitive);
+        if (i >= 0)
+            s.replace(i, 12, QString::number(FTotalPages));
+    }
+    return s;
+}
+
+QString TfrxCustomMemoView::WrapText(bool WrapWords)
+{
+    TfrxDrawText &dt = DrawTextObject();
+    TfrxDrawTextLock lock(dt);
+    SetDrawParams(nullptr, 1, 1, 0, 0);
+    if (WrapWords)
+        return dt.GetWrappedText();
+    return dt.DeleteTags(FMemo.Text());
+}
+
+// ---- Measuring ---------------------------------------------------------------------------------
+
+double TfrxCustomMemoView::CalcHeight()
+{
+    TfrxDrawText &dt = DrawTextObject();
+    TfrxDrawTextLock lock(dt);
+    SetupLayout(dt);
+    if (FAutoWidth) {
+        const QRect big(0, 0, 10000, 10000);
+        dt.SetDimensions(1, 1, 1, big, big);
+    } else {
+        BeginDraw(nullptr, 1, 1, 0, 0);
+        const QRect r(FTextLeft, FTextTop, FTextRight - FTextLeft, FTextBottom - FTextTop);
+        dt.SetDimensions(1, 1, 1, r, r);
+    }
+    dt.SetText(FMemo.ToStringList());
+    return std::nearbyint(dt.CalcHeight() + AdjustCalcHeight());
+}
+
+double TfrxCustomMemoView::CalcWidth()
+{
+    TfrxDrawText &dt = DrawTextObject();
+    TfrxDrawTextLock lock(dt);
+    SetupLayout(dt);
+    const QRect big(0, 0, 10000, 10000);
+    dt.SetDimensions(1, 1, 1, big, big);
+    dt.SetText(FMemo.ToStringList());
+    return std::nearbyint(dt.CalcWidth() + AdjustCalcWidth());
+}
+
+// ---- Splitting ------------------------------------------------------------------------------------
+
+void TfrxCustomMemoView::InitPart()
+{
+    FPartMemo = FMemo.Text();
+    FFirstParaBreak = false;
+    FLastParaBreak = false;
+    FPartStalled = false;
+}
+
+double TfrxCustomMemoView::DrawPart()
+{
+    TfrxDrawText &dt = DrawTextObject();
+    TfrxDrawTextLock lock(dt);
+    FMemo.SetText(FPartMemo);
+    SetDrawParams(nullptr, 1, 1, 0, 0);
+    bool paraBreak = false;
+    QString rest = dt.GetOutBoundsText(paraBreak);
+    const bool nothingPlaced = !rest.isEmpty() && dt.LineCount() == 0;
+    double unused;
+    if (nothingPlaced && FPartStalled) {
+        // The previous part placed nothing either: this part starts on a
+        // fresh page that is lower than one line. Place one line anyway so
+        // that the split always progresses.
+        const double oldHeight = Height();
+        SetHeight(std::ceil(dt.LineHeight()) + std::ceil(AdjustCalcHeight()) + 2);
+        SetDrawParams(nullptr, 1, 1, 0, 0);
+        rest = dt.GetOutBoundsText(paraBreak);
+        if (dt.LineCount() == 0) {
+            rest.clear(); // no line fits at all: place everything
+            paraBreak = false;
+            dt.SetText(FMemo.ToStringList());
+        }
+        unused = 0.0001;
+        SetHeight(oldHeight);
+        FPartStalled = false;
+    } else {
+        FPartStalled = nothingPlaced;
+        unused = dt.UnusedSpace();
+        if (unused == 0)
+            unused = Height();
+    }
+    FPartMemo = rest;
+    FMemo.SetText(dt.GetInBoundsText());
+    FLastParaBreak = paraBreak;
+    return unused;
+}
+
+// ---- Printing -----------------------------------------------------------------------------------------
+
+void TfrxCustomMemoView::BeforePrint()
+{
+    TfrxStretcheable::BeforePrint();
+    if (!IsDataField())
+        FTempMemo = FMemo.Text();
+    FDesignSaved = true;
+}
+
+bool TfrxCustomMemoView::IsZeroNumber(const QVariant &v) const
+{
+    return v.isValid() && !v.isNull() && isNumberValue(v) && v.toDouble() == 0;
+}
+
+void TfrxCustomMemoView::GetData()
+{
+    try {
+        TfrxStretcheable::GetData();
+        if (FFormats.Count() == 0)
+            FFormats.Add();
+        TfrxExpressionEvaluator *eval = Evaluator();
+        TfrxMemoDataHost *host = dataHost(eval);
+
+        if (IsDataField()) {
+            TfrxComponent *ds = DataSet();
+            if (eval && eval->IsBlobField(ds, DataField())) {
+                const QByteArray bytes = eval->BlobData(ds, DataField());
+                if (bytes.startsWith("\xFF\xFE"))
+                    FMemo.SetText(QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2),
+                                                     (bytes.size() - 2) / 2));
+                else
+                    FMemo.SetText(QString::fromLocal8Bit(bytes));
+            } else {
+                FValue = host ? host->FieldValue(ds, DataField()) : QVariant();
+                QString text;
+                if (FFormats.Items(0)->Kind != fkText)
+                    text = FormatData(FValue);
+                else
+                    text = host ? host->FieldDisplayText(ds, DataField()) : frxVariantToText(FValue);
+                if (FHideZeros && !isStringValue(FValue) && IsZeroNumber(FValue))
+                    text.clear();
+                FMemo.SetText(text);
+            }
+        } else if (FAllowExpressions) {
+            ExpandExpressions();
+        }
+
+        if (host)
+            host->SetLocalValue(FValue);
+
+        ApplyHighlights();
+
+        if (FSuppressRepeated) {
+            const QString t = FMemo.Text();
+            if (FLastValue.isNull() || !FLastValue.isValid() || FLastValue.toString() != t)
+                FLastValue = t;
+            else
+                FMemo.Clear();
+        }
+
+        if (FFlowTo && !IsFlowToCycle()) {
+            InitPart();
+            DrawPart();
+            FFlowTo->SetText(FPartMemo);
+            FFlowTo->SetAllowExpressions(false);
+        }
+    } catch (...) {
+        // The design state comes back even when evaluation fails.
+        RestoreDesignState(true);
+        throw;
+    }
+}
+
+void TfrxCustomMemoView::ExpandExpressions()
+{
+    const qsizetype comma = FExpressionDelimiters.indexOf(u',');
+    if (comma <= 0)
+        return;
+    const QString open = FExpressionDelimiters.left(std::min<qsizetype>(comma, 255));
+    const QString close = FExpressionDelimiters.mid(comma + 1, 255);
+    if (open.isEmpty() || close.isEmpty())
+        return;
+    const QString s = FMemo.Text();
+    if (!s.contains(open))
+        return;
+    TfrxExpressionEvaluator *eval = Evaluator();
+    if (!eval)
+        return;
+
+    QString out;
+    out.reserve(s.size());
+    int fi = 0;
+    int i = 0;
+    const int n = int(s.size());
+    bool changed = false;
+    while (i < n) {
+        const qsizetype at = s.indexOf(open, i);
+        if (at < 0)
+            break;
+        const int end = frxFindDelimited(s, int(at), open, close);
+        if (end < 0)
+            break; // an unclosed delimiter: the rest stays as it is
+        out.append(QStringView(s).mid(i, at - i));
+        const QString expr = s.mid(at + open.size(), end - int(close.size()) + 1 - int(at + open.size()));
+        out += CalcAndFormat(expr, FFormats.Items(fi));
+        changed = true;
+        if (fi < FFormats.Count() - 1)
+            ++fi;
+        i = end + 1;
+    }
+    if (!changed)
+        return;
+    out.append(QStringView(s).mid(i));
+    FMemo.SetText(out);
+}
+
+QString TfrxCustomMemoView::CalcAndFormat(const QString &Expr, const TfrxFormat *Format)
+{
+    QString expr = Expr;
+    TfrxFormat inlineFormat;
+    const TfrxFormat *fmt = Format;
+    const qsizetype hash = Expr.indexOf(QLatin1StringView(" #"));
+    if (hash >= 0) {
+        const QString ft = Expr.mid(hash + 2);
+        if (!ft.contains(u')')) {
+            expr = Expr.left(hash);
+            frxParseInlineFormat(ft, inlineFormat);
+            fmt = &inlineFormat;
+        }
+    }
+    if (expr.compare(QLatin1StringView("TOTALPAGES#"), Qt::CaseInsensitive) == 0) {
+        FValue = QStringLiteral("[TotalPages#]");
+    } else if (expr.compare(QLatin1StringView("COPYNAME#"), Qt::CaseInsensitive) == 0) {
+        FValue = QStringLiteral("[CopyName#]");
+    } else {
+        TfrxExpressionEvaluator *eval = Evaluator();
+        FValue = eval ? eval->Calc(expr) : QVariant();
+    }
+    if (FHideZeros && !isStringValue(FValue) && IsZeroNumber(FValue))
+        return QString();
+    return FormatData(FValue, fmt);
+}
+
+QString TfrxCustomMemoView::FormatData(const QVariant &Value, const TfrxFormat *Format) const
+{
+    if (!Format)
+        Format = FFormats.Count() > 0 ? FFormats.Items(0) : nullptr;
+    return frxFormatValue(Value, Format);
+}
+
+void TfrxCustomMemoView::ApplyHighlights()
+{
+    TfrxExpressionEvaluator *eval = Evaluator();
+    if (!eval)
+        return;
+    for (int i = 0; i < FHighlights.Count(); ++i) {
+        TfrxHighlight *h = FHighlights.Items(i);
+        if (h->Condition.trimmed().isEmpty())
+            continue;
+        if (!isTrueValue(eval->Calc(h->Condition)))
+            continue;
+        if (!FHighlightActivated) {
+            FTempFill = Fill()->Clone();
+            FTempFont = std::make_unique<TFont>(*Font());
+            FTempFrame = std::make_unique<TfrxFrame>();
+            FTempFrame->Assign(Frame());
+            FTempVisible = Visible();
+            FTempParentFont = ParentFont();
+            FHighlightActivated = true;
+        }
+        ApplyHighlight(h);
+        break;
+    }
+}
+
+void TfrxCustomMemoView::ApplyHighlight(const TfrxHighlight *AHighlight)
+{
+    if (!AHighlight)
+        return;
+    if (AHighlight->ApplyFont)
+        SetFont(AHighlight->Font());
+    if (AHighlight->ApplyFill)
+        SetFill(AHighlight->Fill());
+    if (AHighlight->ApplyFrame)
+        SetFrame(AHighlight->Frame());
+    SetVisible(AHighlight->Visible);
+}
+
+void TfrxCustomMemoView::ApplyPreviewHighlight()
+{
+    if (FHighlights.Count() > 0 && FHighlights.Items(0)->Active)
+        ApplyHighlight(FHighlights.Items(0));
+}
+
+void TfrxCustomMemoView::ApplyStyle(const TColor *Color, const TFont *AFont, const TfrxFrame *AFrame)
+{
+    if (Color)
+        SetColor(*Color);
+    if (AFont)
+        SetFont(AFont);
+    if (AFrame)
+        SetFrame(AFrame);
+}
+
+void TfrxCustomMemoView::RestoreDesignState(bool Appearance)
+{
+    if (FDesignSaved) {
+        if (!IsDataField())
+            FMemo.SetText(FTempMemo);
+        SetTagStr(FTempTag);
+        Hyperlink()->Value = FTempHyperlink;
+    }
+    if (Appearance && FHighlightActivated) {
+        if (FTempFill)
+            SetFill(FTempFill.get());
+        if (FTempFont) {
+            SetFont(FTempFont.get());
+            SetParentFont(FTempParentFont);
+        }
+        if (FTempFrame)
+            SetFrame(FTempFrame.get());
+        SetVisible(FTempVisible);
+        FTempFill.reset();
+        FTempFont.reset();
+        FTempFrame.reset();
+        FHighlightActivated = false;
+    }
+}
+
+void TfrxCustomMemoView::AfterPrint()
+{
+    RestoreDesignState(true);
+    FDesignSaved = false;
+    TfrxStretcheable::AfterPrint();
+}
+
+// ---- Prepared pages -------------------------------------------------------------------------------------
+
+QString TfrxCustomMemoView::Diff(const TfrxComponent *AComponent) const
+{
+    QString r = TfrxStretcheable::Diff(AComponent);
+    const TfrxCustomMemoView *m = frx_cast<TfrxCustomMemoView>(AComponent);
+    std::unique_ptr<TfrxMemoView> fresh;
+    if (!m) {
+        fresh = std::make_unique<TfrxMemoView>(nullptr);
+        m = fresh.get();
+    }
+    auto floatAttr = [&r](const char *name, double a, double b) {
+        if (FloatDiff(a, b))
+            appendAttr(r, QLatin1String(name), frxFloatToXML(b));
+    };
+    if (m->FAutoWidth != FAutoWidth)
+        appendAttr(r, QStringLiteral("AutoWidth"), boolText(FAutoWidth));
+    floatAttr("CharSpacing", m->FCharSpacing, FCharSpacing);
+    floatAttr("GapX", m->FGapX, FGapX);
+    floatAttr("GapY", m->FGapY, FGapY);
+    if (m->FHAlign != FHAlign)
+        appendAttr(r, QStringLiteral("HAlign"), QString::number(int(FHAlign)));
+    floatAttr("LineSpacing", m->FLineSpacing, FLineSpacing);
+    if (m->FUseDefaultCharset != FUseDefaultCharset)
+        appendAttr(r, QStringLiteral("UseDefaultCharset"), boolText(FUseDefaultCharset));
+    appendAttr(r, QStringLiteral("u"), frxStrToXML(withoutFinalBreak(FMemo.Text())));
+    floatAttr("ParagraphGap", m->FParagraphGap, FParagraphGap);
+    if (m->FRotation != FRotation)
+        appendAttr(r, QStringLiteral("Rotation"), QString::number(FRotation));
+    if (m->FRTLReading != FRTLReading)
+        appendAttr(r, QStringLiteral("RTLReading"), boolText(FRTLReading));
+    if (m->FUnderlines != FUnderlines)
+        appendAttr(r, QStringLiteral("Underlines"), boolText(FUnderlines));
+    if (m->FVAlign != FVAlign)
+        appendAttr(r, QStringLiteral("VAlign"), QString::number(int(FVAlign)));
+    if (m->FWordWrap != FWordWrap)
+        appendAttr(r, QStringLiteral("WordWrap"), boolText(FWordWrap));
+    if (FFormats.Count() == 1) {
+        const TfrxFormat *f = FFormats.Items(0);
+        TfrxFormat def;
+        const TfrxFormat *rf = m->FFormats.Count() > 0 ? m->FFormats.Items(0) : &def;
+        if (rf->Kind != f->Kind)
+            appendAttr(r, QStringLiteral("DisplayFormat.Kind"), QString::number(int(f->Kind)));
+        if (rf->DecimalSeparator != f->DecimalSeparator)
+            appendAttr(r, QStringLiteral("DisplayFormat.DecimalSeparator"), frxStrToXML(f->DecimalSeparator));
+        if (rf->ThousandSeparator != f->ThousandSeparator)
+            appendAttr(r, QStringLiteral("DisplayFormat.ThousandSeparator"), frxStrToXML(f->ThousandSeparator));
+        if (rf->FormatStr != f->FormatStr)
+            appendAttr(r, QStringLiteral("DisplayFormat.FormatStr"), frxStrToXML(f->FormatStr));
+    }
+    if (FFirstParaBreak)
+        appendAttr(r, QStringLiteral("FirstParaBreak"), QStringLiteral("1"));
+    if (FLastParaBreak)
+        appendAttr(r, QStringLiteral("LastParaBreak"), QStringLiteral("1"));
+    FFirstParaBreak = FLastParaBreak;
+    FLastParaBreak = false;
+    return r;
+}
