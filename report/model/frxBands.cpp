@@ -300,6 +300,7 @@ void TfrxDataBand::DeclareProperties(TfrxDeclare<TfrxDataBand> &d)
     d.Ord("Columns", &D::Columns, &D::SetColumns).Default(0);
     d.Float("ColumnWidth", &D::ColumnWidth, &D::SetColumnWidth);
     d.Float("ColumnGap", &D::ColumnGap, &D::SetColumnGap);
+    d.Ref("DataSet", &D::DataSet, &D::SetDataSet).Type(QStringLiteral("TfrxDataSet"));
     d.Str("DataSetName", &D::DataSetName, &D::SetDataSetName);
     d.Str("Filter", &D::Filter, &D::SetFilter);
     d.Bool("FooterAfterEach", &D::FooterAfterEach, &D::SetFooterAfterEach).Default(false);
@@ -318,6 +319,12 @@ void TfrxDataBand::DeclareProperties(TfrxDeclare<TfrxDataBand> &d)
 
 TfrxDataBand::TfrxDataBand(TfrxComponent *AOwner) : TfrxBand(AOwner)
 {
+}
+
+void TfrxDataBand::Notification(TfrxComponent *AComponent, TfrxOperation Operation)
+{
+    TfrxBand::Notification(AComponent, Operation);
+    FDataSetLink.Notification(AComponent, Operation);
 }
 
 void TfrxDataBand::SetRowCount(int Value)

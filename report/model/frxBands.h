@@ -10,6 +10,7 @@
 
 #include "frxClassDecl.h"
 #include "frxComponent.h"
+#include "frxPages.h"
 
 class TfrxChild;
 class TfrxCanvas;
@@ -190,8 +191,12 @@ public:
     void SetColumnWidth(double v) { FColumnWidth = v; }
     double ColumnGap() const { return FColumnGap; }
     void SetColumnGap(double v) { FColumnGap = v; }
-    const QString &DataSetName() const { return FDataSetName; }
-    void SetDataSetName(const QString &v) { FDataSetName = v; }
+    // The source the band runs over (see TfrxDataSetLink).
+    TfrxComponent *DataSet() const { return FDataSetLink.DataSet(); }
+    void SetDataSet(TfrxComponent *v) { FDataSetLink.SetDataSet(v); }
+    QString DataSetName() const { return FDataSetLink.DataSetName(); }
+    void SetDataSetName(const QString &v) { FDataSetLink.SetDataSetName(v); }
+    void Notification(TfrxComponent *AComponent, TfrxOperation Operation) override;
     const QString &Filter() const { return FFilter; }
     void SetFilter(const QString &v) { FFilter = v; }
     bool FooterAfterEach() const { return FFooterAfterEach; }
@@ -223,7 +228,7 @@ private:
     int FColumns = 0;
     double FColumnWidth = 0;
     double FColumnGap = 0;
-    QString FDataSetName;
+    TfrxDataSetLink FDataSetLink{this};
     QString FFilter;
     bool FFooterAfterEach = false;
     bool FKeepFooter = false;

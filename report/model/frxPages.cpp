@@ -59,6 +59,56 @@ QStringList frxStringListFromText(const QString &text)
     return r;
 }
 
+bool frxIsDataSet(const TfrxComponent *c)
+{
+    return c && c->InheritsFrom(QStringView(u"TfrxDataSet"));
+}
+
+QString frxDataSetUserName(const TfrxComponent *ds)
+{
+    if (!ds)
+        return QString();
+    const TfrxPropInfo *p = ds->ClassInfo().FindProp(u"UserName");
+    return p && p->GetStr ? p->GetStr(*ds) : QString();
+}
+
+void TfrxDataSetLink::Link(TfrxComponent *Value)
+{
+    if (Value == FDataSet)
+        return;
+    if (FDataSet)
+        FHolder->RemoveFreeNotification(FDataSet);
+    FDataSet = Value;
+    if (FDataSet)
+        FHolder->FreeNotification(FDataSet);
+}
+
+void TfrxDataSetLink::SetDataSet(TfrxComponent *Value)
+{
+    if (Value && !frxIsDataSet(Value))
+        return;
+    Link(Value);
+    FDataSetName = frxDataSetUserName(Value);
+}
+
+QString TfrxDataSetLink::DataSetName() const
+{
+    return FDataSet ? frxDataSetUserName(FDataSet) : FDataSetName;
+}
+
+void TfrxDataSetLink::SetDataSetName(const QString &Value)
+{
+    FDataSetName = Value;
+    TfrxComponent *found = FHolder->FindDataSet(FDataSet, Value);
+    Link(frxIsDataSet(found) ? found : nullptr);
+}
+
+void TfrxDataSetLink::Notification(TfrxComponent *AComponent, TfrxComponent::TfrxOperation Operation)
+{
+    if (Operation == TfrxComponent::opRemove && AComponent && AComponent == FDataSet)
+        FDataSet = nullptr;
+}
+
 const TfrxEnumType &frxPrinterOrientationType()
 {
     static const TfrxEnumType t{QStringLiteral("TPrinterOrientation"),
@@ -118,6 +168,7 @@ void TfrxReportPage::DeclareProperties(TfrxDeclare<TfrxReportPage> &d)
     d.Bool("BackPicturePrintable", &P::BackPicturePrintable, &P::SetBackPicturePrintable).Default(true);
     d.Ord("PageCount", &P::PageCount, &P::SetPageCount).Default(1);
     d.Color("Color", &P::Color, &P::SetColor).Default(std::int32_t(clTransparent));
+    d.Ref("DataSet", &P::DataSet, &P::SetDataSet).Type(QStringLiteral("TfrxDataSet"));
     d.Str("DataSetName", &P::DataSetName, &P::SetDataSetName);
     d.Ord("Duplex", &P::Duplex, &P::SetDuplex).Enum(frxDuplexModeType()).Default(dmNone);
     d.Bool("EndlessHeight", &P::EndlessHeight, &P::SetEndlessHeight).Default(false);
@@ -156,6 +207,12 @@ TfrxReportPage::TfrxReportPage(TfrxComponent *AOwner) : TfrxPage(AOwner)
 TfrxReportPage::~TfrxReportPage()
 {
     delete FBackPictureObject;
+}
+
+void TfrxReportPage::Notification(TfrxComponent *AComponent, TfrxOperation Operation)
+{
+    TfrxPage::Notification(AComponent, Operation);
+    FDataSetLink.Notification(AComponent, Operation);
 }
 
 QString TfrxReportPage::GetDescription() const

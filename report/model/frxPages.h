@@ -28,6 +28,35 @@ const TfrxEnumType &frxDuplexModeType();         // dmNone, dmVertical, dmHorizo
 QString frxStringListText(const QStringList &lines);
 QStringList frxStringListFromText(const QString &text);
 
+// Data sources are components whose class derives from TfrxDataSet; their
+// published UserName is the name reports use for them.
+bool frxIsDataSet(const TfrxComponent *c);
+QString frxDataSetUserName(const TfrxComponent *ds);
+
+// The link of a page or a data band to its data source. Setting the source
+// also stores its user name; setting a name looks the source up (through the
+// holder's FindDataSet); reading the name gives the linked source's user
+// name, else the stored name. The holder forwards its Notification so that a
+// destroyed source is unlinked.
+class TfrxDataSetLink
+{
+public:
+    explicit TfrxDataSetLink(TfrxComponent *holder) : FHolder(holder) {}
+    TfrxComponent *DataSet() const { return FDataSet; }
+    // A component that is not a data source is not linked.
+    void SetDataSet(TfrxComponent *Value);
+    QString DataSetName() const;
+    void SetDataSetName(const QString &Value);
+    void Notification(TfrxComponent *AComponent, TfrxComponent::TfrxOperation Operation);
+
+private:
+    void Link(TfrxComponent *Value);
+
+    TfrxComponent *FHolder;
+    TfrxComponent *FDataSet = nullptr;
+    QString FDataSetName;
+};
+
 // Upper bound of TfrxReportPage::Columns: beyond it every column would be a
 // fraction of a millimetre wide (and the position list would be huge).
 constexpr int frxMaxPageColumns = 1000;
@@ -102,8 +131,11 @@ public:
     void SetPageCount(int v); // values <= 0 are ignored
     TColor Color() const { return FColor; }
     void SetColor(TColor v) { FColor = v; }
-    const QString &DataSetName() const { return FDataSetName; }
-    void SetDataSetName(const QString &v) { FDataSetName = v; }
+    // The source the page is repeated for (see TfrxDataSetLink).
+    TfrxComponent *DataSet() const { return FDataSetLink.DataSet(); }
+    void SetDataSet(TfrxComponent *v) { FDataSetLink.SetDataSet(v); }
+    QString DataSetName() const { return FDataSetLink.DataSetName(); }
+    void SetDataSetName(const QString &v) { FDataSetLink.SetDataSetName(v); }
     TfrxDuplexMode Duplex() const { return FDuplex; }
     void SetDuplex(TfrxDuplexMode v) { FDuplex = v; }
     bool EndlessHeight() const { return FEndlessHeight; }
@@ -167,6 +199,7 @@ public:
     void Draw(TfrxCanvas *Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY);
 
     QString GetDescription() const override;
+    void Notification(TfrxComponent *AComponent, TfrxOperation Operation) override;
 
 private:
     void RotateMargins(TPrinterOrientation to);
@@ -186,7 +219,7 @@ private:
     bool FBackPicturePrintable = true;
     int FPageCount = 1;
     TColor FColor = clTransparent;
-    QString FDataSetName;
+    TfrxDataSetLink FDataSetLink{this};
     TfrxDuplexMode FDuplex = dmNone;
     bool FEndlessHeight = false;
     bool FEndlessWidth = false;

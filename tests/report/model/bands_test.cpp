@@ -51,6 +51,21 @@ const TBandCase kBands[] = {
     {"TfrxDataBand", make<TfrxDataBand>, 0, "Data"},
 };
 
+// A minimal data source: a class of that name with a published UserName.
+class TfrxDataSet : public TfrxComponent
+{
+    FRX_DECLARE_CLASS(TfrxDataSet, TfrxComponent)
+public:
+    explicit TfrxDataSet(TfrxComponent *AOwner) : TfrxComponent(AOwner) {}
+    QString UserName;
+    void SetUserName(const QString &v) { UserName = v; }
+};
+FRX_IMPLEMENT_ABSTRACT_COMPONENT(TfrxDataSet, TfrxComponent)
+void TfrxDataSet::DeclareProperties(TfrxDeclare<TfrxDataSet> &d)
+{
+    d.Str("UserName", &TfrxDataSet::UserName, &TfrxDataSet::SetUserName);
+}
+
 QStringList propNames(const TfrxClassInfo &ci)
 {
     QStringList r;
@@ -359,4 +374,54 @@ TEST(Bands, PageOfBandsWrittenAndReadBack)
     again.open(QIODevice::ReadWrite);
     b.SaveToStream(&again);
     EXPECT_EQ(again.data(), xml);
+}
+
+// Pages and data bands link to a data source the same way.
+TEST(Bands, DataSourceLinkOfDataBandsAndPages)
+{
+    struct THolder
+    {
+        const char *Title;
+        std::function<std::unique_ptr<TfrxComponent>()> Create;
+    };
+    const THolder holders[] = {
+        {"page", [] { return std::unique_ptr<TfrxComponent>(new TfrxReportPage(nullptr)); }},
+        {"data band", [] { return std::unique_ptr<TfrxComponent>(new TfrxDetailData(nullptr)); }},
+    };
+    for (const THolder &h : holders) {
+        SCOPED_TRACE(h.Title);
+        std::unique_ptr<TfrxComponent> holder = h.Create();
+        const TfrxClassInfo &ci = holder->ClassInfo();
+        const TfrxPropInfo *ds = ci.FindProp(u"DataSet");
+        const TfrxPropInfo *dsName = ci.FindProp(u"DataSetName");
+        ASSERT_TRUE(ds && dsName);
+        EXPECT_EQ(ds->Kind, TfrxPropKind::Reference);
+        EXPECT_EQ(ds->TypeName, QStringLiteral("TfrxDataSet"));
+
+        auto *source = new TfrxDataSet(nullptr);
+        source->SetUserName(QStringLiteral("Customers"));
+        ds->SetRef(*holder, source);
+        EXPECT_EQ(ds->GetRef(*holder), source);
+        EXPECT_EQ(dsName->GetStr(*holder), QStringLiteral("Customers"));
+        source->SetUserName(QStringLiteral("Clients")); // the name follows the source
+        EXPECT_EQ(dsName->GetStr(*holder), QStringLiteral("Clients"));
+
+        // Something that is not a data source is not linked.
+        TfrxChild notASource(nullptr);
+        ds->SetRef(*holder, &notASource);
+        EXPECT_EQ(ds->GetRef(*holder), source);
+
+        // Without a report a non-empty name keeps the link; an empty one drops it.
+        dsName->SetStr(*holder, QStringLiteral("Orders"));
+        EXPECT_EQ(ds->GetRef(*holder), source);
+        dsName->SetStr(*holder, QString());
+        EXPECT_EQ(ds->GetRef(*holder), nullptr);
+        EXPECT_EQ(dsName->GetStr(*holder), QString());
+
+        // A destroyed source is unlinked; the name it had stays.
+        ds->SetRef(*holder, source);
+        delete source;
+        EXPECT_EQ(ds->GetRef(*holder), nullptr);
+        EXPECT_EQ(dsName->GetStr(*holder), QStringLiteral("Clients"));
+    }
 }
