@@ -2,7 +2,7 @@
 
 // What views ask of the running report: evaluating expressions, the script
 // language (for quoting text values), the current "self" object of scripts
-// and access to bound data sets.
+// and the binary fields of bound data sources.
 //
 // The report attaches its evaluator with frxSetEvaluator(report, e); a view
 // uses its own evaluator when one was set on it (tests, tools), else the
@@ -27,11 +27,8 @@ public:
     // The object whose expressions are being evaluated (scripts' Self).
     virtual void SetCurrentObject(TfrxComponent *Obj) { (void)Obj; }
 
-    // Data sets: the data set of a user name (null when unknown), the user
-    // name of a data set, whether a field is a binary (BLOB) field and its
-    // bytes for the current row.
-    virtual TfrxComponent *FindDataSet(const QString &UserName) { (void)UserName; return nullptr; }
-    virtual QString DataSetUserName(const TfrxComponent *DataSet) { (void)DataSet; return QString(); }
+    // Bound data: whether a field of a data source is a binary (BLOB) field
+    // and its bytes for the current row.
     virtual bool IsBlobField(TfrxComponent *DataSet, const QString &Field)
     {
         (void)DataSet; (void)Field;

@@ -251,7 +251,7 @@ private:
 // with the canvas's current pen (a Width of 0 counts as 1): offset
 // vertically when the line is wider than high, else horizontally, from
 // -(Width div 2) to Width div 2 (odd) or Width div 2 - 1 (even). Each copy
-// includes its end point.
+// runs up to, not including, its end point (MoveTo/LineTo).
 void frxDrawThickLine(TfrxCanvas *Canvas, int X, int Y, int X1, int Y1, int Width);
 
 // Registers the frame and fill classes (persistent helpers, not created by name).

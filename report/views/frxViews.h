@@ -128,7 +128,7 @@ public:
     void SetDataSet(TfrxComponent *v);
     // The resolved data set's user name when there is one, else the stored name.
     QString DataSetName() const;
-    // Stores the name and resolves the data set by it through the report.
+    // Stores the name and resolves the data set by it (FindDataSet).
     void SetDataSetName(const QString &v);
     // A data set is bound and DataField is not empty.
     bool IsDataField() const { return FDataSet && !FDataField.isEmpty(); }
@@ -186,6 +186,8 @@ protected:
     TfrxCanvas *FCanvas = nullptr;
 
 private:
+    void LinkDataSet(TfrxComponent *v);
+
     TfrxAlign FAlign = baNone;
     std::int16_t FCursor = 0;
     QString FDataField;

@@ -1,0 +1,126 @@
+#include "frxEvaluator.h"
+
+#include <QHash>
+#include <QMutex>
+
+#include <cmath>
+
+namespace {
+
+QMutex &evalLock()
+{
+    static QMutex m;
+    return m;
+}
+
+QHash<const TfrxComponent *, TfrxExpressionEvaluator *> &evalMap()
+{
+    static QHash<const TfrxComponent *, TfrxExpressionEvaluator *> m;
+    return m;
+}
+
+} // namespace
+
+void frxSetEvaluator(const TfrxComponent *Report, TfrxExpressionEvaluator *Evaluator)
+{
+    if (!Report)
+        return;
+    QMutexLocker l(&evalLock());
+    if (Evaluator)
+        evalMap().insert(Report, Evaluator);
+    else
+        evalMap().remove(Report);
+}
+
+TfrxExpressionEvaluator *frxGetEvaluator(const TfrxComponent *Report)
+{
+    if (!Report)
+        return nullptr;
+    QMutexLocker l(&evalLock());
+    return evalMap().value(Report, nullptr);
+}
+
+int frxFindClosingBracket(const QString &S, int Start, QChar Open, QChar Close)
+{
+    int depth = 0;
+    QChar quote;
+    for (int i = Start; i < S.size(); ++i) {
+        const QChar c = S.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == Open) {
+            ++depth;
+        } else if (c == Close) {
+            if (--depth == 0)
+                return i;
+        }
+    }
+    return -1;
+}
+
+QString frxVariantToText(const QVariant &V)
+{
+    if (!V.isValid() || V.isNull())
+        return QString();
+    switch (V.typeId()) {
+    case QMetaType::Bool: return V.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = V.toDouble();
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
+            return QString::number(static_cast<long long>(d));
+        return QString::number(d, 'g', 15);
+    }
+    default: return V.toString();
+    }
+}
+
+QString frxExpandVariables(const QString &Expr, TfrxExpressionEvaluator *Evaluator)
+{
+    if (!Evaluator)
+        return Expr;
+    QString s = Expr;
+    int i = 0;
+    while (i < s.size()) {
+        const int open = s.indexOf(u'[', i);
+        if (open < 0)
+            break;
+        const int close = frxFindClosingBracket(s, open);
+        if (close < 0)
+            break;
+        const QString expr = s.mid(open + 1, close - open - 1);
+        const QString value = frxVariantToText(Evaluator->Calc(expr));
+        s.replace(open, close - open + 1, value);
+        i = open + value.size();
+    }
+    return s;
+}
+
+QString frxQuoteScriptString(const QString &S, const QString &Language)
+{
+    if (Language.compare(QLatin1StringView("PascalScript"), Qt::CaseInsensitive) == 0) {
+        QString r = S;
+        r.replace(u'\'', QLatin1StringView("''"));
+        return u'\'' + r + u'\'';
+    }
+    if (Language.compare(QLatin1StringView("BasicScript"), Qt::CaseInsensitive) == 0) {
+        QString r = S;
+        r.replace(u'"', QLatin1StringView("\"\""));
+        return u'"' + r + u'"';
+    }
+    QString r;
+    r.reserve(S.size() + 2);
+    r += u'"';
+    for (QChar c : S) {
+        if (c == u'\\' || c == u'"')
+            r += u'\\';
+        r += c;
+    }
+    r += u'"';
+    return r;
+}

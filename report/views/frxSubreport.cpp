@@ -1,0 +1,80 @@
+#include "frxSubreport.h"
+
+#include "frxCanvas.h"
+#include "frxPages.h"
+#include "common/frxRes.h"
+
+FRX_IMPLEMENT_COMPONENT(TfrxSubreport, TfrxView)
+void TfrxSubreport::DeclareProperties(TfrxDeclare<TfrxSubreport> &d)
+{
+    using S = TfrxSubreport;
+    d.Ref("Page", &S::Page, [](S &s, TfrxComponent *c) { s.SetPage(frx_cast<TfrxReportPage>(c)); },
+          &TfrxReportPage::StaticClassInfo());
+    d.Bool("PrintOnParent", &S::PrintOnParent, &S::SetPrintOnParent).Default(false);
+}
+
+TfrxSubreport::TfrxSubreport(TfrxComponent *AOwner) : TfrxView(AOwner)
+{
+    Frame()->SetTyp(frxAllFrameTypes);
+    TFont f;
+    f.SetName(QStringLiteral("Tahoma"));
+    f.SetSize(8);
+    SetFont(&f);
+    SetColor(clSilver);
+    SetComponentStyle(ComponentStyle() & ~frxBit(csPreviewVisible));
+}
+
+TfrxSubreport::~TfrxSubreport()
+{
+    if (FPage) {
+        FPage->RemoveFreeNotification(this);
+        if (FPage->SubReport() == this)
+            FPage->SetSubReport(nullptr);
+    }
+}
+
+void TfrxSubreport::SetPage(TfrxReportPage *Value)
+{
+    if (FPage == Value)
+        return;
+    if (FPage) {
+        FPage->RemoveFreeNotification(this);
+        if (FPage->SubReport() == this)
+            FPage->SetSubReport(nullptr);
+    }
+    FPage = Value;
+    if (FPage) {
+        FPage->FreeNotification(this);
+        FPage->SetSubReport(this);
+    }
+}
+
+void TfrxSubreport::Notification(TfrxComponent *AComponent, TfrxOperation Operation)
+{
+    TfrxView::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FPage)
+        FPage = nullptr;
+}
+
+QString TfrxSubreport::GetDescription() const { return frxResources().Get(QStringLiteral("obSubRep")); }
+
+void TfrxSubreport::Draw(TfrxCanvas *Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY)
+{
+    TfrxView::Draw(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
+    if (!Canvas)
+        return;
+    const TFont &f = *Font();
+    TfrxCanvasFont cf;
+    cf.Name = f.Name();
+    cf.Height = frxRound(f.Height() * ScaleY);
+    cf.Style = f.Style();
+    cf.Color = f.Color();
+    cf.Charset = f.Charset();
+    const TfrxCanvasFont saved = Canvas->Font();
+    const TfrxBkMode bk = Canvas->BkMode();
+    Canvas->SetFont(cf);
+    Canvas->SetBkMode(TfrxBkMode::Transparent);
+    Canvas->TextOut(FX + 2, FY + 2, Name());
+    Canvas->SetFont(saved);
+    Canvas->SetBkMode(bk);
+}
