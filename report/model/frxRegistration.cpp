@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "frxPages.h"
+#include "frxReport.h"
 
 void frxRegisterReportClasses()
 {
@@ -11,5 +12,6 @@ void frxRegisterReportClasses()
         // One line per subsystem, each calling that subsystem's own
         // registration function (declared in its header).
         frxRegisterPageAndBandClasses();
+        frxRegisterReportClass();
     });
 }
