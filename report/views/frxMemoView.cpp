@@ -264,8 +264,9 @@ void frxParseInlineFormat(const QString &FormatText, TfrxFormat &Format)
     default: break;
     }
     if (Format.Kind == fkNumeric) {
+        const QString original = text;
         for (QChar sep : {QChar(u','), QChar(u'-'), QChar(u'.')}) {
-            if (text.indexOf(sep, 1) >= 0) {
+            if (original.indexOf(sep, 1) >= 0) {
                 Format.DecimalSeparator = sep;
                 text = text.left(1) + text.mid(1).replace(sep, u'.');
             }
@@ -603,7 +604,7 @@ TfrxCustomMemoView::TfrxCustomMemoView(TfrxComponent *AOwner) : TfrxStretcheable
 
 TfrxCustomMemoView::~TfrxCustomMemoView()
 {
-    if (FFlowTo)
+    if (FFlowTo && FFlowTo != this)
         FFlowTo->RemoveFreeNotification(this);
 }
 
@@ -613,10 +614,10 @@ void TfrxCustomMemoView::SetFlowTo(TfrxCustomMemoView *v)
 {
     if (v == FFlowTo)
         return;
-    if (FFlowTo)
+    if (FFlowTo && FFlowTo != this)
         FFlowTo->RemoveFreeNotification(this);
     FFlowTo = v;
-    if (FFlowTo)
+    if (FFlowTo && FFlowTo != this)
         FFlowTo->FreeNotification(this);
 }
 
