@@ -658,6 +658,43 @@ bool TfrxCustomMemoView::IsFlowToCycle() const
 
 // ---- Nested elements ------------------------------------------------------------------------
 
+namespace {
+
+QByteArray collectionToBytes(TfrxCollection &c)
+{
+    TfrxXMLSerializer s;
+    QByteArray r;
+    for (int i = 0; i < c.Count(); ++i) {
+        r += s.ObjToXML(c.Items(i)).toUtf8();
+        r += '\n';
+    }
+    return r;
+}
+
+void collectionFromBytes(TfrxCollection &c, const QByteArray &bytes)
+{
+    c.Clear();
+    TfrxXMLSerializer s;
+    for (const QByteArray &line : bytes.split('\n')) {
+        const QString text = QString::fromUtf8(line).trimmed();
+        if (!text.isEmpty())
+            s.XMLToObj(text, c.Add());
+    }
+}
+
+} // namespace
+
+void TfrxCustomMemoView::DefineProperties(TfrxFiler &Filer)
+{
+    TfrxStretcheable::DefineProperties(Filer);
+    Filer.DefineBinary(
+        QStringLiteral("Formats"), [this](const QByteArray &b) { collectionFromBytes(FFormats, b); },
+        [this] { return collectionToBytes(FFormats); }, FFormats.Count() > 1);
+    Filer.DefineBinary(
+        QStringLiteral("Highlights"), [this](const QByteArray &b) { collectionFromBytes(FHighlights, b); },
+        [this] { return collectionToBytes(FHighlights); }, FHighlights.Count() > 1);
+}
+
 void TfrxCustomMemoView::WriteNestedProperties(TfrxXMLItem *Item)
 {
     if (FFormats.Count() > 1)

@@ -221,6 +221,10 @@ public:
     // (exactly one format), FirstParaBreak, LastParaBreak. Afterwards
     // FirstParaBreak takes LastParaBreak and LastParaBreak is cleared.
     QString Diff(const TfrxComponent *AComponent) const override;
+    // In component streams (no nested elements) more than one format or
+    // highlight is kept as the binary values "Formats" / "Highlights": the
+    // attribute text of each item on a line of its own (UTF-8).
+    void DefineProperties(TfrxFiler &Filer) override;
     void WriteNestedProperties(TfrxXMLItem *Item) override;
     bool ReadNestedProperty(TfrxXMLItem *Item) override;
     void Notification(TfrxComponent *AComponent, TfrxOperation Operation) override;

@@ -465,3 +465,29 @@ TEST(MemoStorage, DefaultsNotWrittenAndSysMemo)
     }
     EXPECT_LT(fillType, fill);
 }
+
+TEST(MemoStorage, CompactStringsKeepSeveralFormatsAndHighlights)
+{
+    frxRegisterMemoClasses();
+    TfrxMemoView m(nullptr);
+    m.SetText(QStringLiteral("x"));
+    for (int i = 0; i < 2; ++i) {
+        TfrxFormat *f = m.Formats().Add();
+        f->Kind = fkNumeric;
+        f->FormatStr = QStringLiteral("%2.%1f").arg(i);
+        TfrxHighlight *h = m.Highlights().Add();
+        h->Condition = QStringLiteral("A = \"%1\"\r\nB").arg(i);
+    }
+    TfrxXMLSerializer s;
+    const QString text = s.WriteComponentStr(&m);
+    EXPECT_TRUE(text.contains(QStringLiteral("PropData="))) << text.toStdString();
+    TfrxMemoView owner(nullptr);
+    std::unique_ptr<TfrxComponent> back(s.ReadComponentStr(&owner, text));
+    auto *b = frx_cast<TfrxMemoView>(back.get());
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(b->Formats().Count(), 2);
+    EXPECT_EQ(b->Formats().Items(1)->FormatStr, QStringLiteral("%2.1f"));
+    EXPECT_EQ(b->Formats().Items(1)->Kind, fkNumeric);
+    ASSERT_EQ(b->Highlights().Count(), 2);
+    EXPECT_EQ(b->Highlights().Items(1)->Condition, QStringLiteral("A = \"1\"\r\nB"));
+}
