@@ -190,6 +190,14 @@ bool replaceMarker(QString &s, QLatin1StringView marker, const QString &by)
     return found;
 }
 
+} // namespace
+
+// What text objects use of the report object (frxMemoViewReport.cpp).
+void frxMemoPublishReportValue(TfrxComponent *Report, const QVariant &Value);
+bool frxMemoFindReportStyle(TfrxComponent *Report, const QString &Name, TColor &Color, const TFont *&Font);
+
+namespace {
+
 TfrxMemoDataHost *dataHost(TfrxExpressionEvaluator *e)
 {
     return e ? dynamic_cast<TfrxMemoDataHost *>(e) : nullptr;
@@ -1017,6 +1025,7 @@ void TfrxCustomMemoView::GetData()
             ExpandExpressions();
         }
 
+        frxMemoPublishReportValue(Report(), FValue);
         if (host)
             host->SetLocalValue(FValue);
 
@@ -1172,6 +1181,15 @@ void TfrxCustomMemoView::ApplyStyle(const TColor *Color, const TFont *AFont, con
         SetFont(AFont);
     if (AFrame)
         SetFrame(AFrame);
+}
+
+void TfrxCustomMemoView::SetStyle(const QString &v)
+{
+    FStyle = v;
+    TColor color = clNone;
+    const TFont *font = nullptr;
+    if (frxMemoFindReportStyle(Report(), v, color, font))
+        ApplyStyle(&color, font, nullptr);
 }
 
 void TfrxCustomMemoView::RestoreDesignState(bool Appearance)

@@ -276,7 +276,8 @@ public:
     bool RTLReading() const { return FRTLReading; }
     void SetRTLReading(bool v) { FRTLReading = v; }
     const QString &Style() const { return FStyle; }
-    void SetStyle(const QString &v) { FStyle = v; }
+    // Applies the report's style of that name (colour and font) at once.
+    void SetStyle(const QString &v);
     bool SuppressRepeated() const { return FSuppressRepeated; }
     void SetSuppressRepeated(bool v) { FSuppressRepeated = v; }
     bool Underlines() const { return FUnderlines; }

@@ -7,6 +7,8 @@
 
 #include "frxCanvasQt.h"
 #include "frxMemoView.h"
+#include "frxReport.h"
+#include "frxReportCollections.h"
 #include "frxXMLSerializer.h"
 #include "memo_fixture.h"
 
@@ -490,4 +492,26 @@ TEST(MemoStorage, CompactStringsKeepSeveralFormatsAndHighlights)
     EXPECT_EQ(b->Formats().Items(1)->Kind, fkNumeric);
     ASSERT_EQ(b->Highlights().Count(), 2);
     EXPECT_EQ(b->Highlights().Items(1)->Condition, QStringLiteral("A = \"1\"\r\nB"));
+}
+
+TEST(MemoReport, StyleAndPublishedValue)
+{
+    TfrxReport report;
+    TfrxStyleItem *style = report.Styles()->Add();
+    style->SetName(QStringLiteral("Warning"));
+    style->Color = clYellow;
+    style->Font()->SetStyle(fsBoldBit);
+    auto *m = new TfrxMemoView(&report);
+    m->SetStyle(QStringLiteral("warning"));
+    EXPECT_EQ(m->Color(), clYellow);
+    EXPECT_TRUE(m->Font()->HasStyle(fsBold));
+    m->SetStyle(QStringLiteral("absent")); // nothing for an absent style
+    EXPECT_EQ(m->Style(), QStringLiteral("absent"));
+    EXPECT_EQ(m->Color(), clYellow);
+
+    TMemoTestEvaluator eval;
+    m->SetEvaluator(&eval);
+    m->SetText(QStringLiteral("[7]"));
+    EXPECT_EQ(RunRow(*m), QStringLiteral("7"));
+    EXPECT_EQ(report.LocalValue, QVariant(7.0));
 }
