@@ -4,6 +4,7 @@
 
 #include "frxPages.h"
 #include "frxReport.h"
+#include "report/views/frxViews.h"
 
 void frxRegisterReportClasses()
 {
@@ -13,5 +14,6 @@ void frxRegisterReportClasses()
         // registration function (declared in its header).
         frxRegisterPageAndBandClasses();
         frxRegisterReportClass();
+        frxRegisterViewClasses();
     });
 }

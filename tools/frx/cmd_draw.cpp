@@ -1,0 +1,192 @@
+// frx draw IN.fr3 OUT.pdf|OUT.png [--page N] [--scale S]: draws the objects
+// of a report definition's pages as they stand (no preparation, no
+// expressions) at each page's paper size.
+#include <QFileInfo>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QTextStream>
+
+#include <cmath>
+#include <memory>
+
+#include "frxCanvasQt.h"
+#include "frxCommands.h"
+#include "frxComponent.h"
+#include "frxDefinitionFile.h"
+#include "frxPages.h"
+#include "frxPictureView.h"
+
+namespace {
+
+constexpr int kPdfResolution = 600;
+constexpr int kMaxImageSide = 20000;
+
+// The report pages of a definition (the root itself when it is one).
+QList<TfrxReportPage *> reportPages(TfrxComponent *root)
+{
+    QList<TfrxReportPage *> pages;
+    if (TfrxReportPage *p = frx_cast<TfrxReportPage>(root))
+        pages.append(p);
+    for (TfrxComponent *c : root->Objects())
+        if (TfrxReportPage *p = frx_cast<TfrxReportPage>(c))
+            pages.append(p);
+    return pages;
+}
+
+bool shownWithAncestors(const TfrxComponent *c, const TfrxComponent *page)
+{
+    for (; c && c != page; c = c->Parent())
+        if (!c->Visible())
+            return false;
+    return true;
+}
+
+// Draws one page's back picture and objects; scale maps report units to device pixels.
+void drawPage(TfrxReportPage *page, TfrxCanvas &canvas, double scale, QTextStream &err)
+{
+    page->Draw(&canvas, scale, scale, 0, 0);
+    const double ox = page->LeftMargin() * fr01cm * scale;
+    const double oy = page->TopMargin() * fr01cm * scale;
+    const QList<TfrxComponent *> all = page->AllObjects();
+    for (TfrxComponent *c : all) {
+        TfrxReportComponent *rc = frx_cast<TfrxReportComponent>(c);
+        if (!rc || !shownWithAncestors(c, page))
+            continue;
+        if (const TfrxPictureView *pv = frx_cast<TfrxPictureView>(c)) {
+            const QString why = pv->Picture().DecodeError();
+            if (!why.isEmpty())
+                err << c->Name() << ": " << why << "\n";
+        }
+        rc->Draw(&canvas, scale, scale, ox, oy);
+    }
+}
+
+int runDraw(const QStringList &args)
+{
+    QTextStream err(stderr);
+    const char *usage = "usage: frx draw IN.fr3 OUT.pdf|OUT.png [--page N] [--scale S]\n";
+    QStringList files;
+    int pageNo = 0;
+    double scale = 1;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (a == u"--page" || a == u"--scale") {
+            if (i + 1 >= args.size()) {
+                err << usage;
+                return 2;
+            }
+            bool ok = false;
+            if (a == u"--page") {
+                pageNo = args[++i].toInt(&ok);
+                ok = ok && pageNo >= 1;
+            } else {
+                scale = args[++i].toDouble(&ok);
+                ok = ok && std::isfinite(scale) && scale > 0 && scale <= 64;
+            }
+            if (!ok) {
+                err << "frx draw: bad value for " << a << ": " << args[i] << "\n";
+                return 2;
+            }
+        } else if (a.startsWith(u"--")) {
+            err << "frx draw: unknown option " << a << "\n" << usage;
+            return 2;
+        } else {
+            files.append(a);
+        }
+    }
+    if (files.size() != 2) {
+        err << usage;
+        return 2;
+    }
+    const QString out = files[1];
+    const QString ext = QFileInfo(out).suffix().toLower();
+    if (ext != u"pdf" && ext != u"png") {
+        err << "frx draw: the output must be a .pdf or .png file\n";
+        return 2;
+    }
+
+    QStringList errors;
+    std::unique_ptr<TfrxComponent> root = frxToolLoadDefinition(files[0], errors);
+    for (const QString &e : errors)
+        err << e << "\n";
+    if (!root)
+        return 1;
+    QList<TfrxReportPage *> pages = reportPages(root.get());
+    if (pages.isEmpty()) {
+        err << "frx draw: the definition has no report pages\n";
+        return 1;
+    }
+    if (pageNo > 0) {
+        if (pageNo > pages.size()) {
+            err << "frx draw: there is no page " << pageNo << " (the definition has " << pages.size() << ")\n";
+            return 1;
+        }
+        pages = {pages[pageNo - 1]};
+    }
+
+    if (ext == u"pdf") {
+        QSaveFile file(out);
+        if (!file.open(QIODevice::WriteOnly)) {
+            err << "frx draw: cannot write " << out << ": " << file.errorString() << "\n";
+            return 1;
+        }
+        QPdfWriter writer(&file);
+        writer.setResolution(kPdfResolution);
+        writer.setCreator(QStringLiteral("frx"));
+        QPainter painter;
+        for (int i = 0; i < pages.size(); ++i) {
+            TfrxReportPage *p = pages[i];
+            const QPageSize size(QSizeF(p->PaperWidth() * scale, p->PaperHeight() * scale), QPageSize::Millimeter);
+            writer.setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+            if (i == 0) {
+                if (!painter.begin(&writer)) {
+                    err << "frx draw: cannot start the PDF document\n";
+                    return 1;
+                }
+            } else {
+                writer.newPage();
+            }
+            TfrxPainterCanvas canvas(&painter, kPdfResolution, kPdfResolution, TfrxCanvasKind::Printer);
+            drawPage(p, canvas, scale * kPdfResolution / 96.0, err);
+        }
+        painter.end();
+        if (!file.commit()) {
+            err << "frx draw: cannot write " << out << ": " << file.errorString() << "\n";
+            return 1;
+        }
+        return errors.isEmpty() ? 0 : 1;
+    }
+
+    // PNG: one file per page; several pages get "-N" before the extension.
+    for (int i = 0; i < pages.size(); ++i) {
+        TfrxReportPage *p = pages[i];
+        const double w = p->PaperWidth() / 25.4 * 96 * scale, h = p->PaperHeight() / 25.4 * 96 * scale;
+        if (!(w >= 1 && h >= 1 && w <= kMaxImageSide && h <= kMaxImageSide)) {
+            err << "frx draw: page " << (i + 1) << " would be " << w << " x " << h << " pixels; "
+                << "that is not a size this tool draws\n";
+            return 1;
+        }
+        TfrxImageCanvas canvas(int(std::lround(w)), int(std::lround(h)), qRound(96 * scale), qRound(96 * scale));
+        drawPage(p, canvas, scale, err);
+        QString name = out;
+        if (pages.size() > 1) {
+            const QFileInfo fi(out);
+            name = fi.path() + u'/' + fi.completeBaseName() + u'-' + QString::number(i + 1) + u'.' + fi.suffix();
+        }
+        QSaveFile file(name);
+        if (!file.open(QIODevice::WriteOnly) || !canvas.Image().save(&file, "PNG") || !file.commit()) {
+            err << "frx draw: cannot write " << name << "\n";
+            return 1;
+        }
+    }
+    return errors.isEmpty() ? 0 : 1;
+}
+
+const TfrxCommandRegistration reg({"draw", "draw IN.fr3 OUT.pdf|OUT.png [--page N] [--scale S]",
+                                   "draw the objects of a definition's pages as they stand", runDraw});
+
+} // namespace
