@@ -20,7 +20,10 @@
 #include <QValidator>
 
 #include "frxColor.h"
+#include "frxMemoView.h"
 #include "frxPrompts.h"
+#include "frxReport.h"
+#include "layouts.h"
 #include "picture.h"
 #include "vodfile.h"
 
@@ -113,6 +116,7 @@ TfmMain::TfmMain(QWidget *parent)
     resize(615, 397 + menuBar()->sizeHint().height());
     move(0, 0);
     FormCreate();
+    LoadLayouts();
     if (!fmMain)
         fmMain = this;
     FPicture = new TfmPicture(this);
@@ -122,6 +126,20 @@ TfmMain::~TfmMain()
 {
     if (fmMain == this)
         fmMain = nullptr;
+}
+
+void TfmMain::LoadLayouts()
+{
+    try {
+        FReport1 = frxLoadLayout(frxCertificateLayoutPath, QStringLiteral("frxReport1"));
+        FReportShablon = frxLoadLayout(frxTemplateLayoutPath, QStringLiteral("frxReport_shablon"));
+    } catch (const EfrxError &e) {
+        frxShowError(e.Message(), this);
+    }
+    if (!FReport1)
+        FReport1 = std::make_unique<TfrxReport>();
+    if (!FReportShablon)
+        FReportShablon = std::make_unique<TfrxReport>();
 }
 
 void TfmMain::FormCreate()
@@ -491,8 +509,10 @@ void TfmMain::N7Click()
 {
     if (!CorrectAll())
         return;
-    const QList<QPair<QString, QString>> texts = preprint();
-    Q_UNUSED(texts);
+    // The entered texts go into the certificate layout's text objects.
+    for (const auto &[name, text] : preprint())
+        if (auto *memo = frx_cast<TfrxMemoView>(FReport1->FindObject(name)))
+            memo->SetText(text);
     ShowReportUnavailable();
 }
 

@@ -10,6 +10,8 @@
 #include <QPair>
 #include <QString>
 
+#include <memory>
+
 class QAction;
 class QDateEdit;
 class QFrame;
@@ -22,6 +24,7 @@ class QScrollArea;
 class QSplitter;
 class QTabWidget;
 class TfmPicture;
+class TfrxReport;
 
 class TfmMain : public QMainWindow
 {
@@ -102,6 +105,12 @@ public:
 
     TfmPicture *Picture() const { return FPicture; }
 
+    // The two built-in report layouts, owned by the window for its lifetime:
+    // the certificate (its text objects receive the entered data) and the
+    // empty template of the blank.
+    TfrxReport *frxReport1() const { return FReport1.get(); }
+    TfrxReport *frxReport_shablon() const { return FReportShablon.get(); }
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 
@@ -109,6 +118,7 @@ private:
     void CreateControls();
     void CreateMenu();
     void FormCreate();
+    void LoadLayouts();
     QLabel *AddLabel(const QString &text, int x, int y);
     QLineEdit *AddEdit(const QString &name, int x, int y, int w, int h, Qt::Alignment align,
                        int pixelSize, bool bold);
@@ -118,6 +128,8 @@ private:
 
     QString FFileOpenName;
     TfmPicture *FPicture = nullptr;
+    std::unique_ptr<TfrxReport> FReport1;
+    std::unique_ptr<TfrxReport> FReportShablon;
 };
 
 // The one certificate window of the program (set while it exists).

@@ -1,0 +1,35 @@
+#include "layouts.h"
+
+#include <QFile>
+
+#include "frxErrors.h"
+#include "frxMemoView.h"
+#include "frxRegistration.h"
+#include "frxReport.h"
+#include "frxViews.h"
+
+const QString frxCertificateLayoutPath = QStringLiteral(":/vodcert/layouts/certificate.fr3");
+const QString frxTemplateLayoutPath = QStringLiteral(":/vodcert/layouts/template.fr3");
+
+void frxRegisterLayoutClasses()
+{
+    frxRegisterReportClasses();
+    frxRegisterViewClasses();
+    frxRegisterMemoClasses();
+}
+
+std::unique_ptr<TfrxReport> frxLoadLayout(const QString &path, const QString &name)
+{
+    frxRegisterLayoutClasses();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EfrxError(QStringLiteral("Cannot open the built-in layout \"%1\"").arg(path));
+    auto report = std::make_unique<TfrxReport>();
+    report->SetName(name);
+    // Errors come back as an exception instead of a message box.
+    const TfrxSilentMode mode = report->EngineOptions()->NewSilentMode;
+    report->EngineOptions()->NewSilentMode = simReThrow;
+    report->LoadFromStream(&f);
+    report->EngineOptions()->NewSilentMode = mode;
+    return report;
+}
