@@ -4,6 +4,7 @@
 
 #include "frxPages.h"
 #include "frxReport.h"
+#include "report/views/frxMemoView.h"
 #include "report/views/frxViews.h"
 
 void frxRegisterReportClasses()
@@ -15,5 +16,6 @@ void frxRegisterReportClasses()
         frxRegisterPageAndBandClasses();
         frxRegisterReportClass();
         frxRegisterViewClasses();
+        frxRegisterMemoClasses();
     });
 }
