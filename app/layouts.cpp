@@ -20,6 +20,8 @@ void frxRegisterLayoutClasses()
 
 std::unique_ptr<TfrxReport> frxLoadLayout(const QString &path, const QString &name)
 {
+    // The resources live in a static library: make sure they are registered.
+    Q_INIT_RESOURCE(layouts);
     frxRegisterLayoutClasses();
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
