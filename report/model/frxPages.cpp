@@ -1,5 +1,8 @@
 #include "frxPages.h"
 
+#include "report/views/frxFrames.h"
+#include "report/views/frxPictureView.h"
+
 #include <cmath>
 
 #include "frxBands.h"
@@ -171,6 +174,7 @@ void TfrxReportPage::DeclareProperties(TfrxDeclare<TfrxReportPage> &d)
     d.Ref("DataSet", &P::DataSet, &P::SetDataSet).Type(QStringLiteral("TfrxDataSet"));
     d.Str("DataSetName", &P::DataSetName, &P::SetDataSetName);
     d.Ord("Duplex", &P::Duplex, &P::SetDuplex).Enum(frxDuplexModeType()).Default(dmNone);
+    d.Object("Frame", &P::Frame);
     d.Bool("EndlessHeight", &P::EndlessHeight, &P::SetEndlessHeight).Default(false);
     d.Bool("EndlessWidth", &P::EndlessWidth, &P::SetEndlessWidth).Default(false);
     d.Bool("LargeDesignHeight", &P::LargeDesignHeight, &P::SetLargeDesignHeight).Default(false);
@@ -202,6 +206,61 @@ TfrxReportPage::TfrxReportPage(TfrxComponent *AOwner) : TfrxPage(AOwner)
     FBackPictureVisible = true;
     FBackPicturePrintable = true;
     FPageCount = 1;
+    auto *pic = new TfrxPictureView(nullptr);
+    pic->SetColor(clTransparent);
+    pic->SetKeepAspectRatio(false);
+    FBackPictureObject = pic;
+}
+
+TColor TfrxReportPage::Color() const
+{
+    if (const TfrxView *v = frx_cast<TfrxView>(FBackPictureObject))
+        return v->Color();
+    return FColor;
+}
+
+void TfrxReportPage::SetColor(TColor v)
+{
+    FColor = v;
+    if (TfrxView *view = frx_cast<TfrxView>(FBackPictureObject))
+        view->SetColor(v);
+}
+
+TfrxFrame *TfrxReportPage::Frame() const
+{
+    if (const TfrxView *v = frx_cast<TfrxView>(FBackPictureObject))
+        return v->Frame();
+    if (!FOwnFrame)
+        const_cast<TfrxReportPage *>(this)->FOwnFrame = std::make_unique<TfrxFrame>();
+    return FOwnFrame.get();
+}
+
+const TfrxPicture *TfrxReportPage::BackPicture() const
+{
+    if (const TfrxPictureView *v = frx_cast<TfrxPictureView>(FBackPictureObject))
+        return &v->Picture();
+    return nullptr;
+}
+
+void TfrxReportPage::SetBackPicture(const TfrxPicture &v)
+{
+    if (TfrxPictureView *p = frx_cast<TfrxPictureView>(FBackPictureObject))
+        p->SetPicture(v);
+}
+
+void TfrxReportPage::DefineProperties(TfrxFiler &filer)
+{
+    TfrxPictureView *p = frx_cast<TfrxPictureView>(FBackPictureObject);
+    filer.DefineBinary(
+        QStringLiteral("BackPicture.Data"),
+        [p](const QByteArray &data) {
+            if (!p)
+                return;
+            TfrxPicture pic;
+            pic.SetStoredData(data);
+            p->SetPicture(pic);
+        },
+        [p]() { return p ? p->Picture().StoredData() : QByteArray(); }, p && !p->Picture().IsEmpty());
 }
 
 TfrxReportPage::~TfrxReportPage()

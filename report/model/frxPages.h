@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 #include "frxClassDecl.h"
 #include "frxComponent.h"
 #include "frxPrintTypes.h"
@@ -19,6 +21,8 @@
 
 class TfrxBand;
 class TfrxCanvas;
+class TfrxFrame;
+class TfrxPicture;
 
 const TfrxEnumType &frxPrinterOrientationType(); // poPortrait, poLandscape
 const TfrxEnumType &frxDuplexModeType();         // dmNone, dmVertical, dmHorizontal, dmSimplex
@@ -129,8 +133,19 @@ public:
     void SetBackPicturePrintable(bool v) { FBackPicturePrintable = v; }
     int PageCount() const { return FPageCount; }
     void SetPageCount(int v); // values <= 0 are ignored
-    TColor Color() const { return FColor; }
-    void SetColor(TColor v) { FColor = v; }
+    // The page background: the back picture object's colour when that
+    // object is a view (as it is from creation).
+    TColor Color() const;
+    void SetColor(TColor v);
+    // The border around the printable area: the back picture object's frame
+    // when it is a view, else one of the page's own.
+    TfrxFrame *Frame() const;
+    // The picture drawn behind the content: the back picture object's picture
+    // when it is a picture object, else none.
+    const TfrxPicture *BackPicture() const;
+    void SetBackPicture(const TfrxPicture &v);
+    // The back picture's image is stored as the extra data "BackPicture.Data".
+    void DefineProperties(TfrxFiler &filer) override;
     // The source the page is repeated for (see TfrxDataSetLink).
     TfrxComponent *DataSet() const { return FDataSetLink.DataSet(); }
     void SetDataSet(TfrxComponent *v) { FDataSetLink.SetDataSet(v); }
@@ -188,8 +203,10 @@ public:
     void AlignChildren() override;
 
     // The back picture: an object drawn over the printable area behind the
-    // content. The page owns it (it is not one of its children); an object
-    // given here leaves its parent and owner.
+    // content; from creation a picture object (background clTransparent, no
+    // kept aspect ratio) that holds Color, Frame and BackPicture. The page
+    // owns it (it is not one of its children); an object given here leaves
+    // its parent and owner.
     TfrxReportComponent *BackPictureObject() const { return FBackPictureObject; }
     void SetBackPictureObject(TfrxReportComponent *obj);
     // Whether Draw paints the back picture now (visible, and printable when
@@ -233,6 +250,7 @@ private:
     QString FOnAfterPrint, FOnBeforePrint, FOnManualBuild;
     TfrxComponent *FSubReport = nullptr;
     TfrxReportComponent *FBackPictureObject = nullptr;
+    std::unique_ptr<TfrxFrame> FOwnFrame;
 };
 
 // The page of a dot-matrix report: a report page whose bands keep to the

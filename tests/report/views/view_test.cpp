@@ -3,10 +3,13 @@
 // the stored form and the difference text; the evaluator helpers.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+
 #include <memory>
 
 #include "frxFrames.h"
 #include "frxPages.h"
+#include "frxPictureView.h"
 #include "frxSubreport.h"
 #include "frxViews.h"
 #include "frxXMLSerializer.h"
@@ -320,4 +323,48 @@ TEST(ViewTest, Subreport)
     const QImage img = render(150, 80, [&](TfrxCanvas *c) { sub->Draw(c, 1, 1, 0, 0); });
     EXPECT_EQ(px(img, 50, 30), clSilver);
     EXPECT_EQ(px(img, 10, 30), clBlack);
+}
+
+TEST(ViewTest, ReportPageBackgroundFrameAndPicture)
+{
+    TfrxReportPage page(nullptr);
+    EXPECT_EQ(page.Color(), clTransparent);
+    EXPECT_EQ(page.Frame()->Typ(), 0);
+    ASSERT_NE(page.BackPicture(), nullptr);
+    EXPECT_TRUE(page.BackPicture()->IsEmpty());
+    EXPECT_FALSE(static_cast<TfrxPictureView *>(page.BackPictureObject())->KeepAspectRatio());
+
+    page.SetColor(clYellow);
+    page.Frame()->SetTyp(frxAllFrameTypes);
+    QImage png(40, 30, QImage::Format_RGB32);
+    png.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    png.save(&buf, "PNG");
+    TfrxPicture pic;
+    pic.SetBytes(TfrxGraphicKind::Png, bytes);
+    page.SetBackPicture(pic);
+
+    TfrxXMLSerializer ser;
+    const QString text = ser.ObjToXML(&page);
+    EXPECT_TRUE(text.contains(QStringLiteral(R"( Color="65535")"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(R"( Frame.Typ="15")"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("PropData="))) << text.toStdString();
+    TfrxReportPage back(nullptr);
+    ser.XMLToObj(text, &back);
+    EXPECT_EQ(back.Color(), clYellow);
+    EXPECT_EQ(back.Frame()->Typ(), frxAllFrameTypes);
+    EXPECT_EQ(back.BackPicture()->Bytes(), bytes);
+
+    // Drawn over the printable area: a 10 mm margin on a 50 x 40 mm sheet.
+    back.SetPaperWidth(50);
+    back.SetPaperHeight(40);
+    back.SetLeftMargin(10);
+    back.SetTopMargin(10);
+    back.SetBackPicture(TfrxPicture());
+    const QImage img = render(200, 160, [&](TfrxCanvas *c) { back.Draw(c, 1, 1, 0, 0); });
+    EXPECT_EQ(px(img, 50, 50), clYellow);
+    EXPECT_EQ(px(img, 30, 50), clWhite);
+    EXPECT_EQ(px(img, 38, 50), clBlack); // the frame's left line at 37.8
 }
