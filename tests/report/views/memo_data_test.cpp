@@ -190,6 +190,16 @@ TEST(MemoDataField, BoundFieldWithFormatAndHideZeros)
     f.eval.Fields[QStringLiteral("Price")] = 0;
     f.memo.SetHideZeros(true);
     EXPECT_EQ(RunRow(f.memo), QString());
+
+    // A binary field: its content becomes the text (UTF-16 with its mark, or 8-bit text).
+    f.memo.SetDataField(QStringLiteral("Notes"));
+    const QString notes = QStringLiteral("Заметка\r\nвторая");
+    QByteArray utf16("\xFF\xFE", 2);
+    utf16.append(reinterpret_cast<const char *>(notes.utf16()), notes.size() * 2);
+    f.eval.Blobs[QStringLiteral("Notes")] = utf16;
+    EXPECT_EQ(RunRow(f.memo), notes);
+    f.eval.Blobs[QStringLiteral("Notes")] = QByteArray("plain text");
+    EXPECT_EQ(RunRow(f.memo), QStringLiteral("plain text"));
     f.memo.SetDataSet(nullptr);
 }
 

@@ -42,6 +42,10 @@ public:
             return d;
         return QVariant();
     }
+    QHash<QString, QByteArray> Blobs;
+
+    bool IsBlobField(TfrxComponent *, const QString &Field) override { return Blobs.contains(Field); }
+    QByteArray BlobData(TfrxComponent *, const QString &Field) override { return Blobs.value(Field); }
     QVariant FieldValue(TfrxComponent *, const QString &Field) override { return Fields.value(Field); }
     QString FieldDisplayText(TfrxComponent *, const QString &Field) override
     {

@@ -515,3 +515,18 @@ TEST(MemoReport, StyleAndPublishedValue)
     EXPECT_EQ(RunRow(*m), QStringLiteral("7"));
     EXPECT_EQ(report.LocalValue, QVariant(7.0));
 }
+
+TEST(MemoText, WrapTextAndAnsiText)
+{
+    TfrxMemoView m(nullptr);
+    m.SetBounds(0, 0, 60, 100);
+    m.SetAllowHTMLTags(true);
+    m.SetText(QStringLiteral("<b>aaaa</b> bbbb cccc"));
+    const QString wrapped = m.WrapText(true);
+    EXPECT_GT(wrapped.count(QStringLiteral("\r\n")), 1) << wrapped.toStdString();
+    EXPECT_FALSE(wrapped.contains(u'<'));
+    EXPECT_EQ(m.WrapText(false), QStringLiteral("aaaa bbbb cccc\r\n"));
+    EXPECT_EQ(MemoText(m), QStringLiteral("<b>aaaa</b> bbbb cccc"));
+    m.SetAnsiText(QStringLiteral("Текст"));
+    EXPECT_EQ(m.AnsiText(), QStringLiteral("Текст\r\n"));
+}
