@@ -530,3 +530,30 @@ TEST(MemoText, WrapTextAndAnsiText)
     m.SetAnsiText(QStringLiteral("Текст"));
     EXPECT_EQ(m.AnsiText(), QStringLiteral("Текст\r\n"));
 }
+
+TEST(MemoReport, FlowToStoredByName)
+{
+    frxRegisterMemoClasses();
+    QBuffer buf;
+    buf.open(QIODevice::ReadWrite);
+    {
+        TfrxReport report;
+        auto *a = new TfrxMemoView(&report);
+        a->SetName(QStringLiteral("MemoA"));
+        auto *b = new TfrxMemoView(&report);
+        b->SetName(QStringLiteral("MemoB"));
+        a->SetFlowTo(b);
+        report.SaveToStream(&buf);
+    }
+    EXPECT_TRUE(buf.data().contains("FlowTo=\"MemoB\"")) << buf.data().constData();
+    buf.seek(0);
+    TfrxReport back;
+    back.LoadFromStream(&buf);
+    auto *a = frx_cast<TfrxMemoView>(back.FindObject(QStringLiteral("MemoA")));
+    auto *b = frx_cast<TfrxMemoView>(back.FindObject(QStringLiteral("MemoB")));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->FlowTo(), b);
+    delete b; // the reference goes with its target
+    EXPECT_EQ(a->FlowTo(), nullptr);
+}
