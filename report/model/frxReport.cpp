@@ -515,9 +515,8 @@ bool TfrxReport::CheckPassword()
     if (o.Password.isEmpty() || o.Password == o.PrevPassword || o.Password == o.HiddenPassword)
         return true;
     QString typed;
-    const bool ok = frxPasswordDialog(nullptr, res("pwCaption") == QLatin1String("pwCaption") ? QStringLiteral("Password") : res("pwCaption"),
-                                      res("pwPassword") == QLatin1String("pwPassword") ? QStringLiteral("Password") : res("pwPassword"),
-                                      typed);
+    // The password dialog's caption and prompt (string-table entries 5000 and 5001).
+    const bool ok = frxPasswordDialog(nullptr, frxGet(5000), frxGet(5001), typed);
     if (!ok || typed != o.Password)
         return false;
     o.PrevPassword = o.Password;
