@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QElapsedTimer>
 
+#include "frxCanvasQt.h"
 #include "frxMemoView.h"
 #include "memo_fixture.h"
 
@@ -464,5 +465,32 @@ TEST(MemoHostile, HugeTextsAndManyExpressions)
         (void)frxFormatValue(1.5, &fmt);
         fmt.Kind = fkBoolean;
         (void)frxFormatValue(true, &fmt);
+    }
+}
+
+TEST(MemoHostile, HugeTextsMeasuredDrawnAndSplit)
+{
+    TfrxMemoView m(nullptr);
+    m.SetBounds(0, 0, 150, 300);
+    QString words;
+    for (int i = 0; i < 20000; ++i)
+        words += QStringLiteral("слово ");
+    const QString noSpaces(1 << 17, u'ж');
+    for (const QString &text : {words, noSpaces}) {
+        m.SetText(text);
+        EXPECT_GT(m.CalcHeight(), 300);
+        TfrxRecordingCanvas canvas;
+        m.Draw(&canvas, 1, 1, 0, 0);
+        m.SetText(text);
+        m.InitPart();
+        int parts = 0;
+        qsizetype placed = 0;
+        while (!m.PartMemo().isEmpty() && parts < 100000) {
+            m.DrawPart();
+            placed += m.Text().size();
+            ++parts;
+        }
+        EXPECT_TRUE(m.PartMemo().isEmpty());
+        EXPECT_GE(placed, text.size() - parts);
     }
 }
