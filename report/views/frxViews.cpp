@@ -7,6 +7,7 @@
 
 #include "frxCanvas.h"
 #include "frxEvaluator.h"
+#include "frxPages.h"
 #include "common/frxRes.h"
 #include "common/frxXML.h"
 #include "report/storage/frxXMLSerializer.h"
@@ -217,11 +218,7 @@ TfrxView::TfrxView(TfrxComponent *AOwner)
     SetComponentStyle(ComponentStyle() | frxBit(csDefaultDiff));
 }
 
-TfrxView::~TfrxView()
-{
-    if (FDataSet)
-        FDataSet->RemoveFreeNotification(this);
-}
+TfrxView::~TfrxView() = default;
 
 void TfrxView::Draw(TfrxCanvas *Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY)
 {
@@ -347,54 +344,13 @@ QString TfrxView::Diff(const TfrxComponent *AComponent) const
 void TfrxView::Notification(TfrxComponent *AComponent, TfrxOperation Operation)
 {
     TfrxReportComponent::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == FDataSet)
-        FDataSet = nullptr;
+    FDataSetLink.Notification(AComponent, Operation);
 }
 
-namespace {
-
-// The user name of a data source (its published UserName), else its name.
-QString dataSetUserName(const TfrxComponent *ds)
-{
-    if (!ds)
-        return QString();
-    if (const TfrxPropInfo *p = ds->ClassInfo().FindProp(u"UserName"); p && p->GetStr) {
-        const QString n = p->GetStr(*ds);
-        if (!n.isEmpty())
-            return n;
-    }
-    return ds->Name();
-}
-
-} // namespace
-
-void TfrxView::LinkDataSet(TfrxComponent *v)
-{
-    if (FDataSet == v)
-        return;
-    if (FDataSet)
-        FDataSet->RemoveFreeNotification(this);
-    FDataSet = v;
-    if (FDataSet)
-        FDataSet->FreeNotification(this);
-}
-
-void TfrxView::SetDataSet(TfrxComponent *v)
-{
-    LinkDataSet(v);
-    FDataSetName = dataSetUserName(FDataSet);
-}
-
-QString TfrxView::DataSetName() const
-{
-    return FDataSet ? dataSetUserName(FDataSet) : FDataSetName;
-}
-
-void TfrxView::SetDataSetName(const QString &v)
-{
-    FDataSetName = v;
-    LinkDataSet(FindDataSet(FDataSet, v));
-}
+TfrxComponent *TfrxView::DataSet() const { return FDataSetLink.DataSet(); }
+void TfrxView::SetDataSet(TfrxComponent *v) { FDataSetLink.SetDataSet(v); }
+QString TfrxView::DataSetName() const { return FDataSetLink.DataSetName(); }
+void TfrxView::SetDataSetName(const QString &v) { FDataSetLink.SetDataSetName(v); }
 
 void TfrxView::SetFill(const TfrxCustomFill *v)
 {

@@ -16,6 +16,7 @@
 
 #include "frxComponent.h"
 #include "frxFrames.h"
+#include "frxPages.h" // TfrxDataSetLink
 
 class TfrxCanvas;
 class TfrxExpressionEvaluator;
@@ -122,16 +123,17 @@ public:
 
     const QString &DataField() const { return FDataField; }
     void SetDataField(const QString &v) { FDataField = v; }
-    // The bound data set (not owned; cleared when it is destroyed). Setting
-    // it also sets DataSetName to its user name, or clears it.
-    TfrxComponent *DataSet() const { return FDataSet; }
+    // The bound data source (not owned; cleared when it is destroyed; a
+    // component that is not a data source is not linked). Setting it also
+    // sets DataSetName to its user name, or clears it.
+    TfrxComponent *DataSet() const;
     void SetDataSet(TfrxComponent *v);
-    // The resolved data set's user name when there is one, else the stored name.
+    // The linked source's user name when there is one, else the stored name.
     QString DataSetName() const;
-    // Stores the name and resolves the data set by it (FindDataSet).
+    // Stores the name and looks the source up by it (FindDataSet).
     void SetDataSetName(const QString &v);
-    // A data set is bound and DataField is not empty.
-    bool IsDataField() const { return FDataSet && !FDataField.isEmpty(); }
+    // A data source is bound and DataField is not empty.
+    bool IsDataField() const { return DataSet() && !FDataField.isEmpty(); }
 
     TfrxFrame *Frame() const { return FFrame.get(); }
     void SetFrame(const TfrxFrame *v) { FFrame->Assign(v); }
@@ -186,13 +188,10 @@ protected:
     TfrxCanvas *FCanvas = nullptr;
 
 private:
-    void LinkDataSet(TfrxComponent *v);
-
     TfrxAlign FAlign = baNone;
     std::int16_t FCursor = 0;
     QString FDataField;
-    TfrxComponent *FDataSet = nullptr;
-    QString FDataSetName;
+    TfrxDataSetLink FDataSetLink{this};
     std::unique_ptr<TfrxFrame> FFrame;
     TfrxShiftMode FShiftMode = smAlways;
     QString FTagStr;

@@ -242,19 +242,52 @@ TEST(ViewTest, DerivedProperties)
     EXPECT_TRUE(v.HasComponentStyle(csDefaultDiff));
 }
 
-TEST(ViewTest, DataSetLinkClearedWhenTheDataSetGoes)
+namespace {
+
+// A data source as far as views are concerned: a component of a class named
+// TfrxDataSet with a published UserName.
+class TTestDataSet : public TfrxComponent
+{
+public:
+    explicit TTestDataSet(TfrxComponent *owner = nullptr) : TfrxComponent(owner) {}
+    QString UserName;
+    static const TfrxClassInfo &StaticClassInfo()
+    {
+        static const TfrxClassInfo info = [] {
+            TfrxClassInfo i;
+            i.ClassName = QStringLiteral("TfrxDataSet");
+            i.Parent = &TfrxComponent::StaticClassInfo();
+            i.IsComponent = true;
+            TfrxDeclare<TTestDataSet> d(i);
+            d.Str("UserName", [](const TTestDataSet &s) { return s.UserName; },
+                  [](TTestDataSet &s, const QString &v) { s.UserName = v; });
+            return i;
+        }();
+        return info;
+    }
+    const TfrxClassInfo &ClassInfo() const override { return StaticClassInfo(); }
+};
+
+} // namespace
+
+TEST(ViewTest, DataSetLink)
 {
     TTestView v;
-    auto ds = std::make_unique<TTestView>();
-    ds->SetName(QStringLiteral("Customers"));
+    auto ds = std::make_unique<TTestDataSet>();
+    ds->UserName = QStringLiteral("Customers");
     v.SetDataSet(ds.get());
     v.SetDataField(QStringLiteral("Photo"));
     EXPECT_EQ(v.DataSetName(), QStringLiteral("Customers"));
     EXPECT_TRUE(v.IsDataField());
-    ds.reset();
+    ds.reset(); // the link is cleared when the source goes
     EXPECT_EQ(v.DataSet(), nullptr);
     EXPECT_FALSE(v.IsDataField());
     EXPECT_EQ(v.DataSetName(), QStringLiteral("Customers"));
+
+    // Something that is not a data source is not linked.
+    TTestView other;
+    v.SetDataSet(&other);
+    EXPECT_EQ(v.DataSet(), nullptr);
 }
 
 TEST(ViewTest, DiffOrder)
