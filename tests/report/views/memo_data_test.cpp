@@ -179,7 +179,7 @@ TEST(MemoHideZeros, NumbersHiddenTextsKept)
 TEST(MemoDataField, BoundFieldWithFormatAndHideZeros)
 {
     Fixture f;
-    TfrxMemoView ds(nullptr); // any component stands for the data set
+    TfrxDataSet ds;
     f.memo.SetDataSet(&ds);
     f.memo.SetDataField(QStringLiteral("Price"));
     f.eval.Fields[QStringLiteral("Price")] = 12.5;

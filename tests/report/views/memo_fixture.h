@@ -19,6 +19,26 @@ QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 QT_END_NAMESPACE
 
+namespace {
+
+// Stands in for a data source: the class name is what views check, the
+// user name what they show.
+class TfrxDataSet : public TfrxComponent
+{
+    FRX_DECLARE_CLASS(TfrxDataSet, TfrxComponent)
+public:
+    explicit TfrxDataSet(TfrxComponent *AOwner = nullptr) : TfrxComponent(AOwner) {}
+    QString UserName = QStringLiteral("Data");
+};
+
+FRX_IMPLEMENT_COMPONENT(TfrxDataSet, TfrxComponent)
+void TfrxDataSet::DeclareProperties(TfrxDeclare<TfrxDataSet> &d)
+{
+    d.Str("UserName", &TfrxDataSet::UserName, [](TfrxDataSet &ds, const QString &v) { ds.UserName = v; });
+}
+
+} // namespace
+
 class TMemoTestEvaluator : public TfrxExpressionEvaluator, public TfrxMemoDataHost
 {
 public:

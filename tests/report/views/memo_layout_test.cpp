@@ -215,7 +215,7 @@ TEST(MemoDraw, TextPlacedInTheTextRectangleAndRuledLines)
         EXPECT_NE(s.Op, QLatin1String("line"));
 
     // A designer shows the field reference of a bound memo.
-    TfrxMemoView ds(nullptr);
+    TfrxDataSet ds;
     TfrxMemoView bound(nullptr);
     bound.SetIsDesigning(true);
     bound.SetBounds(0, 0, 300, 20);
@@ -225,7 +225,7 @@ TEST(MemoDraw, TextPlacedInTheTextRectangleAndRuledLines)
     TfrxRecordingCanvas design;
     bound.Draw(&design, 1, 1, 0, 0);
     ASSERT_EQ(design.Texts().size(), 1);
-    EXPECT_TRUE(design.Texts()[0].Text.endsWith(QStringLiteral(".\"Name\"]")));
+    EXPECT_EQ(design.Texts()[0].Text, QStringLiteral("[Data.\"Name\"]"));
     EXPECT_EQ(MemoText(bound), QStringLiteral("kept"));
     bound.SetDataSet(nullptr);
 }
@@ -508,6 +508,16 @@ TEST(MemoReport, StyleAndPublishedValue)
     m->SetStyle(QStringLiteral("absent")); // nothing for an absent style
     EXPECT_EQ(m->Style(), QStringLiteral("absent"));
     EXPECT_EQ(m->Color(), clYellow);
+
+    // The report's own layout object, when it attaches one.
+    EXPECT_EQ(&m->DrawTextObject(), &frxDrawText());
+    TfrxDrawText own;
+    frxSetReportDrawText(&report, &own);
+    EXPECT_EQ(&m->DrawTextObject(), &own);
+    m->SetText(QStringLiteral("a\r\nb"));
+    EXPECT_EQ(m->CalcHeight(), 33);
+    frxSetReportDrawText(&report, nullptr);
+    EXPECT_EQ(&m->DrawTextObject(), &frxDrawText());
 
     TMemoTestEvaluator eval;
     m->SetEvaluator(&eval);
