@@ -156,9 +156,12 @@ bool TfrxPictureView::LoadPictureFromFile(const QString &FileName)
         ClearPicture();
         return false;
     }
+    // The extension names the kind; bytes that are plainly of another kind
+    // (a JPEG file named .png) are taken for what they are.
     TfrxGraphicKind kind = TfrxPicture::KindFromExtension(FileName);
-    if (kind == TfrxGraphicKind::None)
-        kind = TfrxPicture::Sniff(bytes);
+    const TfrxGraphicKind sniffed = TfrxPicture::Sniff(bytes);
+    if (kind == TfrxGraphicKind::None || (sniffed != TfrxGraphicKind::None && sniffed != TfrxGraphicKind::Icon))
+        kind = sniffed == TfrxGraphicKind::None ? kind : sniffed;
     if (kind == TfrxGraphicKind::None) {
         ClearPicture();
         return false;

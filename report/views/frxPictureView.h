@@ -41,7 +41,7 @@ public:
     std::int32_t LoadPictureFromStream(QIODevice *Stream, bool ResetStreamPos = true);
     std::int32_t LoadPictureFromBytes(const QByteArray &Bytes);
     // Loads a regular file of at most frxMaxPictureFileSize bytes; the kind
-    // follows the extension (by its bytes when the extension names none).
+    // follows the extension, unless the bytes plainly are of another kind.
     // False (and an empty picture) when the file cannot be read or holds no
     // known picture.
     bool LoadPictureFromFile(const QString &FileName);

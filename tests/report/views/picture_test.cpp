@@ -205,6 +205,18 @@ TEST(PictureTest, FileLink)
     EXPECT_EQ(v.Picture().Kind(), TfrxGraphicKind::Png);
     EXPECT_EQ(v.Picture().Width(), 40);
 
+    // A JPEG file named .png is read as the JPEG it is.
+    const QString misnamed = dir.filePath(QStringLiteral("photo.png"));
+    {
+        QFile f(misnamed);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(encode(redImage(), "JPG"));
+    }
+    v.SetFileLink(misnamed);
+    v.GetData();
+    EXPECT_EQ(v.Picture().Kind(), TfrxGraphicKind::Jpeg);
+    EXPECT_TRUE(v.Picture().HasImage());
+
     // Missing files, folders and devices give an empty picture.
     for (const QString &name : {dir.filePath(QStringLiteral("missing.png")), dir.path(), QStringLiteral("/dev/zero")}) {
         v.LoadPictureFromBytes(encode(redImage(), "PNG"));
