@@ -5,6 +5,9 @@
 
 #include <QBuffer>
 
+#include <atomic>
+#include <thread>
+
 #include "frxCanvasQt.h"
 #include "frxMemoView.h"
 #include "frxReport.h"
@@ -566,4 +569,30 @@ TEST(MemoReport, FlowToStoredByName)
     EXPECT_EQ(a->FlowTo(), b);
     delete b; // the reference goes with its target
     EXPECT_EQ(a->FlowTo(), nullptr);
+}
+
+TEST(MemoMeasure, SharedLayoutObjectIsLockedPerMemo)
+{
+    // Two memos of different fonts measured at the same time on two threads
+    // through the one shared layout object always get their own heights.
+    TfrxMemoView small(nullptr), large(nullptr);
+    small.SetBounds(0, 0, 100, 10);
+    large.SetBounds(0, 0, 100, 10);
+    small.SetText(QStringLiteral("a\r\nb"));
+    large.SetText(QStringLiteral("a\r\nb\r\nc\r\nd"));
+    TFont big;
+    big.SetSize(20);
+    large.SetFont(&big);
+    const double hs = small.CalcHeight(), hl = large.CalcHeight();
+    ASSERT_NE(hs, hl);
+    std::atomic<int> wrong{0};
+    auto run = [&wrong](TfrxMemoView *m, double expected) {
+        for (int i = 0; i < 300; ++i)
+            if (m->CalcHeight() != expected)
+                ++wrong;
+    };
+    std::thread t1(run, &small, hs), t2(run, &large, hl);
+    t1.join();
+    t2.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
