@@ -1,27 +1,12 @@
 // frx resave and frx dump on report definition files.
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "frxToolRun.h"
+
 namespace {
-
-struct ToolRun
-{
-    int code;
-    QString out;
-    QString err;
-};
-
-ToolRun frx(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(FRX_TOOL_PATH), args);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
 
 QByteArray readAll(const QString &path)
 {
@@ -51,18 +36,18 @@ TEST(FrxReportFile, ResaveReportsErrorsAndASecondResaveIsIdentical)
     const QString in = dir.filePath(QStringLiteral("in.fr3")), out1 = dir.filePath(QStringLiteral("out1.fr3")),
                   out2 = dir.filePath(QStringLiteral("out2.fr3"));
     write(in, kPage);
-    ToolRun r = frx({QStringLiteral("resave"), in, out1});
+    TfrxToolRun r = frxRunTool({QStringLiteral("resave"), in, out1});
     EXPECT_EQ(r.code, 1) << "the load reported an error";
     EXPECT_TRUE(r.err.contains(QStringLiteral("Cannot find class TfrxNoSuch"))) << r.err.toStdString();
     const QByteArray first = readAll(out1);
     EXPECT_TRUE(first.contains("LeftMargin=\"5.5\"")) << first.constData();
     EXPECT_FALSE(first.contains("Hidden"));
 
-    r = frx({QStringLiteral("resave"), out1, out2});
+    r = frxRunTool({QStringLiteral("resave"), out1, out2});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(readAll(out2), first);
 
-    r = frx({QStringLiteral("dump"), out1});
+    r = frxRunTool({QStringLiteral("dump"), out1});
     EXPECT_EQ(r.code, 0);
     const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3) << r.out.toStdString();
@@ -83,14 +68,14 @@ TEST(FrxReportFile, BrokenInputFailsWithoutWriting)
     for (const auto &c : cases) {
         const QString in = dir.filePath(QString::fromLatin1(c.name));
         write(in, c.bytes);
-        ToolRun r = frx({QStringLiteral("resave"), in, out});
+        TfrxToolRun r = frxRunTool({QStringLiteral("resave"), in, out});
         EXPECT_EQ(r.code, 1) << c.name;
         EXPECT_FALSE(r.err.isEmpty()) << c.name;
     }
-    ToolRun r = frx({QStringLiteral("resave"), dir.filePath(QStringLiteral("missing.fr3")), out});
+    TfrxToolRun r = frxRunTool({QStringLiteral("resave"), dir.filePath(QStringLiteral("missing.fr3")), out});
     EXPECT_EQ(r.code, 1);
     QFile::remove(out);
-    frx({QStringLiteral("resave"), dir.filePath(QStringLiteral("notxml.fr3")), out});
+    frxRunTool({QStringLiteral("resave"), dir.filePath(QStringLiteral("notxml.fr3")), out});
     EXPECT_FALSE(QFile::exists(out));
-    EXPECT_NE(frx({QStringLiteral("dump")}).code, 0);
+    EXPECT_NE(frxRunTool({QStringLiteral("dump")}).code, 0);
 }
