@@ -1,6 +1,7 @@
-// frx draw IN.fr3 OUT.pdf|OUT.png [--page N] [--scale S]: draws the objects
-// of a report definition's pages as they stand (no preparation, no
-// expressions) at each page's paper size.
+// frx draw IN.fr3 OUT.pdf|OUT.png [--page N] [--scale S] [--printer NAME]:
+// draws the objects of a report definition's pages as they stand (no
+// preparation, no expressions) at each page's paper size, into a file and/or
+// onto an installed printer (each page with its own paper and orientation).
 #include <QFileInfo>
 #include <QImage>
 #include <QPageLayout>
@@ -19,6 +20,7 @@
 #include "frxDefinitionFile.h"
 #include "frxPages.h"
 #include "frxPictureView.h"
+#include "frxPrinter.h"
 
 namespace {
 
@@ -45,12 +47,15 @@ bool shownWithAncestors(const TfrxComponent *c, const TfrxComponent *page)
     return true;
 }
 
-// Draws one page's back picture and objects; scale maps report units to device pixels.
-void drawPage(TfrxReportPage *page, TfrxCanvas &canvas, double scale, QTextStream &err)
+// Draws one page's back picture and objects; scaleX/scaleY map report units
+// to device pixels; (paperX, paperY) is the paper's corner on the canvas in
+// device pixels (a printer's canvas starts at its printable area).
+void drawPage(TfrxReportPage *page, TfrxCanvas &canvas, double scaleX, double scaleY, QTextStream &err,
+              double paperX = 0, double paperY = 0)
 {
-    page->Draw(&canvas, scale, scale, 0, 0);
-    const double ox = page->LeftMargin() * fr01cm * scale;
-    const double oy = page->TopMargin() * fr01cm * scale;
+    page->Draw(&canvas, scaleX, scaleY, paperX, paperY);
+    const double ox = paperX + page->LeftMargin() * fr01cm * scaleX;
+    const double oy = paperY + page->TopMargin() * fr01cm * scaleY;
     const QList<TfrxComponent *> all = page->AllObjects();
     for (TfrxComponent *c : all) {
         TfrxReportComponent *rc = frx_cast<TfrxReportComponent>(c);
@@ -61,20 +66,79 @@ void drawPage(TfrxReportPage *page, TfrxCanvas &canvas, double scale, QTextStrea
             if (!why.isEmpty())
                 err << c->Name() << ": " << why << "\n";
         }
-        rc->Draw(&canvas, scale, scale, ox, oy);
+        rc->Draw(&canvas, scaleX, scaleY, ox, oy);
     }
+}
+
+// Sends the pages to an installed printer as one document, each page with
+// its own paper size, orientation and bin.
+int printPages(const QList<TfrxReportPage *> &pages, const QString &printerName, const QString &title,
+               QTextStream &err)
+{
+    TfrxPrinters &printers = frxPrinters();
+    const int index = printers.HasPhysicalPrinters() ? printers.IndexOf(printerName) : -1;
+    if (index < 0) {
+        err << "frx draw: there is no printer named " << printerName << "\n";
+        return 1;
+    }
+    printers.SetPrinterIndex(index);
+    TfrxCustomPrinter *printer = printers.Printer();
+    if (!printer || !printer->Initialized()) {
+        err << "frx draw: the printer " << printerName << " cannot be used"
+            << (printer && !printer->LastError().isEmpty() ? QStringLiteral(": ") + printer->LastError() : QString())
+            << "\n";
+        return 1;
+    }
+    printer->SetTitle(title);
+    try {
+        for (int i = 0; i < pages.size(); ++i) {
+            TfrxReportPage *p = pages[i];
+            printer->SetPrintParams(p->PaperSize(), p->PaperWidth(), p->PaperHeight(), p->Orientation(),
+                                    i == 0 ? p->Bin() : p->BinOtherPages(), p->Duplex(), 1);
+            if (i == 0)
+                printer->BeginDoc();
+            printer->BeginPage();
+            const QPoint dpi = printer->DPI();
+            TfrxCanvas *canvas = printer->Canvas();
+            if (!canvas)
+                throw EfrxError(QStringLiteral("the printer gave no drawing surface"));
+            drawPage(p, *canvas, dpi.x() / 96.0, dpi.y() / 96.0, err, -printer->LeftMargin() * dpi.x() / 25.4,
+                     -printer->TopMargin() * dpi.y() / 25.4);
+            printer->EndPage();
+        }
+        printer->EndDoc();
+    } catch (const EfrxError &e) {
+        try {
+            if (printer->Printing())
+                printer->Abort();
+        } catch (const EfrxError &) {
+        }
+        err << "frx draw: printing on " << printerName << " failed: " << e.Message() << "\n";
+        return 1;
+    }
+    return 0;
 }
 
 int runDraw(const QStringList &args)
 {
     QTextStream err(stderr);
-    const char *usage = "usage: frx draw IN.fr3 OUT.pdf|OUT.png [--page N] [--scale S]\n";
+    const char *usage = "usage: frx draw IN.fr3 [OUT.pdf|OUT.png] [--page N] [--scale S] [--printer NAME]\n";
     QStringList files;
     int pageNo = 0;
     double scale = 1;
+    bool scaleGiven = false;
+    QString printerName;
+    bool toPrinter = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
-        if (a == u"--page" || a == u"--scale") {
+        if (a == u"--printer") {
+            if (i + 1 >= args.size() || args[i + 1].isEmpty()) {
+                err << usage;
+                return 2;
+            }
+            printerName = args[++i];
+            toPrinter = true;
+        } else if (a == u"--page" || a == u"--scale") {
             if (i + 1 >= args.size()) {
                 err << usage;
                 return 2;
@@ -85,6 +149,7 @@ int runDraw(const QStringList &args)
                 ok = ok && pageNo >= 1;
             } else {
                 scale = args[++i].toDouble(&ok);
+                scaleGiven = true;
                 ok = ok && std::isfinite(scale) && scale > 0 && scale <= 64;
             }
             if (!ok) {
@@ -98,13 +163,18 @@ int runDraw(const QStringList &args)
             files.append(a);
         }
     }
-    if (files.size() != 2) {
+    // With --printer the output file is optional.
+    if (files.size() != 2 && !(toPrinter && files.size() == 1)) {
         err << usage;
         return 2;
     }
-    const QString out = files[1];
+    if (toPrinter && scaleGiven) {
+        err << "frx draw: --scale does not apply to printing; a printed page has its own paper size\n";
+        return 2;
+    }
+    const QString out = files.value(1);
     const QString ext = QFileInfo(out).suffix().toLower();
-    if (ext != u"pdf" && ext != u"png") {
+    if (!out.isEmpty() && ext != u"pdf" && ext != u"png") {
         err << "frx draw: the output must be a .pdf or .png file\n";
         return 2;
     }
@@ -126,6 +196,14 @@ int runDraw(const QStringList &args)
             return 1;
         }
         pages = {pages[pageNo - 1]};
+    }
+
+    if (toPrinter) {
+        const int rc = printPages(pages, printerName, QFileInfo(files[0]).fileName(), err);
+        if (rc != 0)
+            return rc;
+        if (out.isEmpty())
+            return errors.isEmpty() ? 0 : 1;
     }
 
     if (ext == u"pdf") {
@@ -151,7 +229,7 @@ int runDraw(const QStringList &args)
                 writer.newPage();
             }
             TfrxPainterCanvas canvas(&painter, kPdfResolution, kPdfResolution, TfrxCanvasKind::Printer);
-            drawPage(p, canvas, scale * kPdfResolution / 96.0, err);
+            drawPage(p, canvas, scale * kPdfResolution / 96.0, scale * kPdfResolution / 96.0, err);
         }
         painter.end();
         if (!file.commit()) {
@@ -171,7 +249,7 @@ int runDraw(const QStringList &args)
             return 1;
         }
         TfrxImageCanvas canvas(int(std::lround(w)), int(std::lround(h)), qRound(96 * scale), qRound(96 * scale));
-        drawPage(p, canvas, scale, err);
+        drawPage(p, canvas, scale, scale, err);
         QString name = out;
         if (pages.size() > 1) {
             const QFileInfo fi(out);
@@ -186,7 +264,8 @@ int runDraw(const QStringList &args)
     return errors.isEmpty() ? 0 : 1;
 }
 
-const TfrxCommandRegistration reg({"draw", "draw IN.fr3 OUT.pdf|OUT.png [--page N] [--scale S]",
-                                   "draw the objects of a definition's pages as they stand", runDraw});
+const TfrxCommandRegistration reg({"draw", "draw IN.fr3 [OUT.pdf|OUT.png] [--page N] [--scale S] [--printer NAME]",
+                                   "draw the objects of a definition's pages as they stand, to a file or a printer",
+                                   runDraw});
 
 } // namespace
