@@ -832,3 +832,92 @@ TEST_F(ReportTest, SettingsStoreMapsRegistryKeysUnderTheUserFolder)
 }
 
 } // namespace
+
+namespace {
+
+// ---- Compression and encryption hooks ------------------------------------------------------
+
+// A stand-in encryptor: "ENC:" + the key + ":" + the bytes reversed.
+class ReverseCrypter : public TfrxCustomCrypter
+{
+public:
+    QIODevice *Stream() override { return &Buf; }
+    bool Decrypt(QIODevice *Source, const QByteArray &Key) override
+    {
+        const QByteArray all = Source->readAll();
+        if (!all.startsWith("ENC:"))
+            return false;
+        const QByteArray head = "ENC:" + Key + ":";
+        QByteArray body = all.startsWith(head) ? all.mid(head.size()) : all.mid(4);
+        std::reverse(body.begin(), body.end());
+        Buf.close();
+        Buf.setData(body);
+        Buf.open(QIODevice::ReadOnly);
+        return true;
+    }
+    void Crypt(QIODevice *Dest, const QByteArray &Key) override
+    {
+        QByteArray body = Buf.data();
+        std::reverse(body.begin(), body.end());
+        Dest->write("ENC:" + Key + ":" + body);
+    }
+    QBuffer Buf;
+    ReverseCrypter() { Buf.open(QIODevice::ReadWrite); }
+};
+
+// A stand-in compressor: "Z" + the bytes.
+class PrefixCompressor : public TfrxCustomCompressor
+{
+public:
+    PrefixCompressor() { Buf.open(QIODevice::ReadWrite); }
+    QIODevice *Stream() override { return &Buf; }
+    bool Decompress(QIODevice *Source) override
+    {
+        const QByteArray all = Source->readAll();
+        if (!all.startsWith('Z'))
+            return false;
+        Buf.close();
+        Buf.setData(all.mid(1));
+        Buf.open(QIODevice::ReadOnly);
+        return true;
+    }
+    void Compress(QIODevice *Dest) override { Dest->write("Z" + Buf.data()); }
+    QBuffer Buf;
+};
+
+TEST_F(ReportTest, EncryptorAndCompressorHooksWrapTheStream)
+{
+    TfrxCrypterFactory prevC = frxSetCrypterClass([] { return std::make_unique<ReverseCrypter>(); });
+    TfrxCompressorFactory prevZ = frxSetCompressorClass([] { return std::make_unique<PrefixCompressor>(); });
+    {
+        TfrxTestPrompts prompts;
+        TfrxReport r;
+        build(r);
+        r.ReportOptions()->Compressed = true;
+        r.ReportOptions()->Password = QStringLiteral("key");
+        const QByteArray bytes = save(r);
+        EXPECT_TRUE(bytes.startsWith("ZENC:key:"));
+        // With an encryptor the password is stored as it is.
+        QByteArray plain = bytes.mid(9);
+        std::reverse(plain.begin(), plain.end());
+        EXPECT_TRUE(plain.contains("ReportOptions.Password=\"key\""));
+
+        TfrxReport r2;
+        r2.ReportOptions()->HiddenPassword = QStringLiteral("key");
+        load(r2, bytes);
+        EXPECT_TRUE(r2.Errors().isEmpty()) << r2.Errors().join('\n').toStdString();
+        EXPECT_NE(r2.FindObject(QStringLiteral("Child1")), nullptr);
+        EXPECT_EQ(r2.ReportOptions()->Password, "key");
+        EXPECT_TRUE(prompts.Calls.empty());
+
+        // Decrypted bytes that are no report: the wrong key.
+        TfrxReport r3;
+        r3.EngineOptions()->NewSilentMode = simSilent;
+        load(r3, "ZENC:x:garbage");
+        EXPECT_EQ(r3.Errors(), QStringList{"Invalid password"});
+    }
+    frxSetCrypterClass(prevC);
+    frxSetCompressorClass(prevZ);
+}
+
+} // namespace
