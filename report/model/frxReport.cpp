@@ -18,6 +18,7 @@
 #include "frxSettings.h"
 #include "frxXML.h"
 #include "frxXMLSerializer.h"
+#include "report/views/frxPictureView.h"
 
 namespace {
 
@@ -1045,6 +1046,8 @@ bool TfrxReport::PrepareScript(TfrxReport *ActiveReport)
         }
         obj->SetIsDesigning(false);
         obj->BeforeStartReport();
+        if (auto *picture = frx_cast<TfrxPictureView>(obj))
+            picture->SetPictureChanged(true);
         if (!c->IsAncestor())
             script->AddObject(c->Name(), obj);
     }

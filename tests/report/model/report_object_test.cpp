@@ -173,6 +173,7 @@ TEST_F(ReportTest, ClearResetsWhatTheTablesSayAndKeepsTheRest)
     r.SetScriptLanguage(QStringLiteral("C++Script"));
     r.SetScriptText({QStringLiteral("x")});
     r.OnStartReport = QStringLiteral("S");
+    r.OnReportPrint = QStringLiteral("RP");
     r.SetFileName(QStringLiteral("f.fr3"));
     r.SetIniFile(QStringLiteral("my.ini"));
     r.SetOldStyleProgress(true);
@@ -232,6 +233,7 @@ TEST_F(ReportTest, ClearResetsWhatTheTablesSayAndKeepsTheRest)
     EXPECT_EQ(r.ScriptLanguage(), "PascalScript");
     EXPECT_EQ(r.ScriptText(), (QStringList{"begin", "", "end."}));
     EXPECT_EQ(r.OnStartReport, "");
+    EXPECT_EQ(r.OnReportPrint, ""); // a later definition must not run this one's procedure
     // kept
     EXPECT_EQ(r.FileName(), "f.fr3");
     EXPECT_EQ(r.IniFile(), "my.ini");
@@ -702,6 +704,36 @@ TEST_F(ReportTest, AReportThatIsItsOwnAncestorIsRefused)
     r.EngineOptions()->NewSilentMode = simSilent;
     r.LoadFromFile(path(QStringLiteral("a.fr3")));
     SUCCEED(); // no endless recursion
+}
+
+TEST_F(ReportTest, AncestorLinksAreStoredRelativeAndAMissingAncestorIsAnError)
+{
+    TfrxTestPrompts prompts;
+    QDir(dir.path()).mkpath(QStringLiteral("sub"));
+    {
+        TfrxReport b;
+        build(b);
+        b.SaveToFile(path(QStringLiteral("base.fr3")));
+    }
+    TfrxReport d;
+    d.SetParentReport(path(QStringLiteral("base.fr3"))); // absolute
+    ASSERT_NE(d.ParentReportObject(), nullptr);
+    d.SaveToFile(path(QStringLiteral("sub/derived.fr3")));
+    EXPECT_EQ(d.ParentReport(), "../base.fr3");
+    EXPECT_TRUE(QString::fromUtf8(readFile(path(QStringLiteral("sub/derived.fr3"))))
+                    .contains(QStringLiteral("ParentReport=\"../base.fr3\"")));
+    TfrxReport d2;
+    EXPECT_TRUE(d2.LoadFromFile(path(QStringLiteral("sub/derived.fr3"))));
+    EXPECT_NE(d2.FindObject(QStringLiteral("Child1")), nullptr);
+
+    TfrxReport lost;
+    lost.EngineOptions()->NewSilentMode = simSilent;
+    lost.SetFileName(path(QStringLiteral("x.fr3")));
+    lost.SetParentReport(QStringLiteral("nowhere.fr3"));
+    EXPECT_EQ(lost.ParentReportObject(), nullptr);
+    EXPECT_EQ(lost.ParentReport(), "nowhere.fr3");
+    EXPECT_EQ(lost.Errors(), QStringList{"Cannot find the ancestor report \"nowhere.fr3\""});
+    EXPECT_EQ(lost.FileName(), path(QStringLiteral("x.fr3")));
 }
 
 class InheritFromTemplateTest : public ReportTest
