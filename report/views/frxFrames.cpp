@@ -3,7 +3,6 @@
 #include <QRect>
 
 #include <algorithm>
-#include <cfenv>
 #include <cmath>
 #include <limits>
 
