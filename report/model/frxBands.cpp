@@ -2,11 +2,15 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
 #include "frxPages.h"
 #include "common/frxRes.h"
+#include "platform/frxCanvas.h"
+#include "report/views/frxMemoView.h"
+#include "report/views/frxViews.h"
 
 // ---- Declaration helpers -------------------------------------------------------
 //
@@ -104,6 +108,10 @@ FRX_IMPLEMENT_ABSTRACT_COMPONENT(TfrxBand, TfrxReportComponent)
 void TfrxBand::DeclareProperties(TfrxDeclare<TfrxBand> &d)
 {
     using B = TfrxBand;
+    // The kind is always written, and stands before the fill so that reading
+    // sets the kind first.
+    d.Ord("FillType", &B::FillType, &B::SetFillType).Enum(frxFillTypeType()).NoDefault();
+    frxDeclareViewFill(d);
     d.Object("FillGap", [](const B &b) -> const TfrxFillGaps & { return b.FillGap(); });
     d.Object("Font", &TfrxComponent::Font).Stored(&TfrxComponent::IsFontStored);
     d.Float("Height", &TfrxComponent::Height, &TfrxComponent::SetHeight);
@@ -125,8 +133,50 @@ void TfrxBand::DeclareProperties(TfrxDeclare<TfrxBand> &d)
         [](B &b, const QString &v) { b.OnBeforePrint = v; });
 }
 
-TfrxBand::TfrxBand(TfrxComponent *AOwner) : TfrxReportComponent(AOwner)
+TfrxBand::TfrxBand(TfrxComponent *AOwner) : TfrxReportComponent(AOwner), FFill(std::make_unique<TfrxBrushFill>())
 {
+}
+
+void TfrxBand::SetFill(const TfrxCustomFill *v)
+{
+    if (!v)
+        return;
+    SetFillType(frxGetFillType(v));
+    FFill->Assign(v);
+}
+
+void TfrxBand::SetFillType(TfrxFillType v)
+{
+    if (FillType() == v)
+        return;
+    FFill = frxCreateFill(v);
+}
+
+void TfrxBand::CreateFillMemo()
+{
+    if (frx_cast<TfrxNullBand>(this))
+        return;
+    if (const TfrxBrushFill *b = frx_cast<TfrxBrushFill>(FFill.get()); b && b->IsDefault())
+        return;
+    if (!FFillMemo) {
+        FFillMemo = new TfrxMemoView(this);
+        FreeNotification(FFillMemo);
+        // The fill object goes under everything else on the band: the other
+        // children move behind it, keeping their order.
+        const QList<TfrxComponent *> others = Objects();
+        for (TfrxComponent *c : others) {
+            if (c == FFillMemo)
+                continue;
+            c->SetParent(nullptr);
+            c->SetParent(this);
+        }
+    }
+    FFillMemo->SetFill(FFill.get());
+    // The fill covers the band inside its four gaps (never a negative size).
+    FFillMemo->SetLeft(FFillGap.Left);
+    FFillMemo->SetTop(FFillGap.Top);
+    FFillMemo->SetWidth(std::max(0.0, Width() - FFillGap.Left - FFillGap.Right));
+    FFillMemo->SetHeight(std::max(0.0, Height() - FFillGap.Top - FFillGap.Bottom));
 }
 
 double TfrxBand::SnapX(double v) const
@@ -183,11 +233,12 @@ QString TfrxBand::GetDescription() const
 
 void TfrxBand::Draw(TfrxCanvas *Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY)
 {
-    (void)Canvas;
-    (void)ScaleX;
-    (void)ScaleY;
-    (void)OffsetX;
-    (void)OffsetY;
+    if (!IsDesigning() || !Canvas)
+        return;
+    const double l = AbsLeft(), t = AbsTop();
+    FFill->Draw(Canvas, frxRound(OffsetX + l * ScaleX), frxRound(OffsetY + t * ScaleY),
+                frxRound(OffsetX + (l + Width()) * ScaleX), frxRound(OffsetY + (t + Height()) * ScaleY), ScaleX,
+                ScaleY);
 }
 
 void TfrxBand::SetChild(TfrxChild *Value)
@@ -214,6 +265,8 @@ void TfrxBand::Notification(TfrxComponent *AComponent, TfrxOperation Operation)
     TfrxReportComponent::Notification(AComponent, Operation);
     if (Operation == opRemove && AComponent && AComponent == FChild)
         FChild = nullptr;
+    if (Operation == opRemove && AComponent && AComponent == FFillMemo)
+        FFillMemo = nullptr;
 }
 
 // ---- Band classes ------------------------------------------------------------------

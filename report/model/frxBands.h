@@ -8,12 +8,16 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 #include "frxClassDecl.h"
 #include "frxComponent.h"
 #include "frxPages.h"
+#include "report/views/frxFrames.h"
 
 class TfrxChild;
 class TfrxCanvas;
+class TfrxMemoView;
 
 // The gaps between a band's edges and its fill object.
 class TfrxFillGaps : public TfrxPersistent
@@ -48,13 +52,29 @@ public:
     int BandNumber() const;
     QString GetDescription() const override;
 
-    // Bands draw nothing themselves outside a designer.
+    // In a designer the band paints its fill over its rectangle; outside a
+    // designer bands draw nothing themselves.
     void Draw(TfrxCanvas *Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY) override;
 
-    // Clears the Child link when the child band is destroyed.
+    // Clears the Child link when the child band is destroyed (and the fill
+    // object link when that object goes).
     void Notification(TfrxComponent *AComponent, TfrxOperation Operation) override;
 
+    // Called by the engine before the band is output: a band whose fill is
+    // not the plain default brush gets a text object, made once and kept as
+    // its first child, that carries a copy of the fill and covers the band
+    // inside the fill gaps. Null bands and default brushes get none.
+    void CreateFillMemo();
+    // The object made by CreateFillMemo (null until then).
+    TfrxMemoView *FillMemo() const { return FFillMemo; }
+
     // ---- Published options (each class publishes its own subset) ----------
+    TfrxCustomFill *Fill() const { return FFill.get(); }
+    // Takes the kind of the given fill, then copies it (null is ignored).
+    void SetFill(const TfrxCustomFill *v);
+    TfrxFillType FillType() const { return frxGetFillType(FFill.get()); }
+    // A different kind replaces the fill by a new default fill of that kind.
+    void SetFillType(TfrxFillType v);
     const TfrxFillGaps &FillGap() const { return FFillGap; }
     TfrxFillGaps &FillGap() { return FFillGap; }
     bool Vertical() const { return FVertical; }
@@ -96,6 +116,8 @@ protected:
     double SnapY(double v) const;
 
 private:
+    std::unique_ptr<TfrxCustomFill> FFill;
+    TfrxMemoView *FFillMemo = nullptr; // owned by the band as a component
     TfrxFillGaps FFillGap;
     bool FVertical = false;
     QString FOnAfterCalcHeight;

@@ -1,16 +1,20 @@
 // Bands: numbers and names, which options each class publishes and their
 // defaults, the child chain and its cycle check, the row counter, snapping
 // to the character grid of dot-matrix pages, page columns of data bands,
-// and a page of bands written and read back.
+// and a page of bands written and read back; fills of bands and the fill
+// object the engine asks for.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QImage>
 
 #include <functional>
 #include <memory>
 
 #include "frxBands.h"
+#include "frxCanvasQt.h"
 #include "frxPages.h"
+#include "report/views/frxMemoView.h"
 
 namespace {
 
@@ -92,7 +96,7 @@ TEST(Bands, NumbersAndNames)
 
 TEST(Bands, EveryBandPublishesTheCommonPropertiesFirst)
 {
-    const QStringList common{"Tag",         "Description", "FillGap", "Font",    "Height",  "Left",
+    const QStringList common{"Tag",         "Description", "FillType", "Fill", "FillGap", "Font", "Height", "Left",
                              "ParentFont",  "Restrictions", "Top",    "Vertical", "Visible", "Width",
                              "OnAfterCalcHeight", "OnAfterPrint", "OnBeforePrint"};
     for (const TBandCase &c : kBands) {
@@ -103,6 +107,8 @@ TEST(Bands, EveryBandPublishesTheCommonPropertiesFirst)
     EXPECT_EQ(ci.FindProp(u"ParentFont")->DefaultOrd, 1);
     EXPECT_EQ(ci.FindProp(u"Visible")->DefaultOrd, 1);
     EXPECT_EQ(ci.FindProp(u"Restrictions")->Kind, TfrxPropKind::Set);
+    EXPECT_FALSE(ci.FindProp(u"FillType")->HasDefault); // always written
+    EXPECT_EQ(ci.FindProp(u"Fill")->Kind, TfrxPropKind::Object);
     // The fill gaps are always written.
     for (const TfrxPropInfo &p : TfrxFillGaps::StaticClassInfo().Props)
         EXPECT_FALSE(p.HasDefault) << p.Name.toStdString();
@@ -423,5 +429,256 @@ TEST(Bands, DataSourceLinkOfDataBandsAndPages)
         delete source;
         EXPECT_EQ(ds->GetRef(*holder), nullptr);
         EXPECT_EQ(dsName->GetStr(*holder), QStringLiteral("Clients"));
+    }
+}
+
+// ---- Fills ---------------------------------------------------------------------
+
+namespace {
+
+QByteArray savePage(TfrxReportPage &page)
+{
+    QBuffer buf;
+    buf.open(QIODevice::ReadWrite);
+    page.SaveToStream(&buf);
+    return buf.data();
+}
+
+void loadPage(TfrxReportPage &page, const QByteArray &xml)
+{
+    QBuffer buf;
+    buf.setData(xml);
+    buf.open(QIODevice::ReadOnly);
+    page.LoadFromStream(&buf);
+}
+
+} // namespace
+
+TEST(BandFill, NewBandHasADefaultBrushFill)
+{
+    TfrxMasterData md(nullptr);
+    EXPECT_EQ(md.FillType(), ftBrush);
+    auto *b = frx_cast<TfrxBrushFill>(md.Fill());
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(b->IsDefault());
+    EXPECT_EQ(md.FillMemo(), nullptr);
+
+    // Changing the kind replaces the fill by a default one of that kind; the
+    // same kind keeps the values.
+    md.SetFillType(ftGradient);
+    auto *g = frx_cast<TfrxGradientFill>(md.Fill());
+    ASSERT_NE(g, nullptr);
+    g->SetStartColor(clRed);
+    md.SetFillType(ftGradient);
+    EXPECT_EQ(frx_cast<TfrxGradientFill>(md.Fill())->StartColor(), clRed);
+    // SetFill takes the kind and copies; null is ignored.
+    TfrxGlassFill glass;
+    glass.SetBlend(0.25);
+    md.SetFill(&glass);
+    ASSERT_EQ(md.FillType(), ftGlass);
+    EXPECT_NE(md.Fill(), &glass);
+    EXPECT_DOUBLE_EQ(frx_cast<TfrxGlassFill>(md.Fill())->Blend(), 0.25);
+    md.SetFill(nullptr);
+    EXPECT_EQ(md.FillType(), ftGlass);
+}
+
+// Each kind of fill is written and read back; the kind is always written, the
+// fill's own defaults are not (beyond what the fill always writes).
+TEST(BandFill, FillTypeAndFillRoundTrip)
+{
+    struct TCase
+    {
+        const char *Title;
+        std::function<void(TfrxBand &)> Setup;
+        std::function<void(const TfrxBand &)> Check;
+        QStringList Written;
+        QStringList NotWritten;
+    };
+    const TCase cases[] = {
+        {"default brush",
+         [](TfrxBand &) {},
+         [](const TfrxBand &b) {
+             ASSERT_EQ(b.FillType(), ftBrush);
+             EXPECT_TRUE(frx_cast<TfrxBrushFill>(b.Fill())->IsDefault());
+         },
+         {"FillType=\"ftBrush\""},
+         {"Fill.BackColor", "Fill.ForeColor", "Fill.Style"}},
+        {"hatched brush",
+         [](TfrxBand &b) {
+             auto *f = frx_cast<TfrxBrushFill>(b.Fill());
+             f->SetBackColor(clRed);
+             f->SetStyle(bsCross);
+         },
+         [](const TfrxBand &b) {
+             ASSERT_EQ(b.FillType(), ftBrush);
+             auto *f = frx_cast<TfrxBrushFill>(b.Fill());
+             EXPECT_EQ(f->BackColor(), clRed);
+             EXPECT_EQ(f->ForeColor(), clBlack);
+             EXPECT_EQ(f->Style(), bsCross);
+         },
+         {"FillType=\"ftBrush\"", "Fill.BackColor=", "Fill.Style="},
+         {"Fill.ForeColor"}},
+        {"gradient",
+         [](TfrxBand &b) {
+             b.SetFillType(ftGradient);
+             auto *f = frx_cast<TfrxGradientFill>(b.Fill());
+             f->SetEndColor(clRed);
+             f->SetGradientStyle(gsElliptic);
+         },
+         [](const TfrxBand &b) {
+             ASSERT_EQ(b.FillType(), ftGradient);
+             auto *f = frx_cast<TfrxGradientFill>(b.Fill());
+             EXPECT_EQ(f->StartColor(), clWhite);
+             EXPECT_EQ(f->EndColor(), clRed);
+             EXPECT_EQ(f->GradientStyle(), gsElliptic);
+         },
+         {"FillType=\"ftGradient\"", "Fill.EndColor=", "Fill.GradientStyle="},
+         {"Fill.StartColor"}},
+        {"glass",
+         [](TfrxBand &b) {
+             b.SetFillType(ftGlass);
+             auto *f = frx_cast<TfrxGlassFill>(b.Fill());
+             f->SetHatch(true);
+             f->SetOrientation(foVerticalMirror);
+         },
+         [](const TfrxBand &b) {
+             ASSERT_EQ(b.FillType(), ftGlass);
+             auto *f = frx_cast<TfrxGlassFill>(b.Fill());
+             EXPECT_EQ(f->Color(), clGray);
+             EXPECT_DOUBLE_EQ(f->Blend(), 0.5);
+             EXPECT_TRUE(f->Hatch());
+             EXPECT_EQ(f->Orientation(), foVerticalMirror);
+         },
+         {"FillType=\"ftGlass\"", "Fill.Hatch=", "Fill.Orientation=", "Fill.Blend="},
+         {"Fill.Color"}},
+    };
+    frxRegisterPageAndBandClasses();
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Title);
+        TfrxReportPage a(nullptr);
+        auto *band = new TfrxGroupFooter(&a);
+        band->SetName(QStringLiteral("GroupFooter1"));
+        c.Setup(*band);
+        const QByteArray xml = savePage(a);
+        for (const QString &w : c.Written)
+            EXPECT_TRUE(xml.contains(w.toUtf8())) << w.toStdString() << "\n" << xml.constData();
+        for (const QString &w : c.NotWritten)
+            EXPECT_FALSE(xml.contains(w.toUtf8())) << w.toStdString() << "\n" << xml.constData();
+
+        TfrxReportPage b(nullptr);
+        loadPage(b, xml);
+        ASSERT_EQ(b.Objects().size(), 1);
+        auto *read = frx_cast<TfrxGroupFooter>(b.Objects()[0]);
+        ASSERT_NE(read, nullptr);
+        c.Check(*read);
+        EXPECT_EQ(savePage(b), xml);
+    }
+}
+
+// What the engine's call gives for each fill, and where the object lies.
+TEST(BandFill, CreateFillMemo)
+{
+    struct TCase
+    {
+        const char *Title;
+        bool NullBand;
+        std::function<void(TfrxBand &)> Setup;
+        bool Made;
+    };
+    const TCase cases[] = {
+        {"default brush", false, [](TfrxBand &) {}, false},
+        {"brush colour", false, [](TfrxBand &b) { frx_cast<TfrxBrushFill>(b.Fill())->SetBackColor(clRed); }, true},
+        {"brush fore colour", false, [](TfrxBand &b) { frx_cast<TfrxBrushFill>(b.Fill())->SetForeColor(clRed); }, true},
+        {"brush style", false, [](TfrxBand &b) { frx_cast<TfrxBrushFill>(b.Fill())->SetStyle(bsClear); }, true},
+        {"default gradient", false, [](TfrxBand &b) { b.SetFillType(ftGradient); }, true},
+        {"default glass", false, [](TfrxBand &b) { b.SetFillType(ftGlass); }, true},
+        {"null band with a gradient", true, [](TfrxBand &b) { b.SetFillType(ftGradient); }, false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Title);
+        TfrxReportPage page(nullptr);
+        TfrxBand *band = c.NullBand ? static_cast<TfrxBand *>(new TfrxNullBand(&page)) : new TfrxMasterData(&page);
+        band->SetBounds(0, 40, 700, 50);
+        auto *m1 = new TfrxMemoView(band);
+        auto *m2 = new TfrxMemoView(band);
+        c.Setup(*band);
+        band->CreateFillMemo();
+        if (!c.Made) {
+            EXPECT_EQ(band->FillMemo(), nullptr);
+            EXPECT_EQ(band->Objects(), (QList<TfrxComponent *>{m1, m2}));
+            continue;
+        }
+        TfrxMemoView *fm = band->FillMemo();
+        ASSERT_NE(fm, nullptr);
+        EXPECT_EQ(fm->Parent(), band);
+        // First, under the band's own objects, which keep their order.
+        EXPECT_EQ(band->Objects(), (QList<TfrxComponent *>{fm, m1, m2}));
+        EXPECT_EQ(fm->FillType(), band->FillType());
+        EXPECT_NE(fm->Fill(), band->Fill()); // a copy
+        EXPECT_EQ(fm->Fill()->Diff(band->Fill(), QStringLiteral("Fill")), QString());
+        EXPECT_DOUBLE_EQ(fm->Left(), 0);
+        EXPECT_DOUBLE_EQ(fm->Top(), 0);
+        EXPECT_DOUBLE_EQ(fm->Width(), 700);
+        EXPECT_DOUBLE_EQ(fm->Height(), 50);
+    }
+}
+
+TEST(BandFill, FillMemoIsMadeOnceAndFollowsTheBand)
+{
+    TfrxReportPage page(nullptr);
+    auto *band = new TfrxHeader(&page);
+    band->SetBounds(0, 0, 700, 50);
+    band->SetFillType(ftGradient);
+    band->FillGap().SetLeft(3);
+    band->FillGap().SetTop(2);
+    band->FillGap().SetRight(5);
+    band->FillGap().SetBottom(7);
+    band->CreateFillMemo();
+    TfrxMemoView *fm = band->FillMemo();
+    ASSERT_NE(fm, nullptr);
+    // The gaps inset each side by their own amount.
+    EXPECT_DOUBLE_EQ(fm->Left(), 3);
+    EXPECT_DOUBLE_EQ(fm->Top(), 2);
+    EXPECT_DOUBLE_EQ(fm->Width(), 692);
+    EXPECT_DOUBLE_EQ(fm->Height(), 41);
+
+    // A second call reuses the object and takes the band's current state.
+    band->SetHeight(30);
+    band->SetFillType(ftGlass);
+    band->CreateFillMemo();
+    EXPECT_EQ(band->FillMemo(), fm);
+    EXPECT_EQ(band->Objects().size(), 1);
+    EXPECT_EQ(fm->FillType(), ftGlass);
+    EXPECT_DOUBLE_EQ(fm->Height(), 21);
+
+    // Gaps larger than the band give an empty object, not a negative size.
+    band->FillGap().SetBottom(100);
+    band->CreateFillMemo();
+    EXPECT_DOUBLE_EQ(fm->Height(), 0);
+
+    // Destroying it clears the link; the next call makes a new one.
+    delete fm;
+    EXPECT_EQ(band->FillMemo(), nullptr);
+    band->CreateFillMemo();
+    EXPECT_NE(band->FillMemo(), nullptr);
+    EXPECT_EQ(band->Objects().size(), 1);
+}
+
+// Only a designer shows the band's fill.
+TEST(BandFill, DrawPaintsTheFillOnlyInADesigner)
+{
+    for (bool designing : {false, true}) {
+        SCOPED_TRACE(designing ? "designing" : "not designing");
+        TfrxMasterData band(nullptr);
+        band.SetBounds(10, 5, 20, 10);
+        frx_cast<TfrxBrushFill>(band.Fill())->SetBackColor(clRed);
+        band.SetIsDesigning(designing);
+        TfrxImageCanvas canvas(60, 60);
+        band.Draw(&canvas, 2, 2, 1, 1); // device rectangle (21, 11) .. (61, 31)
+        const QImage &img = canvas.Image();
+        const QColor inside = img.pixelColor(30, 20);
+        EXPECT_EQ(inside == QColor(Qt::red), designing) << inside.name().toStdString();
+        EXPECT_EQ(img.pixelColor(15, 20), QColor(Qt::white));
+        EXPECT_EQ(img.pixelColor(30, 40), QColor(Qt::white));
     }
 }
