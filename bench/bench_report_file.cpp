@@ -9,6 +9,8 @@
 #include <QBuffer>
 #include <benchmark/benchmark.h>
 
+#include "frxBenchMain.h"
+
 #include "frxComponent.h"
 #include "frxRegistration.h"
 #include "frxXML.h"
@@ -238,11 +240,4 @@ static void BM_AssignMemo(benchmark::State &state)
 }
 BENCHMARK(BM_AssignMemo);
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
+FRX_BENCHMARK_MAIN()

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
+#include "frxBenchMain.h"
+
 #include "frxFonts.h"
 
 static void BM_RegisterFonts(benchmark::State &state)
@@ -12,11 +14,4 @@ static void BM_RegisterFonts(benchmark::State &state)
 }
 BENCHMARK(BM_RegisterFonts);
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
+FRX_BENCHMARK_MAIN()

@@ -15,6 +15,8 @@
 #include <QTextOption>
 #include <benchmark/benchmark.h>
 
+#include "frxBenchMain.h"
+
 #include <chrono>
 #include <random>
 
@@ -185,12 +187,4 @@ BENCHMARK(BM_DrawTextOnCanvas)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    frxRegisterApplicationFonts();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
+FRX_BENCHMARK_MAIN()

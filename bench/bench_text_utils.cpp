@@ -16,6 +16,8 @@
 #include <QString>
 #include <benchmark/benchmark.h>
 
+#include "frxBenchMain.h"
+
 #include "frxFormat.h"
 #include "frxRes.h"
 #include "frxUnicodeUtils.h"
@@ -195,11 +197,4 @@ static void BM_ResourcesLoadBuiltIn(benchmark::State &state)
 }
 BENCHMARK(BM_ResourcesLoadBuiltIn)->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
+FRX_BENCHMARK_MAIN()

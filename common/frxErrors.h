@@ -16,3 +16,11 @@ public:
 private:
     QString FMessage;
 };
+
+// A text that does not convert to the value asked for (a number, a page
+// list, a format string and its arguments, a character reference).
+class EConvertError : public EfrxError
+{
+public:
+    using EfrxError::EfrxError;
+};

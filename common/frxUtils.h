@@ -20,18 +20,10 @@ class QPicture;
 class QRect;
 class TfrxCanvas;
 
-// A text that does not convert to the value asked for (a number, a page
-// list, a format string and its arguments).
-class EConvertError : public EfrxError
-{
-public:
-    using EfrxError::EfrxError;
-};
-
 // ---- Errors -----------------------------------------------------------------
 
 // How a report reports the errors of a load or a run.
-enum TfrxSilentMode { simMessageBoxes, simSilent, simReThrow };
+enum TfrxSilentMode : std::uint8_t { simMessageBoxes, simSilent, simReThrow };
 
 // Modal message box with Text, the caption of string-table key "mbError" and
 // an error icon, shown through the program's prompts object (frxPrompts.h).

@@ -35,10 +35,10 @@ public:
 
 // A value that cannot be converted, such as a numeric character reference
 // that is not a decimal number or names no character.
-class EfrxXMLConvertError : public EfrxError
+class EfrxXMLConvertError : public EConvertError
 {
 public:
-    using EfrxError::EfrxError;
+    using EConvertError::EConvertError;
 };
 
 // Deepest element nesting the reader accepts; deeper input is rejected with

@@ -186,3 +186,24 @@ public:
     // drawing the interface does not cover; state set there is not seen by the canvas.
     virtual QPainter *Painter() { return nullptr; }
 };
+
+// Puts the canvas's pen, brush and background mode back when the scope ends.
+class TfrxCanvasStateGuard
+{
+public:
+    explicit TfrxCanvasStateGuard(TfrxCanvas *c) : C(c), Pen(c->Pen()), Brush(c->Brush()), Bk(c->BkMode()) {}
+    ~TfrxCanvasStateGuard()
+    {
+        C->SetPen(Pen);
+        C->SetBrush(Brush);
+        C->SetBkMode(Bk);
+    }
+    TfrxCanvasStateGuard(const TfrxCanvasStateGuard &) = delete;
+    TfrxCanvasStateGuard &operator=(const TfrxCanvasStateGuard &) = delete;
+
+private:
+    TfrxCanvas *C;
+    TfrxCanvasPen Pen;
+    TfrxCanvasBrush Brush;
+    TfrxBkMode Bk;
+};

@@ -288,15 +288,7 @@ void TfrxReport::ReportErrors()
 
 void TfrxReport::ShowError(const QString &Text)
 {
-    switch (FEngineOptions->NewSilentMode) {
-    case simMessageBoxes:
-        frxMessageBox(Text, res("mbError"), TfrxMsgIcon::Error, mbOK, mbOK);
-        break;
-    case simSilent:
-        break;
-    case simReThrow:
-        throw EfrxError(Text);
-    }
+    frxCommonErrorHandler(FEngineOptions->NewSilentMode, Text);
 }
 
 // ---- Properties ----------------------------------------------------------------------------

@@ -16,10 +16,10 @@
 
 #include "frxClassDecl.h"
 #include "frxPrintTypes.h"
+#include "frxUtils.h"
 
 class TfrxComponent;
 
-enum TfrxSilentMode : std::uint8_t { simMessageBoxes, simSilent, simReThrow };
 enum TfrxPreviewButton : std::uint8_t {
     pbPrint, pbLoad, pbSave, pbExport, pbZoom, pbFind, pbOutline, pbPageSetup, pbTools, pbEdit,
     pbNavigator, pbExportQuick, pbNoClose, pbNoFullScreen, pbNoEmail

@@ -63,22 +63,6 @@ QString colorText(TColor c) { return QString::number(std::int32_t(c)); }
 // A device rectangle of corners (x1, y1) .. (x2, y2), right and bottom exclusive.
 QRect box(int x1, int y1, int x2, int y2) { return QRect(QPoint(x1, y1), QPoint(x2 - 1, y2 - 1)); }
 
-// Canvas pen and brush put back on leaving a scope.
-struct TCanvasStateGuard
-{
-    TfrxCanvas *C;
-    TfrxCanvasPen Pen;
-    TfrxCanvasBrush Brush;
-    TfrxBkMode Bk;
-    explicit TCanvasStateGuard(TfrxCanvas *c) : C(c), Pen(c->Pen()), Brush(c->Brush()), Bk(c->BkMode()) {}
-    ~TCanvasStateGuard()
-    {
-        C->SetPen(Pen);
-        C->SetBrush(Brush);
-        C->SetBkMode(Bk);
-    }
-};
-
 void fillBox(TfrxCanvas *c, int x1, int y1, int x2, int y2, TColor color,
              TfrxBrushStyle style = TfrxBrushStyle::Solid)
 {
@@ -189,7 +173,7 @@ void TfrxBrushFill::Draw(TfrxCanvas *Canvas, int X, int Y, int X1, int Y1, doubl
 {
     if (!Canvas)
         return;
-    TCanvasStateGuard g(Canvas);
+    TfrxCanvasStateGuard g(Canvas);
     if (FBackColor != clNone)
         fillBox(Canvas, X, Y, X1, Y1, FBackColor);
     if (FStyle >= bsHorizontal && FStyle <= bsDiagCross && FForeColor != clNone) {
@@ -248,7 +232,7 @@ void TfrxGradientFill::Draw(TfrxCanvas *Canvas, int X, int Y, int X1, int Y1, do
     const int W = X1 - X, H = Y1 - Y;
     if (W <= 0 || H <= 0)
         return;
-    TCanvasStateGuard g(Canvas);
+    TfrxCanvasStateGuard g(Canvas);
     TfrxCanvasPen noPen;
     noPen.Style = TfrxPenStyle::Clear;
     Canvas->SetPen(noPen);
@@ -383,7 +367,7 @@ void TfrxGlassFill::Draw(TfrxCanvas *Canvas, int X, int Y, int X1, int Y1, doubl
 {
     if (!Canvas || FColor == clNone)
         return;
-    TCanvasStateGuard g(Canvas);
+    TfrxCanvasStateGuard g(Canvas);
     const TColor light = LightColor();
     fillBox(Canvas, X, Y, X1, Y1, frxColorToRGB(FColor));
     switch (FOrient) {
@@ -721,7 +705,7 @@ void TfrxFrame::Draw(TfrxCanvas *Canvas, int X, int Y, int X1, int Y1, double Sc
 {
     if (!Canvas)
         return;
-    TCanvasStateGuard g(Canvas);
+    TfrxCanvasStateGuard g(Canvas);
     if (FDropShadow && FShadowColor != clNone) {
         TfrxCanvasPen pen;
         pen.Color = FShadowColor;

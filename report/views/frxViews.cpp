@@ -60,21 +60,6 @@ TfrxCanvasPen makePen(TColor color, int width, TfrxFrameStyle style)
     return p;
 }
 
-struct TCanvasStateGuard
-{
-    TfrxCanvas *C;
-    TfrxCanvasPen Pen;
-    TfrxCanvasBrush Brush;
-    TfrxBkMode Bk;
-    explicit TCanvasStateGuard(TfrxCanvas *c) : C(c), Pen(c->Pen()), Brush(c->Brush()), Bk(c->BkMode()) {}
-    ~TCanvasStateGuard()
-    {
-        C->SetPen(Pen);
-        C->SetBrush(Brush);
-        C->SetBkMode(Bk);
-    }
-};
-
 } // namespace
 
 const TfrxEnumType &frxShiftModeType()
@@ -492,7 +477,7 @@ void TfrxShapeView::Draw(TfrxCanvas *Canvas, double ScaleX, double ScaleY, doubl
     BeginDraw(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
     if (!Canvas)
         return;
-    TCanvasStateGuard g(Canvas);
+    TfrxCanvasStateGuard g(Canvas);
     const TfrxFrame *f = Frame();
     const bool isDouble = f->Style() == fsDouble;
     const TfrxFrameStyle style = isDouble ? fsSolid : f->Style();
@@ -615,7 +600,7 @@ void TfrxCustomLineView::Draw(TfrxCanvas *Canvas, double ScaleX, double ScaleY, 
         return;
     if (!FDiagonal) {
         DrawFrame();
-        TCanvasStateGuard g(Canvas);
+        TfrxCanvasStateGuard g(Canvas);
         if (FArrowStart)
             DrawArrow(FX1, FY1, FX, FY);
         if (FArrowEnd)
@@ -630,7 +615,7 @@ void TfrxCustomLineView::DrawDiagonalLine()
     const TfrxFrame *f = Frame();
     if (f->Color() == clNone || f->Width() == 0)
         return;
-    TCanvasStateGuard g(FCanvas);
+    TfrxCanvasStateGuard g(FCanvas);
     TfrxCanvasBrush b;
     if (FColor == clNone)
         b.Style = TfrxBrushStyle::Clear;

@@ -8,6 +8,7 @@
 
 #include "app_fixture.h"
 #include "frxIniFile.h"
+#include "frxTestFiles.h"
 #include "vodfile.h"
 
 namespace {
@@ -15,19 +16,6 @@ namespace {
 const QString readError = "Ошибка при чтении!";
 const std::array<QString, 6> cyrillic = {"ГИБДД УВД по Тульской области", "71 ЁЖ", "№ 000123",
                                          "A, B, C", "Старший инспектор", "Щукин Ю.Э."};
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 QByteArray utf16le(const QString &s)
 {
@@ -73,7 +61,7 @@ TEST_F(DataFileTest, RoundTripOfCyrillicTexts)
     for (int i = 0; i < 6; ++i)
         expected += QString("edit_%1=%2\r\n").arg(i + 1).arg(cyrillic[i]);
     expected += "date1=09.12.2014\r\n";
-    EXPECT_EQ(readAll(path), utf16le(expected));
+    EXPECT_EQ(frxReadFile(path), utf16le(expected));
 
     Prompts.Clear();
     Window->N6->trigger();
@@ -122,7 +110,7 @@ TEST_F(DataFileTest, FileOfTheOriginalPlatformOpens)
                              "edit_5=\xC8\xED\xF1\xEF\xE5\xEA\xF2\xEE\xF0\r\n" // Инспектор
                              "edit_6=\xB8\xEB\xEA\xE8\xED \xB9 1\r\n"   // ёлкин № 1
                              "date1=09.12.2014\r\n";
-    writeAll(path, bytes);
+    frxWriteFile(path, bytes);
     Open(path);
     EXPECT_EQ(Texts(), (std::array<QString, 6>{"ГИБДД", "71 АА", "123456", "B", "Инспектор", "ёлкин № 1"}));
     EXPECT_EQ(Window->windowTitle(), QString("Инспектор"));
@@ -134,7 +122,7 @@ TEST_F(DataFileTest, FileOfTheOriginalPlatformOpens)
     Prompts.Clear();
     Window->N3->trigger();
     EXPECT_EQ(Prompts.Messages(), QStringList{"Файл сохранен : " + path});
-    const QByteArray saved = readAll(path);
+    const QByteArray saved = frxReadFile(path);
     EXPECT_TRUE(saved.startsWith("[\xD1\xEB\xE5\xE2\xE0]\r\nedit_1=\xC3\xC8\xC1\xC4\xC4\r\n"));
     EXPECT_TRUE(saved.contains("edit_6=\xCF\xE5\xF2\xF0\xEE\xE2\r\n"));
 }
@@ -155,7 +143,7 @@ TEST_P(DataFileDefaultsTest, ReadsDefaultsSilently)
 {
     const TDefaultsCase &c = GetParam();
     const QString path = Path("case.vod");
-    writeAll(path, QByteArray(c.Text));
+    frxWriteFile(path, QByteArray(c.Text));
     Fill(cyrillic);
     Window->DateTimePicker1->setDate(QDate(2001, 1, 1));
     Open(path);
@@ -210,7 +198,7 @@ TEST_F(DataFileTest, LongValueIsCutTo2047)
 TEST_F(DataFileTest, SaveAsKeepsOtherSections)
 {
     const QString path = Path("shared.vod");
-    writeAll(path, utf16le("[Настройки]\r\nпринтер=Лазерный\r\n\r\n[Слева]\r\nedit_1=старое\r\nзаметка=своя\r\n"));
+    frxWriteFile(path, utf16le("[Настройки]\r\nпринтер=Лазерный\r\n\r\n[Слева]\r\nedit_1=старое\r\nзаметка=своя\r\n"));
     Fill(cyrillic);
     SaveAs(path);
     TfrxIniFile ini;
@@ -300,7 +288,7 @@ TEST_F(DataFileTest, FailedSaveKeepsOldFileAndState)
     Fill(cyrillic);
     SaveAs(a);
     Open(a);
-    const QByteArray before = readAll(a);
+    const QByteArray before = frxReadFile(a);
     const QString caption = Window->windowTitle();
 
     Window->Edit_1->setText("новое");
@@ -314,7 +302,7 @@ TEST_F(DataFileTest, FailedSaveKeepsOldFileAndState)
     for (const auto &call : Prompts.CallsOf(TfrxTestPrompts::TKind::Message))
         EXPECT_EQ(call.Icon, TfrxMsgIcon::Error);
     EXPECT_EQ(Prompts.Messages(), (QStringList{"Unable to write to " + a, "Unable to write to " + Path("b.vod")}));
-    EXPECT_EQ(readAll(a), before);
+    EXPECT_EQ(frxReadFile(a), before);
     EXPECT_FALSE(QFile::exists(Path("b.vod")));
     EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.vod"});
     EXPECT_EQ(Window->FileOpenName(), a);
@@ -332,7 +320,7 @@ TEST_F(DataFileTest, OversizedFileIsRefusedWithAMessage)
     const QString path = Path("huge.vod");
     QByteArray big = "[\xD1\xEB\xE5\xE2\xE0]\r\nedit_1=x\r\n";
     big.append(QByteArray(frxIniMaxFileSize, 'x'));
-    writeAll(path, big);
+    frxWriteFile(path, big);
     Fill(cyrillic);
     Open(path);
     ASSERT_EQ(Prompts.Messages().size(), 1);

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include "frxTestFiles.h"
 #include <sys/stat.h>
 
 #include "frxIniFile.h"
@@ -18,19 +20,6 @@ QByteArray utf16le(const QString &s, bool bom = true)
         out.append(char(c.unicode() >> 8));
     }
     return out;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
 }
 
 // "[Слева]" and "Иванов" in CP1251, as the 8-bit profile functions write them.
@@ -169,43 +158,43 @@ TEST_F(IniFileTest, NewFileIsUtf16WithByteOrderMarkAndCrLf)
     const QString path = Path("new.ini");
     ASSERT_EQ(frxWritePrivateProfileStrings("Слева", {{"edit_1", "Гос"}, {"date1", "05.05.2015"}}, path),
               TfrxIniStatus::Ok);
-    EXPECT_EQ(readAll(path), utf16le("[Слева]\r\nedit_1=Гос\r\ndate1=05.05.2015\r\n"));
+    EXPECT_EQ(frxReadFile(path), utf16le("[Слева]\r\nedit_1=Гос\r\ndate1=05.05.2015\r\n"));
     EXPECT_EQ(frxGetPrivateProfileString("слева", "EDIT_1", "", path), QString("Гос"));
 }
 
 TEST_F(IniFileTest, WritesReplaceAppendAndKeepEverythingElse)
 {
     const QString path = Path("mixed.ini");
-    writeAll(path, "; header comment\n[other]\nx=1\n\n[s]\nk=old\n; note\n\n[tail]\ny=2\n");
+    frxWriteFile(path, "; header comment\n[other]\nx=1\n\n[s]\nk=old\n; note\n\n[tail]\ny=2\n");
     ASSERT_EQ(frxWritePrivateProfileStrings("S", {{"K", "new"}, {"added", "v"}}, path), TfrxIniStatus::Ok);
     ASSERT_TRUE(frxWritePrivateProfileString("fresh", "z", "3", path));
     // Plain ASCII stays 8-bit and keeps its LF line ends; the key keeps its
     // spelling, the new key goes after the section's last line, before the
     // blank separator.
-    EXPECT_EQ(readAll(path), QByteArray("; header comment\n[other]\nx=1\n\n[s]\nk=new\n; note\nadded=v\n\n"
+    EXPECT_EQ(frxReadFile(path), QByteArray("; header comment\n[other]\nx=1\n\n[s]\nk=new\n; note\nadded=v\n\n"
                                         "[tail]\ny=2\n\n[fresh]\nz=3\n"));
 }
 
 TEST_F(IniFileTest, ExistingEncodingIsKeptWhenTextFits)
 {
     const QString cp = Path("cp.ini");
-    writeAll(cp, cpSection + "\r\nedit_6=" + cpIvanov + "\r\n");
+    frxWriteFile(cp, cpSection + "\r\nedit_6=" + cpIvanov + "\r\n");
     ASSERT_EQ(frxWritePrivateProfileStrings("Слева", {{"edit_5", "Инспектор"}}, cp), TfrxIniStatus::Ok);
-    EXPECT_EQ(readAll(cp), cpSection + "\r\nedit_6=" + cpIvanov + "\r\nedit_5=" +
+    EXPECT_EQ(frxReadFile(cp), cpSection + "\r\nedit_6=" + cpIvanov + "\r\nedit_5=" +
                                QByteArray("\xC8\xED\xF1\xEF\xE5\xEA\xF2\xEE\xF0") + "\r\n");
 
     const QString u8 = Path("u8.ini");
-    writeAll(u8, QString("[Слева]\nedit_6=Иванов\n").toUtf8());
+    frxWriteFile(u8, QString("[Слева]\nedit_6=Иванов\n").toUtf8());
     ASSERT_EQ(frxWritePrivateProfileStrings("Слева", {{"edit_5", "漢字"}}, u8), TfrxIniStatus::Ok);
-    EXPECT_EQ(readAll(u8), QString("[Слева]\nedit_6=Иванов\nedit_5=漢字\n").toUtf8());
+    EXPECT_EQ(frxReadFile(u8), QString("[Слева]\nedit_6=Иванов\nedit_5=漢字\n").toUtf8());
 }
 
 TEST_F(IniFileTest, TextThatDoesNotFitCp1251RewritesAsUtf16)
 {
     const QString cp = Path("cp.ini");
-    writeAll(cp, "[other]\r\nx=" + cpIvanov + "\r\n");
+    frxWriteFile(cp, "[other]\r\nx=" + cpIvanov + "\r\n");
     ASSERT_EQ(frxWritePrivateProfileStrings("Слева", {{"edit_1", "漢字"}}, cp), TfrxIniStatus::Ok);
-    EXPECT_EQ(readAll(cp), utf16le("[other]\r\nx=Иванов\r\n\r\n[Слева]\r\nedit_1=漢字\r\n"));
+    EXPECT_EQ(frxReadFile(cp), utf16le("[other]\r\nx=Иванов\r\n\r\n[Слева]\r\nedit_1=漢字\r\n"));
     EXPECT_EQ(frxGetPrivateProfileString("other", "x", "", cp), QString("Иванов"));
 }
 
@@ -245,7 +234,7 @@ TEST_F(IniFileTest, FailedWriteLeavesOldFileAndNoTemporaryFile)
 {
     const QString path = Path("keep.ini");
     const QByteArray old = utf16le("[Слева]\r\nedit_1=старое\r\n");
-    writeAll(path, old);
+    frxWriteFile(path, old);
     frxSetAtomicWriteHook([](const QString &) { return false; });
     QString error;
     const TfrxIniStatus status =
@@ -253,7 +242,7 @@ TEST_F(IniFileTest, FailedWriteLeavesOldFileAndNoTemporaryFile)
     frxSetAtomicWriteHook({});
     EXPECT_EQ(status, TfrxIniStatus::WriteFailed);
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(readAll(path), old);
+    EXPECT_EQ(frxReadFile(path), old);
     EXPECT_EQ(QDir(FDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.ini"});
 }
 
@@ -270,7 +259,7 @@ TEST_F(IniFileTest, OversizedFileIsNeitherReadNorRewritten)
     const QString path = Path("huge.ini");
     QByteArray big("[s]\r\nk=1\r\n");
     big.append(QByteArray(frxIniMaxFileSize, 'x'));
-    writeAll(path, big);
+    frxWriteFile(path, big);
     TfrxIniFile ini;
     EXPECT_EQ(ini.Load(path), TfrxIniStatus::TooLarge);
     EXPECT_EQ(ini.ReadString("s", "k", "DEF"), QString("DEF"));
@@ -294,7 +283,7 @@ TEST_F(IniFileTest, FilesThatAreNotIniTextReadAsDefaults)
     };
     for (int i = 0; i < contents.size(); ++i) {
         const QString path = Path(QString("bad%1.ini").arg(i));
-        writeAll(path, contents[i]);
+        frxWriteFile(path, contents[i]);
         EXPECT_EQ(frxGetPrivateProfileString("s", "k", "DEF", path), QString("DEF")) << i;
     }
     // A folder and a named pipe are not read (a pipe would block).

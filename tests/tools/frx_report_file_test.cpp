@@ -4,22 +4,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "frxTestFiles.h"
+
 #include "frxToolRun.h"
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void write(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 const QByteArray kPage = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\r\n"
                          "<TfrxReportPage Orientation=\"poLandscape\" PaperWidth=\"210\" PaperHeight=\"148\" "
@@ -35,17 +24,17 @@ TEST(FrxReportFile, ResaveReportsErrorsAndASecondResaveIsIdentical)
     QTemporaryDir dir;
     const QString in = dir.filePath(QStringLiteral("in.fr3")), out1 = dir.filePath(QStringLiteral("out1.fr3")),
                   out2 = dir.filePath(QStringLiteral("out2.fr3"));
-    write(in, kPage);
+    frxWriteFile(in, kPage);
     TfrxToolRun r = frxRunTool({QStringLiteral("resave"), in, out1});
     EXPECT_EQ(r.code, 1) << "the load reported an error";
     EXPECT_TRUE(r.err.contains(QStringLiteral("Cannot find class TfrxNoSuch"))) << r.err.toStdString();
-    const QByteArray first = readAll(out1);
+    const QByteArray first = frxReadFile(out1);
     EXPECT_TRUE(first.contains("LeftMargin=\"5.5\"")) << first.constData();
     EXPECT_FALSE(first.contains("Hidden"));
 
     r = frxRunTool({QStringLiteral("resave"), out1, out2});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_EQ(readAll(out2), first);
+    EXPECT_EQ(frxReadFile(out2), first);
 
     r = frxRunTool({QStringLiteral("dump"), out1});
     EXPECT_EQ(r.code, 0);
@@ -67,7 +56,7 @@ TEST(FrxReportFile, BrokenInputFailsWithoutWriting)
     };
     for (const auto &c : cases) {
         const QString in = dir.filePath(QString::fromLatin1(c.name));
-        write(in, c.bytes);
+        frxWriteFile(in, c.bytes);
         TfrxToolRun r = frxRunTool({QStringLiteral("resave"), in, out});
         EXPECT_EQ(r.code, 1) << c.name;
         EXPECT_FALSE(r.err.isEmpty()) << c.name;

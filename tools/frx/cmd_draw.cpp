@@ -179,10 +179,8 @@ int runDraw(const QStringList &args)
         return 2;
     }
 
-    QStringList errors;
-    std::unique_ptr<TfrxComponent> root = frxToolLoadDefinition(files[0], errors);
-    for (const QString &e : errors)
-        err << e << "\n";
+    bool hadErrors = false;
+    std::unique_ptr<TfrxComponent> root = frxCommandLoadDefinition(files[0], err, hadErrors);
     if (!root)
         return 1;
     QList<TfrxReportPage *> pages = reportPages(root.get());
@@ -203,7 +201,7 @@ int runDraw(const QStringList &args)
         if (rc != 0)
             return rc;
         if (out.isEmpty())
-            return errors.isEmpty() ? 0 : 1;
+            return hadErrors ? 1 : 0;
     }
 
     if (ext == u"pdf") {
@@ -236,7 +234,7 @@ int runDraw(const QStringList &args)
             err << "frx draw: cannot write " << out << ": " << file.errorString() << "\n";
             return 1;
         }
-        return errors.isEmpty() ? 0 : 1;
+        return hadErrors ? 1 : 0;
     }
 
     // PNG: one file per page; several pages get "-N" before the extension.
@@ -261,7 +259,7 @@ int runDraw(const QStringList &args)
             return 1;
         }
     }
-    return errors.isEmpty() ? 0 : 1;
+    return hadErrors ? 1 : 0;
 }
 
 const TfrxCommandRegistration reg({"draw", "draw IN.fr3 [OUT.pdf|OUT.png] [--page N] [--scale S] [--printer NAME]",

@@ -25,15 +25,13 @@ int runDump(const QStringList &args)
         err << "usage: frx dump IN.fr3\n";
         return 2;
     }
-    QStringList errors;
-    std::unique_ptr<TfrxComponent> root = frxToolLoadDefinition(args[0], errors);
-    for (const QString &e : errors)
-        err << e << "\n";
+    bool hadErrors = false;
+    std::unique_ptr<TfrxComponent> root = frxCommandLoadDefinition(args[0], err, hadErrors);
     if (!root)
         return 1;
     QTextStream out(stdout);
     dumpTree(out, root.get(), 0);
-    return errors.isEmpty() ? 0 : 1;
+    return hadErrors ? 1 : 0;
 }
 
 const TfrxCommandRegistration reg({"dump", "dump IN.fr3",

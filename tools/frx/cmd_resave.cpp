@@ -14,10 +14,8 @@ int runResave(const QStringList &args)
         err << "usage: frx resave IN.fr3 OUT.fr3\n";
         return 2;
     }
-    QStringList errors;
-    std::unique_ptr<TfrxComponent> root = frxToolLoadDefinition(args[0], errors);
-    for (const QString &e : errors)
-        err << e << "\n";
+    bool hadErrors = false;
+    std::unique_ptr<TfrxComponent> root = frxCommandLoadDefinition(args[0], err, hadErrors);
     if (!root)
         return 1;
     QString saveError;
@@ -25,7 +23,7 @@ int runResave(const QStringList &args)
         err << saveError << "\n";
         return 1;
     }
-    return errors.isEmpty() ? 0 : 1;
+    return hadErrors ? 1 : 0;
 }
 
 const TfrxCommandRegistration reg({"resave", "resave IN.fr3 OUT.fr3",

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 // One subcommand of the frx tool. `run` gets the arguments after the
 // subcommand's name and returns the process exit code; it prints its own
@@ -22,3 +23,12 @@ struct TfrxCommandRegistration
 {
     explicit TfrxCommandRegistration(const TfrxCommand &cmd);
 };
+
+class QTextStream;
+class TfrxComponent;
+
+// Loads a report definition for a subcommand, printing every load error to
+// `err`. Null when nothing could be loaded; `hadErrors` tells whether the
+// load reported anything (the subcommand then exits with 1).
+std::unique_ptr<TfrxComponent> frxCommandLoadDefinition(const QString &fileName, QTextStream &err,
+                                                        bool &hadErrors);

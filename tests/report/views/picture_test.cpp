@@ -254,10 +254,12 @@ TEST(PictureTest, DrawingModes)
         const int tag = c.Stretched * 100 + c.Keep * 10 + c.Center;
         EXPECT_EQ(px(img, c.RedFrom, c.Row), clRed) << tag;
         EXPECT_EQ(px(img, c.RedTo, c.Row), clRed) << tag;
-        if (c.RedFrom > 20)
+        if (c.RedFrom > 20) {
             EXPECT_EQ(px(img, c.RedFrom - 1, c.Row), clWhite) << tag;
-        if (c.RedTo < 179)
+        }
+        if (c.RedTo < 179) {
             EXPECT_EQ(px(img, c.RedTo + 1, c.Row), clWhite) << tag;
+        }
     }
     // Not stretched and larger than the object: clipped to it.
     TfrxPictureView v(nullptr);
@@ -318,8 +320,9 @@ TEST(PictureTest, CorruptAndTruncatedInputOfEveryKind)
             // graphic draws as an empty picture with a reason.
             const QImage img = render(60, 60, [&](TfrxCanvas *cv) { v.Draw(cv, 1, 1, 0, 0); });
             EXPECT_EQ(px(img, 0, 25), clBlack) << f.Name << " " << b.size();
-            if (!v.Picture().IsEmpty() && !v.Picture().HasImage())
+            if (!v.Picture().IsEmpty() && !v.Picture().HasImage()) {
                 EXPECT_FALSE(v.Picture().DecodeError().isEmpty()) << f.Name;
+            }
             TfrxPicture p;
             p.SetBytes(f.Kind, b); // also with the kind forced
             (void)p.Width();
@@ -355,8 +358,9 @@ TEST(PictureTest, GiantDimensionsRefused)
         EXPECT_FALSE(p.HasImage());
         EXPECT_FALSE(p.DecodeError().isEmpty());
         // PNG and JPEG readers report the size before any pixel is decoded.
-        if (i != 1)
+        if (i != 1) {
             EXPECT_TRUE(p.DecodeError().contains(QStringLiteral("too large"))) << p.DecodeError().toStdString();
+        }
     }
 }
 
