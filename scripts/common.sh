@@ -36,6 +36,10 @@ frx_build() {
   shift
   export CCACHE_DIR="${CCACHE_DIR:-$HOME/.ccache}"
   export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+  # Paths inside the checkout are hashed relative to it, so another clone of
+  # the project (CI, a second work tree) reuses the same cache entries.
+  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
+  export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
   cmake -S . -B "$dir" -G Ninja "$@"
   cmake --build "$dir" -j "$(nproc)"
 }

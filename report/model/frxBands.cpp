@@ -161,15 +161,8 @@ void TfrxBand::CreateFillMemo()
     if (!FFillMemo) {
         FFillMemo = new TfrxMemoView(this);
         FreeNotification(FFillMemo);
-        // The fill object goes under everything else on the band: the other
-        // children move behind it, keeping their order.
-        const QList<TfrxComponent *> others = Objects();
-        for (TfrxComponent *c : others) {
-            if (c == FFillMemo)
-                continue;
-            c->SetParent(nullptr);
-            c->SetParent(this);
-        }
+        // The fill object goes under everything else on the band.
+        FFillMemo->SetIndex(0);
     }
     FFillMemo->SetFill(FFill.get());
     // The fill covers the band inside its four gaps (never a negative size).

@@ -536,6 +536,17 @@ void TfrxComponent::SetParent(TfrxComponent *Value)
         SetParentFont(FParentFont);
 }
 
+void TfrxComponent::SetIndex(qsizetype index)
+{
+    if (!FParent)
+        return;
+    QList<TfrxComponent *> &siblings = FParent->FObjects;
+    const qsizetype from = siblings.lastIndexOf(this);
+    if (from < 0)
+        return;
+    siblings.move(from, std::clamp<qsizetype>(index, 0, siblings.size() - 1));
+}
+
 const QList<TfrxComponent *> &TfrxComponent::AllObjects() const
 {
     FAllObjects.clear();

@@ -193,6 +193,9 @@ public:
     // Value is the object itself or one of its descendants.
     virtual void SetParent(TfrxComponent *Value);
     const QList<TfrxComponent *> &Objects() const { return FObjects; }
+    // Moves the object to position `index` among its parent's Objects (the
+    // drawing and writing order); clamped to the list. Nothing without a parent.
+    void SetIndex(qsizetype index);
     // All descendants in pre-order, rebuilt on each call (the object itself
     // is not in it).
     const QList<TfrxComponent *> &AllObjects() const;

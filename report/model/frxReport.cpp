@@ -521,17 +521,13 @@ void TfrxReport::EnsureDataPage()
     for (TfrxComponent *c : Objects())
         if (c->InheritsFrom(TfrxDataPage::StaticClassInfo()))
             return;
-    const QList<TfrxComponent *> others = Objects();
     TfrxDataPage *page = new TfrxDataPage(this);
     if (FindObject(QStringLiteral("Data")))
         page->CreateUniqueName();
     else
         page->SetName(QStringLiteral("Data"));
-    // The data page comes first: the other pages move behind it in their order.
-    for (TfrxComponent *c : others) {
-        c->SetParent(nullptr);
-        c->SetParent(this);
-    }
+    // The data page comes first.
+    page->SetIndex(0);
     // Non-visual components found elsewhere go onto the data page, in a row.
     int x = 60;
     const QList<TfrxComponent *> all = AllObjects();

@@ -1,5 +1,7 @@
 #include "frxXMLSerializer.h"
 
+#include "frxComponentUtils.h"
+
 #include <QBuffer>
 #include <QHash>
 #include <QLocale>
@@ -253,10 +255,8 @@ QString TfrxXMLSerializer::GetFullName(const TfrxComponent *c) const
 {
     if (!c)
         return QString();
-    const TfrxComponent *owner = c->Owner();
-    if (!owner || !FOwner || owner == FOwner || owner == FOwner->Owner())
-        return c->Name();
-    return QString();
+    // Without an owner to name against, the plain name stands.
+    return FOwner ? frxGetFullName(FOwner, c) : c->Name();
 }
 
 // ---- Writing one object -----------------------------------------------------------
