@@ -18,6 +18,8 @@
 #include "frxSettings.h"
 #include "frxXML.h"
 #include "frxXMLSerializer.h"
+#include "report/views/frxGraphicUtils.h"
+#include "report/views/frxMemoView.h"
 #include "report/views/frxPictureView.h"
 
 namespace {
@@ -207,6 +209,8 @@ TfrxReport::TfrxReport(TfrxComponent *AOwner) : TfrxComponent(AOwner)
     FShowProgress = true;
     FStoreInDFM = true;
     SetComponentStyle(ComponentStyle() | frxBit(csHandlesNestedProperties));
+    FDrawText = std::make_unique<TfrxDrawText>();
+    frxSetReportDrawText(this, FDrawText.get());
     FTimer = std::make_unique<QTimer>();
     FTimer->setInterval(50);
     QObject::connect(FTimer.get(), &QTimer::timeout, [this] { OnTimer(); });
@@ -227,6 +231,7 @@ TfrxReport::~TfrxReport()
     }
     FPreview = nullptr;
     SetDataSet(nullptr);
+    frxSetReportDrawText(this, nullptr);
 }
 
 TfrxPage *TfrxReport::Pages(int Index) const

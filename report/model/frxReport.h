@@ -21,6 +21,8 @@
 #include <memory>
 
 #include "frxComponent.h"
+
+class TfrxDrawText;
 #include "frxReportCollections.h"
 #include "frxReportInterfaces.h"
 #include "frxReportOptions.h"
@@ -223,6 +225,7 @@ private:
     std::unique_ptr<TfrxReportOptions> FReportOptions;
     std::unique_ptr<TfrxReportPreviewPages> FPreviewPages;
     std::unique_ptr<TfrxReportEngine> FEngine;
+    std::unique_ptr<TfrxDrawText> FDrawText; // the text layout object of this report's memos
     std::unique_ptr<TfrxReportScript> FScript;
     std::unique_ptr<TfrxReportProgressWindow> FProgress;
     std::unique_ptr<TfrxReport> FParentReportObject;

@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "frxBands.h"
+#include "frxGraphicUtils.h"
 #include "frxIniFile.h"
+#include "frxMemoView.h"
 #include "frxPages.h"
 #include "frxRegistration.h"
 #include "frxReport.h"
@@ -122,6 +124,17 @@ TEST_F(ReportTest, CreationDefaults)
     // Setting the version has no effect.
     r.SetVersion(QStringLiteral("4.0"));
     EXPECT_EQ(r.Version(), "5.1.1");
+}
+
+TEST_F(ReportTest, OwnsTheTextLayoutOfItsMemos)
+{
+    const TfrxDrawText *shared = &frxDrawText();
+    TfrxReport r, other;
+    const TfrxDrawText *mine = &frxReportDrawText(&r);
+    EXPECT_NE(mine, shared);
+    EXPECT_NE(&frxReportDrawText(&other), mine);
+    // Objects outside any report use the shared one.
+    EXPECT_EQ(&frxReportDrawText(nullptr), shared);
 }
 
 TEST_F(ReportTest, ClearResetsWhatTheTablesSayAndKeepsTheRest)
