@@ -490,6 +490,11 @@ QString currencyText(double v, int decimals, const TFormatSettings &fs)
 
 QString FloatToStr(double Value, const TFormatSettings &Settings) { return generalText(Value, 15, Settings); }
 QString FloatToStr(double Value) { return FloatToStr(Value, frxFormatSettings()); }
+QString frxFloatToInvariantStr(double Value)
+{
+    static const TFormatSettings invariant = TFormatSettings::English();
+    return generalText(Value, 15, invariant);
+}
 
 // ---- Format -------------------------------------------------------------------
 

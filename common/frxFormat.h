@@ -147,6 +147,9 @@ QString FormatDateTime(const QString &Fmt, TDateTime DateTime);
 // General format, 15 significant digits ("3", "0.1", "1E20", "1.5E-7").
 QString FloatToStr(double Value, const TFormatSettings &Settings);
 QString FloatToStr(double Value);
+// The general float text with "." whatever the user's settings: the form of
+// numbers in stored files ("12.5", "1E-5", "NAN").
+QString frxFloatToInvariantStr(double Value);
 
 // Calendar helpers (proleptic Gregorian; TDateTime days from 1899-12-30).
 bool TryEncodeDate(int Year, int Month, int Day, TDateTime &Result);

@@ -1,5 +1,7 @@
 #include "frxXML.h"
 
+#include "frxFormat.h"
+
 #include "frxCodePages.h"
 
 #include <QDate>
@@ -54,24 +56,6 @@ qsizetype findUnloadMark(const char *data, qsizetype len)
         p = eq + 1;
     }
     return -1;
-}
-
-QString floatToText(double v)
-{
-    if (qIsNaN(v))
-        return QStringLiteral("NAN");
-    if (qIsInf(v))
-        return v > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-    if (v == 0)
-        return QStringLiteral("0");
-    QString s = QString::number(v, 'g', 15);
-    const qsizetype e = s.indexOf(u'e');
-    if (e < 0)
-        return s;
-    // Exponent in the general format: "1E-5", "1.5E20".
-    QString mantissa = s.left(e);
-    int exponent = s.mid(e + 1).toInt();
-    return mantissa + u'E' + QString::number(exponent);
 }
 
 // Quote-aware search of an attribute in attribute text: Name (ignoring case)
@@ -252,7 +236,7 @@ QString frxValueToXML(const QVariant &v)
         return QString::number(v.toULongLong());
     case QMetaType::Float:
     case QMetaType::Double:
-        return floatToText(v.toDouble());
+        return frxFloatToInvariantStr(v.toDouble());
     case QMetaType::QDate:
         return QLocale().toString(v.toDate(), QLocale::ShortFormat);
     case QMetaType::QDateTime:

@@ -16,51 +16,23 @@
 #include "frxErrors.h"
 #include "frxPropData.h"
 #include "frxXML.h"
+#include "frxUtils.h"
+#include "frxFormat.h"
 
 // ---- Floats --------------------------------------------------------------------
 
 QString frxFloatToXML(double v)
 {
-    if (v == 0 || !std::isfinite(v))
-        return v == 0 ? QStringLiteral("0") : QString::number(v);
-    // %.15g: fixed notation for exponents -5 < e < 15, as the general format.
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", v);
-    QString s = QString::fromLatin1(buf);
-    const qsizetype e = s.indexOf(u'e');
-    if (e < 0)
-        return s;
-    // 1.5e+20 -> 1.5E20, 1e-05 -> 1E-5
-    QString mant = s.left(e);
-    QString exp = s.mid(e + 1);
-    bool neg = exp.startsWith(u'-');
-    if (exp.startsWith(u'-') || exp.startsWith(u'+'))
-        exp.remove(0, 1);
-    while (exp.size() > 1 && exp.startsWith(u'0'))
-        exp.remove(0, 1);
-    return mant + u'E' + (neg ? QStringLiteral("-") : QString()) + exp;
+    return frxFloatToInvariantStr(v);
 }
 
 double frxXMLToFloat(const QString &s)
 {
-    QString t;
-    t.reserve(s.size());
-    for (QChar c : s) {
-        if (c == u' ')
-            continue;
-        t.append(c == u',' ? QChar(u'.') : c);
-    }
-    bool ok = false;
-    double v = 0;
-    // Only digits, sign, point and exponent: no "inf", "nan" or hex forms.
-    bool plain = !t.isEmpty();
-    for (QChar c : t)
-        if (!(c.isDigit() && c.unicode() < 128) && c != u'.' && c != u'-' && c != u'+' && c != u'e' && c != u'E')
-            plain = false;
-    if (plain)
-        v = QLocale::c().toDouble(t, &ok);
-    if (!ok || !std::isfinite(v))
-        throw EfrxError(QStringLiteral("'%1' is not a valid floating point value").arg(s));
+    // A decimal number with "." or "," (no "inf", "nan" or hex forms); a
+    // value too large for a double is refused as well.
+    const double v = frxStrToFloat(s);
+    if (!std::isfinite(v))
+        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(s));
     return v;
 }
 

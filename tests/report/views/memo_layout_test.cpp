@@ -512,8 +512,8 @@ TEST(MemoReport, StyleAndPublishedValue)
     EXPECT_EQ(m->Style(), QStringLiteral("absent"));
     EXPECT_EQ(m->Color(), clYellow);
 
-    // The report's own layout object, when it attaches one.
-    EXPECT_EQ(&m->DrawTextObject(), &frxDrawText());
+    // The report's own layout object (a report attaches one of its own).
+    EXPECT_NE(&m->DrawTextObject(), &frxDrawText());
     TfrxDrawText own;
     frxSetReportDrawText(&report, &own);
     EXPECT_EQ(&m->DrawTextObject(), &own);
