@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -492,8 +493,30 @@ QString FloatToStr(double Value, const TFormatSettings &Settings) { return gener
 QString FloatToStr(double Value) { return FloatToStr(Value, frxFormatSettings()); }
 QString frxFloatToInvariantStr(double Value)
 {
-    static const TFormatSettings invariant = TFormatSettings::English();
-    return generalText(Value, 15, invariant);
+    // The same text as the general format with "." (15 significant digits,
+    // fixed notation for exponents -5 < e < 15), by the C library's "%.15g"
+    // on a fixed format string: stored files write many numbers.
+    if (Value == 0)
+        return QStringLiteral("0");
+    if (!std::isfinite(Value))
+        return std::isnan(Value) ? QStringLiteral("NAN") : (Value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF"));
+    char buf[64];
+    const int n = std::snprintf(buf, sizeof buf, "%.15g", Value);
+    const char *e = static_cast<const char *>(std::memchr(buf, 'e', size_t(n)));
+    if (!e)
+        return QString::fromLatin1(buf, n);
+    // 1.5e+20 -> 1.5E20, 1e-05 -> 1E-5
+    QString out = QString::fromLatin1(buf, e - buf);
+    out += u'E';
+    const char *p = e + 1;
+    if (*p == '-')
+        out += u'-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    while (*p == '0' && p[1])
+        ++p;
+    out += QLatin1StringView(p);
+    return out;
 }
 
 // ---- Format -------------------------------------------------------------------
