@@ -10,6 +10,15 @@ int TfrxEnumType::IndexOf(QStringView member) const
     return -1;
 }
 
+TfrxEnumType frxMakeEnumType(const char *name, std::initializer_list<const char *> members)
+{
+    TfrxEnumType t;
+    t.Name = QString::fromLatin1(name);
+    for (const char *m : members)
+        t.Members << QString::fromLatin1(m);
+    return t;
+}
+
 const TfrxEnumType &frxBooleanType()
 {
     static const TfrxEnumType t{QStringLiteral("Boolean"), {QStringLiteral("False"), QStringLiteral("True")}};

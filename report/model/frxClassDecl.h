@@ -49,6 +49,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -99,6 +100,9 @@ struct TfrxEnumType
     QStringList Members;   // in ordinal order ("haLeft", "haRight", ...)
     int IndexOf(QStringView member) const; // case-insensitive; -1 when absent
 };
+
+// An enumeration type from Latin-1 names, for the static type tables.
+TfrxEnumType frxMakeEnumType(const char *name, std::initializer_list<const char *> members);
 
 // The boolean enumeration: members "False", "True".
 const TfrxEnumType &frxBooleanType();

@@ -98,51 +98,42 @@ TColor stepColor(TColor start, TColor end, int i, int n)
     return frxRGB(ch(frxGetR(s), frxGetR(e)), ch(frxGetG(s), frxGetG(e)), ch(frxGetB(s), frxGetB(e)));
 }
 
-TfrxEnumType makeEnum(const char *name, std::initializer_list<const char *> members)
-{
-    TfrxEnumType t;
-    t.Name = QString::fromLatin1(name);
-    for (const char *m : members)
-        t.Members << QString::fromLatin1(m);
-    return t;
-}
-
 } // namespace
 
 // ---- Enumerations ------------------------------------------------------------------------
 
 const TfrxEnumType &frxFillTypeType()
 {
-    static const TfrxEnumType t = makeEnum("TfrxFillType", {"ftBrush", "ftGradient", "ftGlass"});
+    static const TfrxEnumType t = frxMakeEnumType("TfrxFillType", {"ftBrush", "ftGradient", "ftGlass"});
     return t;
 }
 const TfrxEnumType &frxBrushStyleType()
 {
-    static const TfrxEnumType t = makeEnum("TBrushStyle", {"bsSolid", "bsClear", "bsHorizontal", "bsVertical",
+    static const TfrxEnumType t = frxMakeEnumType("TBrushStyle", {"bsSolid", "bsClear", "bsHorizontal", "bsVertical",
                                                            "bsFDiagonal", "bsBDiagonal", "bsCross", "bsDiagCross"});
     return t;
 }
 const TfrxEnumType &frxGradientStyleType()
 {
-    static const TfrxEnumType t = makeEnum("TfrxGradientStyle", {"gsHorizontal", "gsVertical", "gsElliptic",
+    static const TfrxEnumType t = frxMakeEnumType("TfrxGradientStyle", {"gsHorizontal", "gsVertical", "gsElliptic",
                                                                  "gsRectangle", "gsVertCenter", "gsHorizCenter"});
     return t;
 }
 const TfrxEnumType &frxGlassFillOrientationType()
 {
-    static const TfrxEnumType t = makeEnum("TfrxGlassFillOrientation",
+    static const TfrxEnumType t = frxMakeEnumType("TfrxGlassFillOrientation",
                                            {"foVertical", "foHorizontal", "foVerticalMirror", "foHorizontalMirror"});
     return t;
 }
 const TfrxEnumType &frxFrameStyleType()
 {
-    static const TfrxEnumType t = makeEnum("TfrxFrameStyle", {"fsSolid", "fsDash", "fsDot", "fsDashDot",
+    static const TfrxEnumType t = frxMakeEnumType("TfrxFrameStyle", {"fsSolid", "fsDash", "fsDot", "fsDashDot",
                                                               "fsDashDotDot", "fsDouble", "fsAltDot", "fsSquare"});
     return t;
 }
 const TfrxEnumType &frxFrameTypeType()
 {
-    static const TfrxEnumType t = makeEnum("TfrxFrameType", {"ftLeft", "ftRight", "ftTop", "ftBottom"});
+    static const TfrxEnumType t = frxMakeEnumType("TfrxFrameType", {"ftLeft", "ftRight", "ftTop", "ftBottom"});
     return t;
 }
 

@@ -14,15 +14,6 @@
 
 namespace {
 
-TfrxEnumType makeEnum(const char *name, std::initializer_list<const char *> members)
-{
-    TfrxEnumType t;
-    t.Name = QString::fromLatin1(name);
-    for (const char *m : members)
-        t.Members << QString::fromLatin1(m);
-    return t;
-}
-
 void appendAttr(QString &s, const QString &name, const QString &value)
 {
     s += u' ';
@@ -64,28 +55,28 @@ TfrxCanvasPen makePen(TColor color, int width, TfrxFrameStyle style)
 
 const TfrxEnumType &frxShiftModeType()
 {
-    static const TfrxEnumType t = makeEnum("TfrxShiftMode", {"smDontShift", "smAlways", "smWhenOverlapped"});
+    static const TfrxEnumType t = frxMakeEnumType("TfrxShiftMode", {"smDontShift", "smAlways", "smWhenOverlapped"});
     return t;
 }
 const TfrxEnumType &frxStretchModeType()
 {
-    static const TfrxEnumType t = makeEnum("TfrxStretchMode", {"smDontStretch", "smActualHeight", "smMaxHeight"});
+    static const TfrxEnumType t = frxMakeEnumType("TfrxStretchMode", {"smDontStretch", "smActualHeight", "smMaxHeight"});
     return t;
 }
 const TfrxEnumType &frxVisibilityType()
 {
-    static const TfrxEnumType t = makeEnum("TfrxVisibilityType", {"vsPreview", "vsExport", "vsPrint"});
+    static const TfrxEnumType t = frxMakeEnumType("TfrxVisibilityType", {"vsPreview", "vsExport", "vsPrint"});
     return t;
 }
 const TfrxEnumType &frxHyperlinkKindType()
 {
-    static const TfrxEnumType t = makeEnum("TfrxHyperlinkKind", {"hkURL", "hkAnchor", "hkPageNumber",
+    static const TfrxEnumType t = frxMakeEnumType("TfrxHyperlinkKind", {"hkURL", "hkAnchor", "hkPageNumber",
                                                                  "hkDetailReport", "hkDetailPage", "hkCustom"});
     return t;
 }
 const TfrxEnumType &frxShapeKindType()
 {
-    static const TfrxEnumType t = makeEnum("TfrxShapeKind", {"skRectangle", "skRoundRectangle", "skEllipse",
+    static const TfrxEnumType t = frxMakeEnumType("TfrxShapeKind", {"skRectangle", "skRoundRectangle", "skEllipse",
                                                              "skTriangle", "skDiamond", "skDiagonal1", "skDiagonal2"});
     return t;
 }
