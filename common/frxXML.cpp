@@ -680,6 +680,26 @@ bool TfrxXMLReader::ReadItem(TfrxXMLItem *item, bool keepOwnTag)
     return true;
 }
 
+namespace {
+
+void checkDepth(int depth)
+{
+    if (depth > frxXMLMaxDepth)
+        throw TfrxInvalidXMLException(
+            QStringLiteral("Invalid file format: elements are nested more than %1 levels deep").arg(frxXMLMaxDepth));
+}
+
+// Length of the element name at the start of a tag's text (up to the first blank).
+qsizetype tagNameLength(const char *data, qsizetype len)
+{
+    qsizetype n = 0;
+    while (n < len && !isBlankByte(data[n]))
+        ++n;
+    return n;
+}
+
+} // namespace
+
 void TfrxXMLReader::ReadChildren(TfrxXMLItem *item, const QString &name, int depth)
 {
     Tag tag;
@@ -690,14 +710,9 @@ void TfrxXMLReader::ReadChildren(TfrxXMLItem *item, const QString &name, int dep
             CheckClosing(name);
             return;
         }
-        if (depth > frxXMLMaxDepth)
-            throw TfrxInvalidXMLException(
-                QStringLiteral("Invalid file format: elements are nested more than %1 levels deep")
-                    .arg(frxXMLMaxDepth));
+        checkDepth(depth);
 
-        qsizetype nameLen = 0;
-        while (nameLen < tag.len && !isBlankByte(tag.data[nameLen]))
-            ++nameLen;
+        qsizetype nameLen = tagNameLength(tag.data, tag.len);
         const char *text = tag.data + nameLen;
         qsizetype textLen = tag.len - nameLen;
         bool empty = false;
@@ -748,13 +763,8 @@ void TfrxXMLReader::SkipChildren(const QString &name, int depth)
             CheckClosing(name);
             return;
         }
-        if (depth > frxXMLMaxDepth)
-            throw TfrxInvalidXMLException(
-                QStringLiteral("Invalid file format: elements are nested more than %1 levels deep")
-                    .arg(frxXMLMaxDepth));
-        qsizetype nameLen = 0;
-        while (nameLen < tag.len && !isBlankByte(tag.data[nameLen]))
-            ++nameLen;
+        checkDepth(depth);
+        qsizetype nameLen = tagNameLength(tag.data, tag.len);
         if (tag.data[nameLen - 1] == '/' || tag.data[tag.len - 1] == '/')
             continue;
         SkipChildren(DecodeName(tag.data, nameLen), depth + 1);
