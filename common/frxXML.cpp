@@ -700,17 +700,22 @@ qsizetype tagNameLength(const char *data, qsizetype len)
 
 } // namespace
 
+bool TfrxXMLReader::NextChildTag(Tag &tag, const QString &name, int depth)
+{
+    const TagResult r = ReadElementTag(tag);
+    if (r != TagResult::Element) {
+        FCloseEof = r == TagResult::Eof;
+        CheckClosing(name);
+        return false;
+    }
+    checkDepth(depth);
+    return true;
+}
+
 void TfrxXMLReader::ReadChildren(TfrxXMLItem *item, const QString &name, int depth)
 {
     Tag tag;
-    for (;;) {
-        const TagResult r = ReadElementTag(tag);
-        if (r != TagResult::Element) {
-            FCloseEof = r == TagResult::Eof;
-            CheckClosing(name);
-            return;
-        }
-        checkDepth(depth);
+    while (NextChildTag(tag, name, depth)) {
 
         qsizetype nameLen = tagNameLength(tag.data, tag.len);
         const char *text = tag.data + nameLen;
@@ -756,14 +761,7 @@ void TfrxXMLReader::ReadChildren(TfrxXMLItem *item, const QString &name, int dep
 void TfrxXMLReader::SkipChildren(const QString &name, int depth)
 {
     Tag tag;
-    for (;;) {
-        const TagResult r = ReadElementTag(tag);
-        if (r != TagResult::Element) {
-            FCloseEof = r == TagResult::Eof;
-            CheckClosing(name);
-            return;
-        }
-        checkDepth(depth);
+    while (NextChildTag(tag, name, depth)) {
         qsizetype nameLen = tagNameLength(tag.data, tag.len);
         if (tag.data[nameLen - 1] == '/' || tag.data[tag.len - 1] == '/')
             continue;

@@ -174,6 +174,9 @@ private:
     TagResult ReadElementTag(Tag &tag);
     QString DecodeName(const char *data, qsizetype len);
     QString DecodeText(const char *data, qsizetype len) const;
+    // The next child tag of the element `name`; false (after checking the
+    // closing tag) at the end of its children.
+    bool NextChildTag(Tag &tag, const QString &name, int depth);
     void ReadChildren(TfrxXMLItem *item, const QString &name, int depth);
     void SkipChildren(const QString &name, int depth);
     void CheckClosing(const QString &name) const;

@@ -174,6 +174,14 @@ void TfrxPainterCanvas::ApplyClip()
         FPainter->setClipping(false);
 }
 
+void TfrxPainterCanvas::SaveClipped(bool aliased)
+{
+    FPainter->save();
+    ApplyClip();
+    if (aliased)
+        FPainter->setRenderHint(QPainter::Antialiasing, false);
+}
+
 void TfrxPainterCanvas::TextOut(int x, int y, const QString &text, const TfrxTextOutOptions &options)
 {
     const int n = int(text.size());
@@ -372,9 +380,7 @@ void TfrxPainterCanvas::LineTo(int x, int y)
     const QPoint from = FPenPos;
     FPenPos = QPoint(x, y);
     if (FPainter) {
-        FPainter->save();
-        ApplyClip();
-        FPainter->setRenderHint(QPainter::Antialiasing, false);
+        SaveClipped(true);
         if (SetupPen(false))
             FPainter->drawLine(from, FPenPos);
         FPainter->restore();
@@ -387,9 +393,7 @@ void TfrxPainterCanvas::Polyline(const QVector<QPoint> &points)
     if (points.size() < 2)
         return;
     if (FPainter) {
-        FPainter->save();
-        ApplyClip();
-        FPainter->setRenderHint(QPainter::Antialiasing, false);
+        SaveClipped(true);
         if (SetupPen(false))
             FPainter->drawPolyline(points.constData(), int(points.size()));
         FPainter->restore();
@@ -402,9 +406,7 @@ void TfrxPainterCanvas::Polygon(const QVector<QPoint> &points)
     if (points.size() < 2)
         return;
     if (FPainter) {
-        FPainter->save();
-        ApplyClip();
-        FPainter->setRenderHint(QPainter::Antialiasing, false);
+        SaveClipped(true);
         SetupBrush();
         SetupPen(true);
         FPainter->drawPolygon(points.constData(), int(points.size()), Qt::OddEvenFill);
@@ -417,9 +419,7 @@ void TfrxPainterCanvas::Rectangle(int x1, int y1, int x2, int y2)
 {
     const QRect box = BoxOf(x1, y1, x2, y2);
     if (FPainter && box.isValid()) {
-        FPainter->save();
-        ApplyClip();
-        FPainter->setRenderHint(QPainter::Antialiasing, false);
+        SaveClipped(true);
         if (SetupBrush())
             FPainter->fillRect(box, FPainter->brush());
         FPainter->setBrush(Qt::NoBrush);
@@ -440,9 +440,7 @@ void TfrxPainterCanvas::RoundRect(int x1, int y1, int x2, int y2, int rx, int ry
 {
     const QRect box = BoxOf(x1, y1, x2, y2);
     if (FPainter && box.isValid()) {
-        FPainter->save();
-        ApplyClip();
-        FPainter->setRenderHint(QPainter::Antialiasing, false);
+        SaveClipped(true);
         SetupBrush();
         SetupPen(true);
         FPainter->drawRoundedRect(box.adjusted(0, 0, -1, -1), rx / 2.0, ry / 2.0);
@@ -455,9 +453,7 @@ void TfrxPainterCanvas::Ellipse(int x1, int y1, int x2, int y2)
 {
     const QRect box = BoxOf(x1, y1, x2, y2);
     if (FPainter && box.isValid()) {
-        FPainter->save();
-        ApplyClip();
-        FPainter->setRenderHint(QPainter::Antialiasing, false);
+        SaveClipped(true);
         SetupBrush();
         SetupPen(true);
         FPainter->drawEllipse(box.adjusted(0, 0, -1, -1));
@@ -469,8 +465,7 @@ void TfrxPainterCanvas::Ellipse(int x1, int y1, int x2, int y2)
 void TfrxPainterCanvas::FillRect(const QRect &r)
 {
     if (FPainter && r.isValid()) {
-        FPainter->save();
-        ApplyClip();
+        SaveClipped(false);
         if (SetupBrush())
             FPainter->fillRect(r, FPainter->brush());
         FPainter->restore();
@@ -481,8 +476,7 @@ void TfrxPainterCanvas::FillRect(const QRect &r)
 void TfrxPainterCanvas::FillRectAlpha(const QRect &r, TColor color, int alpha)
 {
     if (FPainter && r.isValid() && color != clNone) {
-        FPainter->save();
-        ApplyClip();
+        SaveClipped(false);
         QColor c = frxToQColor(color);
         c.setAlpha(std::clamp(alpha, 0, 255));
         FPainter->fillRect(r, c);
@@ -526,8 +520,7 @@ void TfrxPainterCanvas::StretchDraw(const QRect &r, const QImage &image, TColor 
                                    bool smooth)
 {
     if (FPainter && !image.isNull() && r.isValid()) {
-        FPainter->save();
-        ApplyClip();
+        SaveClipped(false);
         FPainter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
         if (transparentColor != clNone) {
             QImage img = image.convertToFormat(QImage::Format_ARGB32);
@@ -551,8 +544,7 @@ void TfrxPainterCanvas::DrawPicture(const QRect &r, const QPicture &picture)
 {
     const QRect b = picture.boundingRect();
     if (FPainter && r.isValid() && b.isValid() && !b.isEmpty()) {
-        FPainter->save();
-        ApplyClip();
+        SaveClipped(false);
         FPainter->translate(r.topLeft());
         FPainter->scale(double(r.width()) / b.width(), double(r.height()) / b.height());
         FPainter->translate(-b.topLeft());

@@ -83,6 +83,12 @@ protected:
     virtual void ShapeDrawn(const char * /*op*/, const QRect & /*bounds*/) {}
 
     void ApplyClip();
+
+    // Saves the painter and applies the clip; `aliased` switches antialiasing off
+
+    // (shapes keep exact device pixels). The caller restores the painter.
+
+    void SaveClipped(bool aliased);
     bool SetupPen(bool forShape);
     bool SetupBrush();
 
