@@ -1,12 +1,12 @@
-#include "layouts.h"
+#include "app/layouts.h"
 
 #include <QFile>
 
-#include "frxErrors.h"
-#include "frxMemoView.h"
-#include "frxRegistration.h"
-#include "frxReport.h"
-#include "frxViews.h"
+#include "common/frxErrors.h"
+#include "report/frxRegistration.h"
+#include "report/model/frxReport.h"
+#include "report/views/frxMemoView.h"
+#include "report/views/frxViews.h"
 
 const QString frxCertificateLayoutPath = QStringLiteral(":/vodcert/layouts/certificate.fr3");
 const QString frxTemplateLayoutPath = QStringLiteral(":/vodcert/layouts/template.fr3");

@@ -1,4 +1,4 @@
-#include "main.h"
+#include "app/main.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -19,13 +19,13 @@
 #include <QVBoxLayout>
 #include <QValidator>
 
-#include "frxColor.h"
-#include "frxMemoView.h"
-#include "frxPrompts.h"
-#include "frxReport.h"
-#include "layouts.h"
-#include "picture.h"
-#include "vodfile.h"
+#include "app/layouts.h"
+#include "app/picture.h"
+#include "app/vodfile.h"
+#include "platform/frxColor.h"
+#include "platform/frxPrompts.h"
+#include "report/model/frxReport.h"
+#include "report/views/frxMemoView.h"
 
 TfmMain *fmMain = nullptr;
 

@@ -1,4 +1,4 @@
-#include "picture.h"
+#include "app/picture.h"
 
 #include <QFrame>
 #include <QLabel>

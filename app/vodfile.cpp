@@ -1,4 +1,4 @@
-#include "vodfile.h"
+#include "app/vodfile.h"
 
 #include <functional>
 

@@ -8,7 +8,7 @@
 #include <QString>
 #include <array>
 
-#include "frxIniFile.h"
+#include "platform/frxIniFile.h"
 
 // Section and keys of the file.
 extern const QString vodSection;            // "Слева"

@@ -8,9 +8,9 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 
-#include "frxFonts.h"
-#include "main.h"
-#include "picture.h"
+#include "app/main.h"
+#include "app/picture.h"
+#include "platform/frxFonts.h"
 
 static void createAndShow()
 {

@@ -9,12 +9,12 @@
 #include <QBuffer>
 #include <benchmark/benchmark.h>
 
-#include "frxBenchMain.h"
+#include "bench/frxBenchMain.h"
 
-#include "frxComponent.h"
-#include "frxRegistration.h"
-#include "frxXML.h"
-#include "frxXMLSerializer.h"
+#include "common/frxXML.h"
+#include "report/frxRegistration.h"
+#include "report/model/frxComponent.h"
+#include "report/model/frxXMLSerializer.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
-#include "frxBenchMain.h"
+#include "bench/frxBenchMain.h"
 
-#include "frxFonts.h"
+#include "platform/frxFonts.h"
 
 static void BM_RegisterFonts(benchmark::State &state)
 {

@@ -15,14 +15,14 @@
 #include <QTextOption>
 #include <benchmark/benchmark.h>
 
-#include "frxBenchMain.h"
+#include "bench/frxBenchMain.h"
 
 #include <chrono>
 #include <random>
 
-#include "frxCanvasQt.h"
-#include "frxFonts.h"
-#include "frxGraphicUtils.h"
+#include "platform/frxCanvasQt.h"
+#include "platform/frxFonts.h"
+#include "report/views/frxGraphicUtils.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 #include <QString>
 #include <benchmark/benchmark.h>
 
-#include "frxBenchMain.h"
+#include "bench/frxBenchMain.h"
 
-#include "frxFormat.h"
-#include "frxRes.h"
-#include "frxUnicodeUtils.h"
+#include "common/frxFormat.h"
+#include "common/frxRes.h"
+#include "common/frxUnicodeUtils.h"
 
 namespace {
 

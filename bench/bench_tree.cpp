@@ -19,7 +19,7 @@
 
 #include <memory>
 
-#include "frxComponent.h"
+#include "report/model/frxComponent.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <QString>
 #include <benchmark/benchmark.h>
 
-#include "frxXML.h"
+#include "common/frxXML.h"
 
 #ifdef FRX_HAVE_LIBXML2
 #include <libxml/parser.h>

@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
-#include "frxFonts.h"
+#include "platform/frxFonts.h"
 
 inline int frxRunBenchmarks(int argc, char **argv)
 {

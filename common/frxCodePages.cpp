@@ -1,6 +1,6 @@
-#include "frxCodePages.h"
+#include "common/frxCodePages.h"
 
-#include "frxErrors.h"
+#include "common/frxErrors.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "frxFormat.h"
+#include "common/frxFormat.h"
 
 #include <charconv>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "frxUtils.h"
+#include "common/frxUtils.h"
 
 // ---- Settings -----------------------------------------------------------------
 

@@ -1,4 +1,4 @@
-#include "frxRes.h"
+#include "common/frxRes.h"
 
 #include <QBuffer>
 #include <QCursor>
@@ -13,9 +13,9 @@
 #include <memory>
 #include <zlib.h>
 
-#include "frxCodePages.h"
-#include "frxUtils.h"
-#include "frxXML.h"
+#include "common/frxCodePages.h"
+#include "common/frxUtils.h"
+#include "common/frxXML.h"
 
 // ---- Image lists ----------------------------------------------------------------
 

@@ -17,9 +17,9 @@
 #include <QStringList>
 #include <functional>
 
-#include "frxColor.h"
-#include "frxErrors.h"
-#include "frxUnicodeUtils.h"
+#include "common/frxErrors.h"
+#include "common/frxUnicodeUtils.h"
+#include "platform/frxColor.h"
 
 class QCursor;
 class QIODevice;

@@ -7,7 +7,7 @@
 #include <QPainterPath>
 #include <QPolygon>
 
-#include "frxRes.h"
+#include "common/frxRes.h"
 
 extern const unsigned char frxPreviewButtonsData[];
 extern const int frxPreviewButtonsSize;

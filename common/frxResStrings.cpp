@@ -1,6 +1,6 @@
 // The built-in English string table of the report engine, as the XML
 // document that TfrxResources loads at start-up (235 rows).
-#include "frxRes.h"
+#include "common/frxRes.h"
 
 const char *frxBuiltInStrings()
 {

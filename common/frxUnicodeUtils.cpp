@@ -1,11 +1,11 @@
-#include "frxUnicodeUtils.h"
+#include "common/frxUnicodeUtils.h"
 
 #include <QFile>
 #include <QIODevice>
 #include <QSaveFile>
 
-#include "frxCodePages.h"
-#include "frxErrors.h"
+#include "common/frxCodePages.h"
+#include "common/frxErrors.h"
 
 namespace {
 

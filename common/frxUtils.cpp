@@ -1,4 +1,4 @@
-#include "frxUtils.h"
+#include "common/frxUtils.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,11 +14,11 @@
 #include <limits>
 #include <zlib.h>
 
-#include "frxCanvas.h"
-#include "frxCodePages.h"
-#include "frxFormat.h"
-#include "frxPrompts.h"
-#include "frxRes.h"
+#include "common/frxCodePages.h"
+#include "common/frxFormat.h"
+#include "common/frxRes.h"
+#include "platform/frxCanvas.h"
+#include "platform/frxPrompts.h"
 
 // ---- Errors -----------------------------------------------------------------
 

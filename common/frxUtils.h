@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "frxColor.h"
-#include "frxErrors.h"
+#include "common/frxErrors.h"
+#include "platform/frxColor.h"
 
 class QIODevice;
 class QImage;

@@ -1,8 +1,8 @@
-#include "frxXML.h"
+#include "common/frxXML.h"
 
-#include "frxFormat.h"
+#include "common/frxFormat.h"
 
-#include "frxCodePages.h"
+#include "common/frxCodePages.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -11,7 +11,7 @@
 // unloadable is read again from a backing stream when it is needed, and can
 // be moved out to a temporary file.
 
-#include "frxErrors.h"
+#include "common/frxErrors.h"
 
 #include <QList>
 #include <QString>

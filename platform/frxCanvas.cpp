@@ -1,4 +1,4 @@
-#include "frxCanvas.h"
+#include "platform/frxCanvas.h"
 
 #include <cmath>
 

@@ -17,7 +17,7 @@
 // Fonts are given in device pixels: a negative Height is the character height
 // (the em size, without internal leading), a positive Height the cell height.
 
-#include "frxColor.h"
+#include "platform/frxColor.h"
 
 #include <QImage>
 #include <QPoint>

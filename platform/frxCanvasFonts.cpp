@@ -1,4 +1,4 @@
-#include "frxCanvasFonts.h"
+#include "platform/frxCanvasFonts.h"
 
 #include <QFont>
 #include <QGlyphRun>

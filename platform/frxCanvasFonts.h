@@ -5,7 +5,7 @@
 // that has the character. Faces are cached for the life of the program and shared;
 // use them from one thread at a time (the text layout's lock covers its use).
 
-#include "frxCanvas.h"
+#include "platform/frxCanvas.h"
 
 #include <QHash>
 #include <QRawFont>

@@ -1,4 +1,4 @@
-#include "frxCanvasQt.h"
+#include "platform/frxCanvasQt.h"
 
 #include <QGlyphRun>
 #include <QPicture>

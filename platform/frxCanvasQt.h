@@ -4,8 +4,8 @@
 // QPdfWriter), an owned QImage, and a recording canvas that keeps every text run
 // with its device rectangle and font (text search in the preview, tests).
 
-#include "frxCanvas.h"
-#include "frxCanvasFonts.h"
+#include "platform/frxCanvas.h"
+#include "platform/frxCanvasFonts.h"
 
 #include <QPainter>
 #include <memory>

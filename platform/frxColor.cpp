@@ -1,4 +1,4 @@
-#include "frxColor.h"
+#include "platform/frxColor.h"
 
 namespace {
 

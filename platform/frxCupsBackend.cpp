@@ -1,4 +1,4 @@
-#include "frxCupsBackend.h"
+#include "platform/frxCupsBackend.h"
 
 #include <QFile>
 #include <QUrl>

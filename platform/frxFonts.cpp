@@ -1,4 +1,4 @@
-#include "frxFonts.h"
+#include "platform/frxFonts.h"
 
 #include <QDir>
 #include <QFile>

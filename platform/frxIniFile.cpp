@@ -1,4 +1,4 @@
-#include "frxIniFile.h"
+#include "platform/frxIniFile.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "frxPrintJob.h"
+#include "platform/frxPrintJob.h"
 
-#include "frxCupsBackend.h"
-#include "frxIniFile.h"
+#include "platform/frxCupsBackend.h"
+#include "platform/frxIniFile.h"
 
 #include <QDir>
 #include <QFileInfo>

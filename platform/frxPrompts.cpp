@@ -1,4 +1,4 @@
-#include "frxPrompts.h"
+#include "platform/frxPrompts.h"
 
 #include <QDir>
 #include <QFileDialog>

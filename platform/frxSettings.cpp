@@ -1,4 +1,4 @@
-#include "frxSettings.h"
+#include "platform/frxSettings.h"
 
 #include <QDir>
 #include <QFileInfo>

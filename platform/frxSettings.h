@@ -20,7 +20,7 @@
 
 #include <memory>
 
-#include "frxIniFile.h"
+#include "platform/frxIniFile.h"
 
 class TfrxSettingsStore
 {

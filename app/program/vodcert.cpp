@@ -2,8 +2,8 @@
 #include <QApplication>
 #include <QLocale>
 
-#include "frxFonts.h"
-#include "main.h"
+#include "app/main.h"
+#include "platform/frxFonts.h"
 
 int main(int argc, char **argv)
 {

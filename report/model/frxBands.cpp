@@ -1,4 +1,4 @@
-#include "frxBands.h"
+#include "report/model/frxBands.h"
 
 #include <QSet>
 
@@ -6,11 +6,10 @@
 #include <cmath>
 #include <type_traits>
 
-#include "frxPages.h"
 #include "common/frxRes.h"
 #include "platform/frxCanvas.h"
-#include "report/views/frxMemoView.h"
-#include "report/views/frxViews.h"
+#include "report/model/frxPages.h"
+#include "report/model/frxViewInterfaces.h"
 
 // ---- Declaration helpers -------------------------------------------------------
 //
@@ -111,7 +110,7 @@ void TfrxBand::DeclareProperties(TfrxDeclare<TfrxBand> &d)
     // The kind is always written, and stands before the fill so that reading
     // sets the kind first.
     d.Ord("FillType", &B::FillType, &B::SetFillType).Enum(frxFillTypeType()).NoDefault();
-    frxDeclareViewFill(d);
+    d.Object("Fill", [](const B &b) { return b.Fill(); });
     d.Object("FillGap", [](const B &b) -> const TfrxFillGaps & { return b.FillGap(); });
     d.Object("Font", &TfrxComponent::Font).Stored(&TfrxComponent::IsFontStored);
     d.Float("Height", &TfrxComponent::Height, &TfrxComponent::SetHeight);
@@ -159,12 +158,19 @@ void TfrxBand::CreateFillMemo()
     if (const TfrxBrushFill *b = frx_cast<TfrxBrushFill>(FFill.get()); b && b->IsDefault())
         return;
     if (!FFillMemo) {
-        FFillMemo = new TfrxMemoView(this);
+        TfrxComponent *memo = frxCreateByClassName("TfrxMemoView", this);
+        if (!memo)
+            return;
+        if (!dynamic_cast<TfrxFilledView *>(memo)) {
+            delete memo;
+            return;
+        }
+        FFillMemo = memo;
         FreeNotification(FFillMemo);
         // The fill object goes under everything else on the band.
         FFillMemo->SetIndex(0);
     }
-    FFillMemo->SetFill(FFill.get());
+    dynamic_cast<TfrxFilledView *>(FFillMemo)->SetViewFill(FFill.get());
     // The fill covers the band inside its four gaps (never a negative size).
     FFillMemo->SetLeft(FFillGap.Left);
     FFillMemo->SetTop(FFillGap.Top);

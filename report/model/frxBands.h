@@ -10,14 +10,13 @@
 
 #include <memory>
 
-#include "frxClassDecl.h"
-#include "frxComponent.h"
-#include "frxPages.h"
-#include "report/views/frxFrames.h"
+#include "report/model/frxClassDecl.h"
+#include "report/model/frxComponent.h"
+#include "report/model/frxFrames.h"
+#include "report/model/frxPages.h"
 
 class TfrxChild;
 class TfrxCanvas;
-class TfrxMemoView;
 
 // The gaps between a band's edges and its fill object.
 class TfrxFillGaps : public TfrxPersistent
@@ -65,8 +64,10 @@ public:
     // its first child, that carries a copy of the fill and covers the band
     // inside the fill gaps. Null bands and default brushes get none.
     void CreateFillMemo();
-    // The object made by CreateFillMemo (null until then).
-    TfrxMemoView *FillMemo() const { return FFillMemo; }
+    // The object made by CreateFillMemo (null until then): a text object
+    // made by class name ("TfrxMemoView"), none when that class is not
+    // registered.
+    TfrxComponent *FillMemo() const { return FFillMemo; }
 
     // ---- Published options (each class publishes its own subset) ----------
     TfrxCustomFill *Fill() const { return FFill.get(); }
@@ -117,7 +118,7 @@ protected:
 
 private:
     std::unique_ptr<TfrxCustomFill> FFill;
-    TfrxMemoView *FFillMemo = nullptr; // owned by the band as a component
+    TfrxComponent *FFillMemo = nullptr; // owned by the band as a component
     TfrxFillGaps FFillGap;
     bool FVertical = false;
     QString FOnAfterCalcHeight;

@@ -1,6 +1,6 @@
-#include "frxClassDecl.h"
+#include "report/model/frxClassDecl.h"
 
-#include "frxFont.h"
+#include "report/model/frxFont.h"
 
 int TfrxEnumType::IndexOf(QStringView member) const
 {

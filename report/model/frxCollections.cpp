@@ -1,4 +1,4 @@
-#include "frxCollections.h"
+#include "report/model/frxCollections.h"
 
 #include <QSet>
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "frxClassDecl.h"
+#include "report/model/frxClassDecl.h"
 
 class TfrxCollection;
 

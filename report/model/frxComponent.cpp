@@ -1,4 +1,4 @@
-#include "frxComponent.h"
+#include "report/model/frxComponent.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -11,7 +11,8 @@
 #include "common/frxFormat.h"
 #include "common/frxRes.h"
 #include "common/frxXML.h"
-#include "report/storage/frxXMLSerializer.h"
+#include "report/model/frxViewInterfaces.h"
+#include "report/model/frxXMLSerializer.h"
 
 std::uint8_t frxCharset = DEFAULT_CHARSET;
 std::recursive_mutex frxCS;
@@ -981,6 +982,12 @@ TfrxComponent *frxDesignCreate(const TfrxClassInfo &Class, TfrxComponent *AOwner
     } restore;
     tlsDesignCreating = true;
     return Class.Create(AOwner);
+}
+
+TfrxComponent *frxCreateByClassName(const char *ClassName, TfrxComponent *AOwner)
+{
+    const TfrxClassInfo *c = TfrxClassRegistry::Instance().Find(QString::fromLatin1(ClassName));
+    return c && c->Create ? c->Create(AOwner) : nullptr;
 }
 
 // ---- TfrxReportComponent -------------------------------------------------------

@@ -38,10 +38,10 @@
 #include <memory>
 #include <mutex>
 
-#include "frxClassDecl.h"
-#include "frxColor.h"
-#include "frxErrors.h"
-#include "frxFont.h"
+#include "common/frxErrors.h"
+#include "platform/frxColor.h"
+#include "report/model/frxClassDecl.h"
+#include "report/model/frxFont.h"
 
 class QIODevice;
 class TfrxCanvas;

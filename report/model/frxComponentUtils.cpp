@@ -1,4 +1,4 @@
-#include "frxComponentUtils.h"
+#include "report/model/frxComponentUtils.h"
 
 TfrxRect frxRect(double ALeft, double ATop, double ARight, double ABottom)
 {

@@ -7,7 +7,7 @@
 #include <QString>
 
 #include "common/frxErrors.h"
-#include "frxComponent.h"
+#include "report/model/frxComponent.h"
 
 // A name that leads to no component ("Missing " + the name).
 class EClassNotFound : public EfrxError

@@ -1,4 +1,4 @@
-#include "frxFont.h"
+#include "report/model/frxFont.h"
 
 #include <cmath>
 

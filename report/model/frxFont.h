@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "frxClassDecl.h"
-#include "frxColor.h"
+#include "platform/frxColor.h"
+#include "report/model/frxClassDecl.h"
 
 // Style bits, in this order: bold 1, italic 2, underline 4, strike-out 8.
 enum TFontStyle : std::uint8_t { fsBold = 0, fsItalic = 1, fsUnderline = 2, fsStrikeOut = 3 };

@@ -1,14 +1,15 @@
-#include "frxPages.h"
+#include "report/model/frxPages.h"
 
-#include "report/views/frxFrames.h"
-#include "report/views/frxPictureView.h"
+#include "report/model/frxFrames.h"
 
 #include <cmath>
 
-#include "frxBands.h"
-#include "frxCanvas.h"
 #include "common/frxRes.h"
-#include "report/preview/frxPrinter.h"
+#include "platform/frxCanvas.h"
+#include "report/model/frxBands.h"
+#include "report/model/frxPictures.h"
+#include "report/model/frxViewInterfaces.h"
+#include "report/print/frxPrinter.h"
 
 namespace {
 
@@ -206,30 +207,41 @@ TfrxReportPage::TfrxReportPage(TfrxComponent *AOwner) : TfrxPage(AOwner)
     FBackPictureVisible = true;
     FBackPicturePrintable = true;
     FPageCount = 1;
-    auto *pic = new TfrxPictureView(nullptr);
-    pic->SetColor(clTransparent);
-    pic->SetKeepAspectRatio(false);
-    FBackPictureObject = pic;
+    // A picture object, made by class name: the views live above the model.
+    if (TfrxComponent *pic = frxCreateByClassName("TfrxPictureView", nullptr)) {
+        if (auto *bg = dynamic_cast<TfrxBackgroundView *>(pic)) {
+            bg->SetBackgroundColor(clTransparent);
+            bg->SetStretchedToFit();
+            FBackPictureObject = static_cast<TfrxReportComponent *>(pic);
+        } else {
+            delete pic;
+        }
+    }
+}
+
+TfrxBackgroundView *TfrxReportPage::Background() const
+{
+    return dynamic_cast<TfrxBackgroundView *>(FBackPictureObject);
 }
 
 TColor TfrxReportPage::Color() const
 {
-    if (const TfrxView *v = frx_cast<TfrxView>(FBackPictureObject))
-        return v->Color();
+    if (const TfrxBackgroundView *v = Background())
+        return v->BackgroundColor();
     return FColor;
 }
 
 void TfrxReportPage::SetColor(TColor v)
 {
     FColor = v;
-    if (TfrxView *view = frx_cast<TfrxView>(FBackPictureObject))
-        view->SetColor(v);
+    if (TfrxBackgroundView *view = Background())
+        view->SetBackgroundColor(v);
 }
 
 TfrxFrame *TfrxReportPage::Frame() const
 {
-    if (const TfrxView *v = frx_cast<TfrxView>(FBackPictureObject))
-        return v->Frame();
+    if (const TfrxBackgroundView *v = Background())
+        return v->BackgroundFrame();
     if (!FOwnFrame)
         const_cast<TfrxReportPage *>(this)->FOwnFrame = std::make_unique<TfrxFrame>();
     return FOwnFrame.get();
@@ -237,30 +249,31 @@ TfrxFrame *TfrxReportPage::Frame() const
 
 const TfrxPicture *TfrxReportPage::BackPicture() const
 {
-    if (const TfrxPictureView *v = frx_cast<TfrxPictureView>(FBackPictureObject))
-        return &v->Picture();
+    if (const TfrxBackgroundView *v = Background())
+        return v->BackgroundPicture();
     return nullptr;
 }
 
 void TfrxReportPage::SetBackPicture(const TfrxPicture &v)
 {
-    if (TfrxPictureView *p = frx_cast<TfrxPictureView>(FBackPictureObject))
-        p->SetPicture(v);
+    if (TfrxBackgroundView *view = Background())
+        view->SetBackgroundPicture(v);
 }
 
 void TfrxReportPage::DefineProperties(TfrxFiler &filer)
 {
-    TfrxPictureView *p = frx_cast<TfrxPictureView>(FBackPictureObject);
+    TfrxBackgroundView *view = Background();
+    const TfrxPicture *shown = view ? view->BackgroundPicture() : nullptr;
     filer.DefineBinary(
         QStringLiteral("BackPicture.Data"),
-        [p](const QByteArray &data) {
-            if (!p)
+        [view](const QByteArray &data) {
+            if (!view)
                 return;
             TfrxPicture pic;
             pic.SetStoredData(data);
-            p->SetPicture(pic);
+            view->SetBackgroundPicture(pic);
         },
-        [p]() { return p ? p->Picture().StoredData() : QByteArray(); }, p && !p->Picture().IsEmpty());
+        [shown]() { return shown ? shown->StoredData() : QByteArray(); }, shown && !shown->IsEmpty());
 }
 
 TfrxReportPage::~TfrxReportPage()

@@ -14,11 +14,12 @@
 
 #include <memory>
 
-#include "frxClassDecl.h"
-#include "frxComponent.h"
-#include "frxPrintTypes.h"
-#include "report/preview/frxPaperSizes.h" // paper codes and the paper table
+#include "platform/frxPrintTypes.h"
+#include "report/model/frxClassDecl.h"
+#include "report/model/frxComponent.h"
+#include "report/print/frxPaperSizes.h" // paper codes and the paper table
 
+class TfrxBackgroundView;
 class TfrxBand;
 class TfrxCanvas;
 class TfrxFrame;
@@ -208,6 +209,8 @@ public:
     // owns it (it is not one of its children); an object given here leaves
     // its parent and owner.
     TfrxReportComponent *BackPictureObject() const { return FBackPictureObject; }
+    // The back picture object as a background (null when it is none).
+    TfrxBackgroundView *Background() const;
     void SetBackPictureObject(TfrxReportComponent *obj);
     // Whether Draw paints the back picture now (visible, and printable when
     // the page belongs to prepared pages).

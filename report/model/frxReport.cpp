@@ -1,4 +1,4 @@
-#include "frxReport.h"
+#include "report/model/frxReport.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -9,18 +9,15 @@
 
 #include <mutex>
 
-#include "frxFormat.h"
-#include "frxIniFile.h"
-#include "frxPages.h"
-#include "frxPrinter.h"
-#include "frxPrompts.h"
-#include "frxRes.h"
-#include "frxSettings.h"
-#include "frxXML.h"
-#include "frxXMLSerializer.h"
-#include "report/views/frxGraphicUtils.h"
-#include "report/views/frxMemoView.h"
-#include "report/views/frxPictureView.h"
+#include "common/frxFormat.h"
+#include "common/frxRes.h"
+#include "common/frxXML.h"
+#include "platform/frxIniFile.h"
+#include "platform/frxPrompts.h"
+#include "platform/frxSettings.h"
+#include "report/model/frxPages.h"
+#include "report/model/frxXMLSerializer.h"
+#include "report/print/frxPrinter.h"
 
 namespace {
 
@@ -68,6 +65,16 @@ TfrxReportServices &frxReportServices()
 {
     static TfrxReportServices s;
     return s;
+}
+
+void TfrxReportServices::AddPartMaker(const QString &Name, TfrxReportPartMaker Maker)
+{
+    for (auto &m : PartMakers)
+        if (m.first == Name) {
+            m.second = std::move(Maker);
+            return;
+        }
+    PartMakers.append({Name, std::move(Maker)});
 }
 
 namespace {
@@ -209,8 +216,10 @@ TfrxReport::TfrxReport(TfrxComponent *AOwner) : TfrxComponent(AOwner)
     FShowProgress = true;
     FStoreInDFM = true;
     SetComponentStyle(ComponentStyle() | frxBit(csHandlesNestedProperties));
-    FDrawText = std::make_unique<TfrxDrawText>();
-    frxSetReportDrawText(this, FDrawText.get());
+    for (const auto &m : frxReportServices().PartMakers)
+        if (m.second)
+            if (std::unique_ptr<TfrxReportPart> part = m.second(this))
+                FParts.push_back(std::move(part));
     FTimer = std::make_unique<QTimer>();
     FTimer->setInterval(50);
     QObject::connect(FTimer.get(), &QTimer::timeout, [this] { OnTimer(); });
@@ -231,7 +240,9 @@ TfrxReport::~TfrxReport()
     }
     FPreview = nullptr;
     SetDataSet(nullptr);
-    frxSetReportDrawText(this, nullptr);
+    // Last made, first gone.
+    while (!FParts.empty())
+        FParts.pop_back();
 }
 
 TfrxPage *TfrxReport::Pages(int Index) const
@@ -1039,8 +1050,6 @@ bool TfrxReport::PrepareScript(TfrxReport *ActiveReport)
         }
         obj->SetIsDesigning(false);
         obj->BeforeStartReport();
-        if (auto *picture = frx_cast<TfrxPictureView>(obj))
-            picture->SetPictureChanged(true);
         if (!c->IsAncestor())
             script->AddObject(c->Name(), obj);
     }

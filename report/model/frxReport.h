@@ -19,13 +19,12 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
-#include "frxComponent.h"
-
-class TfrxDrawText;
-#include "frxReportCollections.h"
-#include "frxReportInterfaces.h"
-#include "frxReportOptions.h"
+#include "report/model/frxComponent.h"
+#include "report/model/frxReportCollections.h"
+#include "report/model/frxReportInterfaces.h"
+#include "report/model/frxReportOptions.h"
 
 class QIODevice;
 class TfrxPage;
@@ -225,7 +224,7 @@ private:
     std::unique_ptr<TfrxReportOptions> FReportOptions;
     std::unique_ptr<TfrxReportPreviewPages> FPreviewPages;
     std::unique_ptr<TfrxReportEngine> FEngine;
-    std::unique_ptr<TfrxDrawText> FDrawText; // the text layout object of this report's memos
+    std::vector<std::unique_ptr<TfrxReportPart>> FParts; // kept for the libraries above
     std::unique_ptr<TfrxReportScript> FScript;
     std::unique_ptr<TfrxReportProgressWindow> FProgress;
     std::unique_ptr<TfrxReport> FParentReportObject;

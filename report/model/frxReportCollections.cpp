@@ -1,7 +1,7 @@
-#include "frxReportCollections.h"
+#include "report/model/frxReportCollections.h"
 
-#include "frxComponent.h"
-#include "frxRes.h"
+#include "common/frxRes.h"
+#include "report/model/frxComponent.h"
 
 namespace {
 bool sameAscii(const QString &a, const QString &b)

@@ -10,9 +10,9 @@
 #include <QString>
 #include <QStringList>
 
-#include "frxCollections.h"
-#include "frxColor.h"
-#include "frxFont.h"
+#include "platform/frxColor.h"
+#include "report/model/frxCollections.h"
+#include "report/model/frxFont.h"
 
 class TfrxComponent;
 

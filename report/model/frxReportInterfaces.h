@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class TfrxComponent;
 class TfrxReport;
@@ -110,6 +111,20 @@ public:
     virtual bool Terminated() const = 0;
 };
 
+// ---- Parts kept with each report for the libraries above ----------------------------------
+
+// A library above the model may keep something of its own with every report
+// (the views keep the text layout object of the report's memos there). It
+// adds a maker once at start-up; each report made afterwards makes one part
+// per maker when it is created and destroys its parts after its objects.
+class TfrxReportPart
+{
+public:
+    virtual ~TfrxReportPart() = default;
+};
+
+using TfrxReportPartMaker = std::function<std::unique_ptr<TfrxReportPart>(TfrxReport *)>;
+
 // ---- Factories -------------------------------------------------------------------------
 
 struct TfrxReportServices
@@ -121,6 +136,10 @@ struct TfrxReportServices
     // the window itself for modeless ones.
     std::function<TfrxReportPreviewWindow *(TfrxReport *)> CreatePreviewWindow;
     std::function<std::unique_ptr<TfrxReportProgressWindow>(TfrxReport *)> CreateProgressWindow;
+    // Part makers by the name of the library that added them (adding again
+    // under the same name replaces), made in the order first added.
+    QList<std::pair<QString, TfrxReportPartMaker>> PartMakers;
+    void AddPartMaker(const QString &Name, TfrxReportPartMaker Maker);
 };
 
 TfrxReportServices &frxReportServices();

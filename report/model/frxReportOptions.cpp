@@ -1,11 +1,11 @@
-#include "frxReportOptions.h"
+#include "report/model/frxReportOptions.h"
 
 #include <QBuffer>
 #include <QDateTime>
 #include <QImageReader>
 
-#include "frxPages.h" // frxStringListText
-#include "frxRes.h"
+#include "common/frxRes.h"
+#include "report/model/frxPages.h" // frxStringListText
 
 const TfrxEnumType &frxSilentModeType()
 {

@@ -14,9 +14,9 @@
 
 #include <cstdint>
 
-#include "frxClassDecl.h"
-#include "frxPrintTypes.h"
-#include "frxUtils.h"
+#include "common/frxUtils.h"
+#include "platform/frxPrintTypes.h"
+#include "report/model/frxClassDecl.h"
 
 class TfrxComponent;
 

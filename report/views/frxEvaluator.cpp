@@ -1,4 +1,4 @@
-#include "frxEvaluator.h"
+#include "report/views/frxEvaluator.h"
 
 #include <QHash>
 #include <QMutex>

@@ -1,8 +1,8 @@
-#include "frxGraphicUtils.h"
+#include "report/views/frxGraphicUtils.h"
 
-#include "frxCanvasFonts.h"
-#include "frxCanvasQt.h"
-#include "frxFont.h"
+#include "platform/frxCanvasFonts.h"
+#include "platform/frxCanvasQt.h"
+#include "report/model/frxFont.h"
 
 #include <QMutex>
 #include <algorithm>

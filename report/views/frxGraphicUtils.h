@@ -9,8 +9,8 @@
 // One TfrxDrawText serves many memos; every set-up, measurement and drawing of
 // one memo happens under the global lock GraphCS (Lock/Unlock).
 
-#include "frxCanvas.h"
-#include "frxColor.h"
+#include "platform/frxCanvas.h"
+#include "platform/frxColor.h"
 
 #include <QRecursiveMutex>
 #include <QRect>

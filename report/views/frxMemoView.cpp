@@ -1,4 +1,4 @@
-#include "frxMemoView.h"
+#include "report/views/frxMemoView.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -10,13 +10,13 @@
 #include <cmath>
 #include <limits>
 
-#include "frxCanvas.h"
-#include "frxEvaluator.h"
-#include "frxFormat.h"
-#include "frxRes.h"
-#include "frxUtils.h"
-#include "frxXML.h"
-#include "frxXMLSerializer.h"
+#include "common/frxFormat.h"
+#include "common/frxRes.h"
+#include "common/frxUtils.h"
+#include "common/frxXML.h"
+#include "platform/frxCanvas.h"
+#include "report/model/frxXMLSerializer.h"
+#include "report/views/frxEvaluator.h"
 
 // ---- Enumerations ------------------------------------------------------------------
 
@@ -195,6 +195,7 @@ bool replaceMarker(QString &s, QLatin1StringView marker, const QString &by)
 // What text objects use of the report object (frxMemoViewReport.cpp).
 void frxMemoPublishReportValue(TfrxComponent *Report, const QVariant &Value);
 bool frxMemoFindReportStyle(TfrxComponent *Report, const QString &Name, TColor &Color, const TFont *&Font);
+void frxMemoAddReportPart();
 
 namespace {
 
@@ -598,6 +599,7 @@ void frxRegisterMemoClasses()
     r.Register(TfrxCustomMemoView::StaticClassInfo());
     r.Register(TfrxSysMemoView::StaticClassInfo());
     r.Register(TfrxHighlight::StaticClassInfo());
+    frxMemoAddReportPart();
 }
 
 // ---- TfrxCustomMemoView: life -----------------------------------------------------------

@@ -20,12 +20,12 @@
 
 #include <memory>
 
-#include "frxCollections.h"
-#include "frxFont.h"
-#include "frxFrames.h"
-#include "frxGraphicUtils.h"
-#include "frxUnicodeUtils.h"
-#include "frxViews.h"
+#include "common/frxUnicodeUtils.h"
+#include "report/model/frxCollections.h"
+#include "report/model/frxFont.h"
+#include "report/model/frxFrames.h"
+#include "report/views/frxGraphicUtils.h"
+#include "report/views/frxViews.h"
 
 class TfrxExpressionEvaluator;
 

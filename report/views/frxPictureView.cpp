@@ -1,4 +1,4 @@
-#include "frxPictureView.h"
+#include "report/views/frxPictureView.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -7,10 +7,10 @@
 
 #include <algorithm>
 
-#include "frxCanvas.h"
-#include "frxEvaluator.h"
 #include "common/frxRes.h"
 #include "common/frxUtils.h"
+#include "platform/frxCanvas.h"
+#include "report/views/frxEvaluator.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "frxPictures.h"
-#include "frxViews.h"
+#include "report/model/frxPictures.h"
+#include "report/views/frxViews.h"
 
 class QIODevice;
 
@@ -32,6 +32,14 @@ public:
     QString Diff(const TfrxComponent *AComponent) const override;
     QString GetDescription() const override;
     void DefineProperties(TfrxFiler &filer) override;
+    // A report run starts: the picture counts as changed (it goes to the
+    // prepared pages' picture cache once more).
+    void BeforeStartReport() override { FPictureChanged = true; }
+
+    // As a page's background: the picture, stretched to the printable area.
+    const TfrxPicture *BackgroundPicture() const override { return &FPicture; }
+    void SetBackgroundPicture(const TfrxPicture &v) override { SetPicture(v); }
+    void SetStretchedToFit() override { FKeepAspectRatio = false; }
 
     // Loads the picture from a stream (from its start when ResetStreamPos,
     // else from its position): an 8-byte BLOB header (words 1 and 256, a

@@ -1,8 +1,8 @@
-#include "frxSubreport.h"
+#include "report/views/frxSubreport.h"
 
-#include "frxCanvas.h"
-#include "frxPages.h"
 #include "common/frxRes.h"
+#include "platform/frxCanvas.h"
+#include "report/model/frxPages.h"
 
 FRX_IMPLEMENT_COMPONENT(TfrxSubreport, TfrxView)
 void TfrxSubreport::DeclareProperties(TfrxDeclare<TfrxSubreport> &d)

@@ -4,7 +4,7 @@
 // drawn only in a designer-like view of the definition (a grey box with its
 // name); the engine prints the embedded page in its place.
 
-#include "frxViews.h"
+#include "report/views/frxViews.h"
 
 class TfrxReportPage;
 

@@ -1,10 +1,9 @@
-#include "frxPictureView.h"
-#include "frxSubreport.h"
-#include "frxViews.h"
+#include "report/views/frxPictureView.h"
+#include "report/views/frxSubreport.h"
+#include "report/views/frxViews.h"
 
 void frxRegisterViewClasses()
 {
-    frxRegisterFrameClasses();
     TfrxClassRegistry &r = TfrxClassRegistry::Instance();
     r.Register(TfrxPictureView::StaticClassInfo());
     r.Register(TfrxShapeView::StaticClassInfo());

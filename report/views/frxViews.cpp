@@ -1,16 +1,16 @@
-#include "frxViews.h"
+#include "report/views/frxViews.h"
 
 #include <QRect>
 
 #include <algorithm>
 #include <cmath>
 
-#include "frxCanvas.h"
-#include "frxEvaluator.h"
-#include "frxPages.h"
 #include "common/frxRes.h"
 #include "common/frxXML.h"
-#include "report/storage/frxXMLSerializer.h"
+#include "platform/frxCanvas.h"
+#include "report/model/frxPages.h"
+#include "report/model/frxXMLSerializer.h"
+#include "report/views/frxEvaluator.h"
 
 namespace {
 

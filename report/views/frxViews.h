@@ -14,9 +14,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "frxComponent.h"
-#include "frxFrames.h"
-#include "frxPages.h" // TfrxDataSetLink
+#include "report/model/frxComponent.h"
+#include "report/model/frxFrames.h"
+#include "report/model/frxPages.h" // TfrxDataSetLink
+#include "report/model/frxViewInterfaces.h"
 
 class TfrxCanvas;
 class TfrxExpressionEvaluator;
@@ -66,12 +67,22 @@ public:
 
 // ---- TfrxView --------------------------------------------------------------------
 
-class TfrxView : public TfrxReportComponent
+class TfrxView : public TfrxReportComponent, public TfrxFilledView, public TfrxBackgroundView
 {
     FRX_DECLARE_CLASS(TfrxView, TfrxReportComponent)
 public:
     explicit TfrxView(TfrxComponent *AOwner);
     ~TfrxView() override;
+
+    // ---- What model objects holding a view ask of it ------------------------
+    void SetViewFill(const TfrxCustomFill *v) override { SetFill(v); }
+    TColor BackgroundColor() const override { return Color(); }
+    void SetBackgroundColor(TColor v) override { SetColor(v); }
+    TfrxFrame *BackgroundFrame() const override { return Frame(); }
+    // A plain view shows no picture.
+    const TfrxPicture *BackgroundPicture() const override { return nullptr; }
+    void SetBackgroundPicture(const TfrxPicture &v) override { (void)v; }
+    void SetStretchedToFit() override {}
 
     // ---- Drawing -------------------------------------------------------------
     // BeginDraw, DrawBackground, DrawFrame.

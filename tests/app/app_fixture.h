@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "frxTestPrompts.h"
-#include "main.h"
+#include "app/main.h"
+#include "tests/support/frxTestPrompts.h"
 
 class CertificateWindowTest : public ::testing::Test
 {

@@ -6,10 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "app_fixture.h"
-#include "frxIniFile.h"
-#include "frxTestFiles.h"
-#include "vodfile.h"
+#include "app/vodfile.h"
+#include "platform/frxIniFile.h"
+#include "tests/app/app_fixture.h"
+#include "tests/support/frxTestFiles.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "frxComponent.h"
-#include "frxMemoView.h"
-#include "frxReport.h"
-#include "layouts.h"
+#include "app/layouts.h"
+#include "report/model/frxComponent.h"
+#include "report/model/frxReport.h"
+#include "report/views/frxMemoView.h"
 
 namespace {
 

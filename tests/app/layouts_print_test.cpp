@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "frxCupsFixture.h"
+#include "tests/support/frxCupsFixture.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
-#include "app_fixture.h"
-#include "frxMemoView.h"
-#include "frxPages.h"
-#include "frxPictureView.h"
-#include "frxReport.h"
-#include "layouts.h"
+#include "app/layouts.h"
+#include "report/model/frxPages.h"
+#include "report/model/frxReport.h"
+#include "report/views/frxMemoView.h"
+#include "report/views/frxPictureView.h"
+#include "tests/app/app_fixture.h"
 
 inline void PrintTo(const QString &s, std::ostream *os)
 {

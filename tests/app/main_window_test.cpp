@@ -12,8 +12,8 @@
 #include <QSplitter>
 #include <QTabWidget>
 
-#include "app_fixture.h"
-#include "picture.h"
+#include "app/picture.h"
+#include "tests/app/app_fixture.h"
 
 namespace {
 

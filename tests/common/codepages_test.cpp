@@ -1,6 +1,6 @@
 // 8-bit code page conversion.
-#include "frxCodePages.h"
-#include "frxErrors.h"
+#include "common/frxCodePages.h"
+#include "common/frxErrors.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // from their grammars, with the English settings pinned.
 #include <gtest/gtest.h>
 
-#include "frxFormat.h"
-#include "frxUtils.h"
+#include "common/frxFormat.h"
+#include "common/frxUtils.h"
 
 namespace {
 

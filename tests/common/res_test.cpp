@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include "frxRes.h"
-#include "frxUtils.h"
-#include "frxXML.h"
+#include "common/frxRes.h"
+#include "common/frxUtils.h"
+#include "common/frxXML.h"
 
 namespace {
 

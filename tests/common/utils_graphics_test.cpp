@@ -4,8 +4,8 @@
 #include <QPicture>
 #include <gtest/gtest.h>
 
-#include "frxCanvasQt.h"
-#include "frxUtils.h"
+#include "common/frxUtils.h"
+#include "platform/frxCanvasQt.h"
 
 namespace {
 

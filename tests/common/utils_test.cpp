@@ -7,9 +7,9 @@
 #include <chrono>
 #include <gtest/gtest.h>
 
-#include "frxFormat.h"
-#include "frxTestPrompts.h"
-#include "frxUtils.h"
+#include "common/frxFormat.h"
+#include "common/frxUtils.h"
+#include "tests/support/frxTestPrompts.h"
 
 namespace {
 

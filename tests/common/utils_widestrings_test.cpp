@@ -4,9 +4,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "frxCodePages.h"
-#include "frxErrors.h"
-#include "frxUnicodeUtils.h"
+#include "common/frxCodePages.h"
+#include "common/frxErrors.h"
+#include "common/frxUnicodeUtils.h"
 
 namespace {
 

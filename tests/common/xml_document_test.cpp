@@ -1,6 +1,6 @@
 // Reading and writing XML documents, attribute editing and the element tree.
-#include "frxCodePages.h"
-#include "xml_testutil.h"
+#include "common/frxCodePages.h"
+#include "tests/common/xml_testutil.h"
 
 #include <gtest/gtest.h>
 

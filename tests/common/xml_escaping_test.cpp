@@ -1,5 +1,5 @@
 // Escaping of attribute values and the text of values.
-#include "frxXML.h"
+#include "common/frxXML.h"
 
 #include <QDate>
 #include <QLocale>

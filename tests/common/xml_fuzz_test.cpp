@@ -1,7 +1,7 @@
 // Truncated and mutated documents: the reader either reads them or raises an
 // error, never crashes or hangs, and what it read can be written again.
-#include "frxCodePages.h"
-#include "xml_testutil.h"
+#include "common/frxCodePages.h"
+#include "tests/common/xml_testutil.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // Lazy loading: unloadable elements, the backing stream, the temporary file
 // and saving to a file.
-#include "frxCodePages.h"
-#include "xml_testutil.h"
+#include "common/frxCodePages.h"
+#include "tests/common/xml_testutil.h"
 
 #include <QDir>
 #include <QFile>

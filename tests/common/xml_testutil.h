@@ -2,7 +2,7 @@
 
 // Helpers shared by the XML document tests.
 
-#include "frxXML.h"
+#include "common/frxXML.h"
 
 #include <QBuffer>
 #include <QByteArray>

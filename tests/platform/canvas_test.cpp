@@ -2,8 +2,8 @@
 // text placement, rotation, clipping and the recording of text runs.
 #include <gtest/gtest.h>
 
-#include "frxCanvasFonts.h"
-#include "frxCanvasQt.h"
+#include "platform/frxCanvasFonts.h"
+#include "platform/frxCanvasQt.h"
 
 #include <QPicture>
 

@@ -5,10 +5,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "frxTestFiles.h"
+#include "tests/support/frxTestFiles.h"
 #include <sys/stat.h>
 
-#include "frxIniFile.h"
+#include "platform/frxIniFile.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "frxPrompts.h"
-#include "frxTestPrompts.h"
+#include "platform/frxPrompts.h"
+#include "tests/support/frxTestPrompts.h"
 
 TEST(Prompts, DefaultExtension)
 {

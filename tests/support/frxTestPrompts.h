@@ -21,7 +21,7 @@
 #include <optional>
 #include <vector>
 
-#include "frxPrompts.h"
+#include "platform/frxPrompts.h"
 
 class TfrxTestPrompts : public TfrxPrompts
 {

@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
-#include "frxFonts.h"
+#include "platform/frxFonts.h"
 
 int main(int argc, char **argv)
 {

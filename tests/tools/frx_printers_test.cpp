@@ -3,8 +3,8 @@
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
-#include "frxCupsFixture.h"
-#include "frxToolRun.h"
+#include "tests/support/frxCupsFixture.h"
+#include "tests/support/frxToolRun.h"
 
 TEST(FrxPrinters, NoServerShowsTheVirtualPrinter)
 {

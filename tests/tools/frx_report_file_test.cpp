@@ -4,9 +4,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "frxTestFiles.h"
+#include "tests/support/frxTestFiles.h"
 
-#include "frxToolRun.h"
+#include "tests/support/frxToolRun.h"
 
 namespace {
 

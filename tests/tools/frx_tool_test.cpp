@@ -1,7 +1,7 @@
 // The frx command-line tool, run as a separate process.
 #include <gtest/gtest.h>
 
-#include "frxToolRun.h"
+#include "tests/support/frxToolRun.h"
 
 
 TEST(FrxTool, VersionAndHelp)

@@ -14,13 +14,13 @@
 #include <cmath>
 #include <memory>
 
-#include "frxCanvasQt.h"
-#include "frxCommands.h"
-#include "frxComponent.h"
-#include "frxDefinitionFile.h"
-#include "frxPages.h"
-#include "frxPictureView.h"
-#include "frxPrinter.h"
+#include "platform/frxCanvasQt.h"
+#include "report/model/frxComponent.h"
+#include "report/model/frxPages.h"
+#include "report/print/frxPrinter.h"
+#include "report/views/frxPictureView.h"
+#include "tools/frx/frxCommands.h"
+#include "tools/frx/frxDefinitionFile.h"
 
 namespace {
 

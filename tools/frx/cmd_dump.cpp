@@ -2,10 +2,10 @@
 // object: depth, class, name ("-" when it has none), left, top, width, height.
 #include <QTextStream>
 
-#include "frxCommands.h"
-#include "frxComponent.h"
-#include "frxDefinitionFile.h"
-#include "frxXMLSerializer.h"
+#include "report/model/frxComponent.h"
+#include "report/model/frxXMLSerializer.h"
+#include "tools/frx/frxCommands.h"
+#include "tools/frx/frxDefinitionFile.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // frx printers: the installed printers with their papers and bins.
-#include "frxCommands.h"
-#include "frxPrinter.h"
+#include "report/print/frxPrinter.h"
+#include "tools/frx/frxCommands.h"
 
 #include <QTextStream>
 

@@ -1,9 +1,9 @@
 // frx resave IN.fr3 OUT.fr3: load a report definition and save it again.
 #include <QTextStream>
 
-#include "frxCommands.h"
-#include "frxComponent.h"
-#include "frxDefinitionFile.h"
+#include "report/model/frxComponent.h"
+#include "tools/frx/frxCommands.h"
+#include "tools/frx/frxDefinitionFile.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "frxCommands.h"
-#include "frxFonts.h"
+#include "platform/frxFonts.h"
+#include "tools/frx/frxCommands.h"
 
 QList<const TfrxCommand *> &frxCommands()
 {

@@ -1,8 +1,8 @@
 #include <QTextStream>
 
-#include "frxCommands.h"
-#include "frxComponent.h"
-#include "frxDefinitionFile.h"
+#include "report/model/frxComponent.h"
+#include "tools/frx/frxCommands.h"
+#include "tools/frx/frxDefinitionFile.h"
 
 std::unique_ptr<TfrxComponent> frxCommandLoadDefinition(const QString &fileName, QTextStream &err, bool &hadErrors)
 {

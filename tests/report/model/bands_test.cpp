@@ -11,9 +11,9 @@
 #include <functional>
 #include <memory>
 
-#include "frxBands.h"
-#include "frxCanvasQt.h"
-#include "frxPages.h"
+#include "platform/frxCanvasQt.h"
+#include "report/model/frxBands.h"
+#include "report/model/frxPages.h"
 #include "report/views/frxMemoView.h"
 
 namespace {
@@ -608,7 +608,7 @@ TEST(BandFill, CreateFillMemo)
             EXPECT_EQ(band->Objects(), (QList<TfrxComponent *>{m1, m2}));
             continue;
         }
-        TfrxMemoView *fm = band->FillMemo();
+        TfrxMemoView *fm = frx_cast<TfrxMemoView>(band->FillMemo());
         ASSERT_NE(fm, nullptr);
         EXPECT_EQ(fm->Parent(), band);
         // First, under the band's own objects, which keep their order.
@@ -634,7 +634,7 @@ TEST(BandFill, FillMemoIsMadeOnceAndFollowsTheBand)
     band->FillGap().SetRight(5);
     band->FillGap().SetBottom(7);
     band->CreateFillMemo();
-    TfrxMemoView *fm = band->FillMemo();
+    TfrxMemoView *fm = frx_cast<TfrxMemoView>(band->FillMemo());
     ASSERT_NE(fm, nullptr);
     // The gaps inset each side by their own amount.
     EXPECT_DOUBLE_EQ(fm->Left(), 3);

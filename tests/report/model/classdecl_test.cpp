@@ -2,7 +2,7 @@
 // lookup, accessors through the real setters, and the generic Assign.
 #include <gtest/gtest.h>
 
-#include "frxFont.h"
+#include "report/model/frxFont.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <thread>
 
-#include "tree_fixture.h"
+#include "tests/report/model/tree_fixture.h"
 
 TEST(ReportComponent, BeforePrintAfterPrintRestoreBounds)
 {

@@ -2,9 +2,9 @@
 // component by such a name, and the rectangle builder.
 #include <gtest/gtest.h>
 
-#include "frxComponentUtils.h"
-#include "frxPages.h"
-#include "frxReport.h"
+#include "report/model/frxComponentUtils.h"
+#include "report/model/frxPages.h"
+#include "report/model/frxReport.h"
 
 TEST(ComponentUtils, RectKeepsItsEdges)
 {

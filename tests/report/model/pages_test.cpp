@@ -8,10 +8,10 @@
 
 #include <memory>
 
-#include "frxBands.h"
-#include "frxPages.h"
-#include "frxCanvasQt.h"
-#include "report/preview/frxPrinter.h"
+#include "platform/frxCanvasQt.h"
+#include "report/model/frxBands.h"
+#include "report/model/frxPages.h"
+#include "report/print/frxPrinter.h"
 
 namespace {
 

@@ -10,15 +10,15 @@
 
 #include <gtest/gtest.h>
 
-#include "frxBands.h"
-#include "frxGraphicUtils.h"
-#include "frxIniFile.h"
-#include "frxMemoView.h"
-#include "frxPages.h"
-#include "frxRegistration.h"
-#include "frxReport.h"
-#include "frxSettings.h"
-#include "frxTestPrompts.h"
+#include "platform/frxIniFile.h"
+#include "platform/frxSettings.h"
+#include "report/frxRegistration.h"
+#include "report/model/frxBands.h"
+#include "report/model/frxPages.h"
+#include "report/model/frxReport.h"
+#include "report/views/frxGraphicUtils.h"
+#include "report/views/frxMemoView.h"
+#include "tests/support/frxTestPrompts.h"
 
 // Readable failure output for texts.
 inline void PrintTo(const QString &s, std::ostream *os)

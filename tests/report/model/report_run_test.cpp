@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "frxBands.h"
-#include "frxPages.h"
-#include "frxRegistration.h"
-#include "frxReport.h"
-#include "frxTestPrompts.h"
+#include "report/frxRegistration.h"
+#include "report/model/frxBands.h"
+#include "report/model/frxPages.h"
+#include "report/model/frxReport.h"
+#include "tests/support/frxTestPrompts.h"
 
 inline void PrintTo(const QString &s, std::ostream *os)
 {

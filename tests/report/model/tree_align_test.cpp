@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "tree_fixture.h"
+#include "tests/report/model/tree_fixture.h"
 
 namespace {
 

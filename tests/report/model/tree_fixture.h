@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "frxComponent.h"
+#include "report/model/frxComponent.h"
 
 namespace {
 

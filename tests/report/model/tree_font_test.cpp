@@ -1,7 +1,7 @@
 // Font inheritance down the tree.
 #include <gtest/gtest.h>
 
-#include "tree_fixture.h"
+#include "tests/report/model/tree_fixture.h"
 
 TEST(ComponentFont, ChildFollowsParentUntilItsOwnFontIsSet)
 {

@@ -2,7 +2,7 @@
 // folding, and generated unique names.
 #include <gtest/gtest.h>
 
-#include "tree_fixture.h"
+#include "tests/report/model/tree_fixture.h"
 
 TEST(ComponentNames, DuplicateInTheReportIsRefused)
 {

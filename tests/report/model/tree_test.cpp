@@ -2,7 +2,7 @@
 // page/report queries, absolute positions, clearing and destruction.
 #include <gtest/gtest.h>
 
-#include "tree_fixture.h"
+#include "tests/report/model/tree_fixture.h"
 
 namespace {
 

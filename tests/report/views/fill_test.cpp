@@ -2,8 +2,8 @@
 // pixel; their difference texts; kind changes.
 #include <gtest/gtest.h>
 
-#include "frxFrames.h"
-#include "view_fixture.h"
+#include "report/model/frxFrames.h"
+#include "tests/report/views/view_fixture.h"
 
 using frxtest::px;
 using frxtest::render;

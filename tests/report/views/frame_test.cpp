@@ -2,10 +2,10 @@
 // stored form of lines and the difference texts.
 #include <gtest/gtest.h>
 
-#include "frxComponent.h"
-#include "frxFrames.h"
-#include "frxXMLSerializer.h"
-#include "view_fixture.h"
+#include "report/model/frxComponent.h"
+#include "report/model/frxFrames.h"
+#include "report/model/frxXMLSerializer.h"
+#include "tests/report/views/view_fixture.h"
 
 using frxtest::px;
 using frxtest::render;

@@ -2,8 +2,8 @@
 // palette variants and the difference text.
 #include <gtest/gtest.h>
 
-#include "frxViews.h"
-#include "view_fixture.h"
+#include "report/views/frxViews.h"
+#include "tests/report/views/view_fixture.h"
 
 using frxtest::px;
 using frxtest::render;

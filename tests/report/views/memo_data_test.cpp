@@ -6,9 +6,9 @@
 #include <QDate>
 #include <QElapsedTimer>
 
-#include "frxCanvasQt.h"
-#include "frxMemoView.h"
-#include "memo_fixture.h"
+#include "platform/frxCanvasQt.h"
+#include "report/views/frxMemoView.h"
+#include "tests/report/views/memo_fixture.h"
 
 namespace {
 

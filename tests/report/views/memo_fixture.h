@@ -10,10 +10,10 @@
 
 #include <ostream>
 
-#include "frxErrors.h"
-#include "frxEvaluator.h"
-#include "frxFormat.h"
-#include "frxMemoView.h"
+#include "common/frxErrors.h"
+#include "common/frxFormat.h"
+#include "report/views/frxEvaluator.h"
+#include "report/views/frxMemoView.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }

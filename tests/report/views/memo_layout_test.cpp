@@ -8,12 +8,12 @@
 #include <atomic>
 #include <thread>
 
-#include "frxCanvasQt.h"
-#include "frxMemoView.h"
-#include "frxReport.h"
-#include "frxReportCollections.h"
-#include "frxXMLSerializer.h"
-#include "memo_fixture.h"
+#include "platform/frxCanvasQt.h"
+#include "report/model/frxReport.h"
+#include "report/model/frxReportCollections.h"
+#include "report/model/frxXMLSerializer.h"
+#include "report/views/frxMemoView.h"
+#include "tests/report/views/memo_fixture.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "frxPictureView.h"
-#include "frxUtils.h"
-#include "frxXMLSerializer.h"
-#include "view_fixture.h"
+#include "common/frxUtils.h"
+#include "report/model/frxXMLSerializer.h"
+#include "report/views/frxPictureView.h"
+#include "tests/report/views/view_fixture.h"
 
 using frxtest::px;
 using frxtest::render;

@@ -3,10 +3,10 @@
 // QImage), not on screenshots.
 #include <gtest/gtest.h>
 
-#include "frxCanvasFonts.h"
-#include "frxCanvasQt.h"
-#include "frxFont.h"
-#include "frxGraphicUtils.h"
+#include "platform/frxCanvasFonts.h"
+#include "platform/frxCanvasQt.h"
+#include "report/model/frxFont.h"
+#include "report/views/frxGraphicUtils.h"
 
 #include <QThread>
 #include <cmath>

@@ -12,9 +12,9 @@
 #include <functional>
 #include <ostream>
 
-#include "frxCanvasQt.h"
-#include "frxColor.h"
-#include "frxEvaluator.h"
+#include "platform/frxCanvasQt.h"
+#include "platform/frxColor.h"
+#include "report/views/frxEvaluator.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }

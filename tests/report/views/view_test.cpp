@@ -7,13 +7,13 @@
 
 #include <memory>
 
-#include "frxFrames.h"
-#include "frxPages.h"
-#include "frxPictureView.h"
-#include "frxSubreport.h"
-#include "frxViews.h"
-#include "frxXMLSerializer.h"
-#include "view_fixture.h"
+#include "report/model/frxFrames.h"
+#include "report/model/frxPages.h"
+#include "report/model/frxXMLSerializer.h"
+#include "report/views/frxPictureView.h"
+#include "report/views/frxSubreport.h"
+#include "report/views/frxViews.h"
+#include "tests/report/views/view_fixture.h"
 
 using frxtest::px;
 using frxtest::render;

@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "frxClassDecl.h"
-#include "frxColor.h"
+#include "platform/frxColor.h"
+#include "report/model/frxClassDecl.h"
 
 class TfrxCanvas;
 

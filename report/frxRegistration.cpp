@@ -1,9 +1,10 @@
-#include "frxRegistration.h"
+#include "report/frxRegistration.h"
 
 #include <mutex>
 
-#include "frxPages.h"
-#include "frxReport.h"
+#include "report/model/frxFrames.h"
+#include "report/model/frxPages.h"
+#include "report/model/frxReport.h"
 #include "report/views/frxMemoView.h"
 #include "report/views/frxViews.h"
 
@@ -13,6 +14,7 @@ void frxRegisterReportClasses()
     std::call_once(once, [] {
         // One line per subsystem, each calling that subsystem's own
         // registration function (declared in its header).
+        frxRegisterFrameClasses();
         frxRegisterPageAndBandClasses();
         frxRegisterReportClass();
         frxRegisterViewClasses();

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "frxClassDecl.h"
+#include "report/model/frxClassDecl.h"
 
 enum : std::uint8_t {
     frxPropDataInt8 = 2,

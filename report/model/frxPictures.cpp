@@ -1,4 +1,4 @@
-#include "frxPictures.h"
+#include "report/model/frxPictures.h"
 
 #include <QBuffer>
 #include <QFileInfo>

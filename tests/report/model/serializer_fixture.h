@@ -10,10 +10,10 @@
 #include <QBuffer>
 #include <QString>
 
-#include "frxCollections.h"
-#include "frxComponent.h"
-#include "frxXML.h"
-#include "frxXMLSerializer.h"
+#include "common/frxXML.h"
+#include "report/model/frxCollections.h"
+#include "report/model/frxComponent.h"
+#include "report/model/frxXMLSerializer.h"
 
 #include <ostream>
 

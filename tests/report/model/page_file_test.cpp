@@ -3,8 +3,8 @@
 // same page. The page class is reached through the class registry.
 #include <gtest/gtest.h>
 
-#include "frxRegistration.h"
-#include "serializer_fixture.h"
+#include "report/frxRegistration.h"
+#include "tests/report/model/serializer_fixture.h"
 
 using namespace frxtest;
 

@@ -1,4 +1,4 @@
-#include "frxPropData.h"
+#include "report/model/frxPropData.h"
 
 #include <QtEndian>
 

@@ -1,4 +1,4 @@
-#include "frxPaperSizes.h"
+#include "report/print/frxPaperSizes.h"
 
 const TfrxPaperInfo PaperInfo[frxPaperCount] = {
     {1, 2159, 2794, "Letter"},

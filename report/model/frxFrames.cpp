@@ -1,4 +1,4 @@
-#include "frxFrames.h"
+#include "report/model/frxFrames.h"
 
 #include <QRect>
 
@@ -6,9 +6,9 @@
 #include <cmath>
 #include <limits>
 
-#include "frxCanvas.h"
-#include "frxComponent.h"
-#include "report/storage/frxXMLSerializer.h"
+#include "platform/frxCanvas.h"
+#include "report/model/frxComponent.h"
+#include "report/model/frxXMLSerializer.h"
 
 // ---- Helpers --------------------------------------------------------------------------
 

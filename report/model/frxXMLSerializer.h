@@ -13,7 +13,7 @@
 
 #include <functional>
 
-#include "frxClassDecl.h"
+#include "report/model/frxClassDecl.h"
 
 class QIODevice;
 class TfrxComponent;

@@ -2,8 +2,8 @@
 // cups-pdf queue and a recording queue, print to file, abort and failures.
 #include <gtest/gtest.h>
 
-#include "frxCupsFixture.h"
-#include "frxPrinter.h"
+#include "report/print/frxPrinter.h"
+#include "tests/support/frxCupsFixture.h"
 
 #include <QApplication>
 #include <QComboBox>

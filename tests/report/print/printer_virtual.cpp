@@ -2,7 +2,7 @@
 // server.
 #include <gtest/gtest.h>
 
-#include "frxPrinter.h"
+#include "report/print/frxPrinter.h"
 
 #include <QSet>
 

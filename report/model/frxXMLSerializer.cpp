@@ -1,6 +1,6 @@
-#include "frxXMLSerializer.h"
+#include "report/model/frxXMLSerializer.h"
 
-#include "frxComponentUtils.h"
+#include "report/model/frxComponentUtils.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -10,14 +10,14 @@
 #include <cmath>
 #include <limits>
 
-#include "frxCodePages.h"
-#include "frxCollections.h"
-#include "frxComponent.h"
-#include "frxErrors.h"
-#include "frxPropData.h"
-#include "frxXML.h"
-#include "frxUtils.h"
-#include "frxFormat.h"
+#include "common/frxCodePages.h"
+#include "common/frxErrors.h"
+#include "common/frxFormat.h"
+#include "common/frxUtils.h"
+#include "common/frxXML.h"
+#include "report/model/frxCollections.h"
+#include "report/model/frxComponent.h"
+#include "report/model/frxPropData.h"
 
 // ---- Floats --------------------------------------------------------------------
 

@@ -1,12 +1,12 @@
-#include "frxDefinitionFile.h"
+#include "tools/frx/frxDefinitionFile.h"
 
 #include <QFile>
 #include <QSaveFile>
 
-#include "frxComponent.h"
-#include "frxRegistration.h"
-#include "frxXML.h"
-#include "frxXMLSerializer.h"
+#include "common/frxXML.h"
+#include "report/frxRegistration.h"
+#include "report/model/frxComponent.h"
+#include "report/model/frxXMLSerializer.h"
 
 std::unique_ptr<TfrxComponent> frxToolLoadDefinition(const QString &fileName, QStringList &errors)
 {

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <limits>
 
-#include "frxPropData.h"
-#include "frxRegistration.h"
-#include "serializer_fixture.h"
+#include "report/frxRegistration.h"
+#include "report/model/frxPropData.h"
+#include "tests/report/model/serializer_fixture.h"
 
 using namespace frxtest;
 

@@ -1,4 +1,4 @@
-#include "serializer_fixture.h"
+#include "tests/report/model/serializer_fixture.h"
 
 #include <mutex>
 

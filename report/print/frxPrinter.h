@@ -14,9 +14,9 @@
 // down, and its origin is the top-left corner of the printable area, as on a
 // printer's own device.
 
-#include "frxCanvas.h"
-#include "frxPaperSizes.h"
-#include "frxPrintTypes.h"
+#include "platform/frxCanvas.h"
+#include "platform/frxPrintTypes.h"
+#include "report/print/frxPaperSizes.h"
 
 #include <QByteArray>
 #include <QDialog>

@@ -1,9 +1,9 @@
-#include "frxPrinter.h"
+#include "report/print/frxPrinter.h"
 
-#include "frxCanvasQt.h"
-#include "frxCupsBackend.h"
-#include "frxRes.h"
-#include "frxPrintJob.h"
+#include "common/frxRes.h"
+#include "platform/frxCanvasQt.h"
+#include "platform/frxCupsBackend.h"
+#include "platform/frxPrintJob.h"
 
 #include <QApplication>
 #include <QComboBox>
