@@ -81,7 +81,7 @@ Variant fsConvertForType(const Variant &v, TfsVarType typ)
 {
     switch (typ) {
     case fvtInt:
-        if (v.IsInteger())
+        if (v.IsInt32())
             return v;
         if (v.IsNull())
             fsRaise(QStringLiteral("Could not convert variant of type (Null) into type (Integer)"),

@@ -363,8 +363,10 @@ int Variant::ToInt32() const
 
 Variant Variant::ToInteger() const
 {
-    if (FKind == TfsVariantKind::Int32 || FKind == TfsVariantKind::Int64)
+    if (FKind == TfsVariantKind::Int32)
         return *this;
+    if (FKind == TfsVariantKind::Null)
+        RaiseCast(FKind, "Integer");
     return Variant::Int(ToInt64());
 }
 
