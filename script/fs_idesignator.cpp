@@ -98,26 +98,36 @@ void ArgumentValues(TfsDesignatorItem *item, bool macro, Variant *out)
             auto *e = dynamic_cast<TfsCustomExpression *>(a);
             out[j] = Variant(e ? e->Source : QString());
         } else {
-            out[j] = a->GetValue();
+            Variant t;
+            out[j] = a->Eval(t);
         }
     }
 }
 
 // A small array of argument values on the stack when it fits.
-struct ArgBuffer
+class ArgBuffer
 {
-    explicit ArgBuffer(int n)
+public:
+    explicit ArgBuffer(int n) : N(n)
     {
-        if (n > 8) {
-            Heap.resize(std::size_t(n));
-            Data = Heap.data();
-        } else {
-            Data = Local;
-        }
+        Data = n <= 8 ? reinterpret_cast<Variant *>(Local) : static_cast<Variant *>(::operator new(sizeof(Variant) * std::size_t(n)));
+        for (int k = 0; k < n; ++k)
+            new (Data + k) Variant();
     }
-    Variant Local[8];
-    std::vector<Variant> Heap;
+    ~ArgBuffer()
+    {
+        for (int k = 0; k < N; ++k)
+            Data[k].~Variant();
+        if (N > 8)
+            ::operator delete(Data);
+    }
+    ArgBuffer(const ArgBuffer &) = delete;
+    ArgBuffer &operator=(const ArgBuffer &) = delete;
     Variant *Data;
+
+private:
+    int N;
+    alignas(Variant) unsigned char Local[8 * sizeof(Variant)];
 };
 
 Variant CallProc(TfsProcVariable *proc, TfsDesignatorItem *item)

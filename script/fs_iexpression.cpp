@@ -144,6 +144,7 @@ TfsDesignatorNode::TfsDesignatorNode(TfsDesignator *designator)
     : TfsOperandNode(Variant::Null()), FDesignator(designator)
 {
     FVar = designator->Kind == dkVariable && designator->RefItem ? designator->RefItem : designator;
+    FPlain = dynamic_cast<TfsVariable *>(FVar);
     Typ = designator->Typ;
     TypeName = designator->TypeName;
     IsReadOnly = designator->IsReadOnly;

@@ -70,13 +70,19 @@ public:
     TfsDesignator *Designator() const { return FDesignator; }
     // What is read: the variable of a simple variable designator, else the designator.
     TfsCustomVariable *Var() const { return FVar; }
-    const Variant &Eval(Variant &tmp) override { return FVar->Eval(tmp); }
+    const Variant &Eval(Variant &tmp) override
+    {
+        if (FPlain && !FPlain->OnGetVarValue)
+            return *FPlain->Slot();
+        return FVar->Eval(tmp);
+    }
     bool IsPure() const override { return FVar->IsPure(); }
     void SetValue(const Variant &value) override;
 
 private:
     TfsDesignator *FDesignator;
     TfsCustomVariable *FVar;
+    TfsVariable *FPlain = nullptr; // FVar when it is a variable read straight from its storage
 };
 
 class TfsSetNode : public TfsOperandNode

@@ -166,9 +166,12 @@ private:
     enum : std::uint8_t { StTerminated = 1, StExit = 2, StBreak = 4, StContinue = 8 };
     void SetFlag(std::uint8_t f, bool v)
     {
-        if (v)
+        // Only a change takes the locked operation: clearing a flag that is
+        // not set is the common case in every loop and call.
+        const std::uint8_t cur = FState.load(std::memory_order_relaxed);
+        if (v && (cur & f) != f)
             FState.fetch_or(f, std::memory_order_relaxed);
-        else
+        else if (!v && (cur & f))
             FState.fetch_and(std::uint8_t(~f), std::memory_order_relaxed);
     }
     void ClearStatements();

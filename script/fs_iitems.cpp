@@ -257,9 +257,11 @@ struct TfsProcVariable::CallScope
         TfsScript *p = Proc->FProgram;
         // Terminated stays set so that an outer activation of a recursive
         // routine stops too; the next entry clears it.
-        p->SetExitCalled(false);
-        p->SetBreakCalled(false);
-        p->SetContinueCalled(false);
+        if (p->Stopping()) {
+            p->SetExitCalled(false);
+            p->SetBreakCalled(false);
+            p->SetContinueCalled(false);
+        }
         p->IsRunning = OldRunningFlag;
         Proc->FFrame = OldFrame;
         if (Main)
@@ -287,38 +289,68 @@ Variant TfsProcVariable::Run(Variant *frame)
     return IsFunc && FResultSlot >= 0 ? std::move(frame[FResultSlot]) : Variant::Null();
 }
 
+namespace {
+
+// A parameter value as its slot takes it; the common cases without a call.
+inline void StoreArgument(Variant &slot, const Variant &arg, TfsVarType typ)
+{
+    if ((typ == fvtInt && arg.IsInt32()) || typ == fvtVariant || (typ == fvtFloat && arg.IsDouble()))
+        slot = arg;
+    else
+        slot = fsConvertForType(arg, typ);
+}
+
+// The frame of one call: on the native stack when small.
+class CallFrame
+{
+public:
+    explicit CallFrame(const std::vector<Variant> &init) : N(int(init.size()))
+    {
+        P = N <= 8 ? reinterpret_cast<Variant *>(Local) : static_cast<Variant *>(::operator new(sizeof(Variant) * std::size_t(N)));
+        for (int k = 0; k < N; ++k)
+            new (P + k) Variant(init[std::size_t(k)]);
+    }
+    ~CallFrame()
+    {
+        for (int k = 0; k < N; ++k)
+            P[k].~Variant();
+        if (N > 8)
+            ::operator delete(P);
+    }
+    CallFrame(const CallFrame &) = delete;
+    CallFrame &operator=(const CallFrame &) = delete;
+    Variant *P;
+
+private:
+    int N;
+    alignas(Variant) unsigned char Local[8 * sizeof(Variant)];
+};
+
+} // namespace
+
 Variant TfsProcVariable::Call(const Variant *args, int count, std::vector<Variant> *varOut)
 {
     fsCheckStack();
-    const int n = int(FSlotInit.size());
-    Variant local[8];
-    std::unique_ptr<Variant[]> heap;
-    Variant *frame = local;
-    if (n > 8) {
-        heap.reset(new Variant[std::size_t(n)]);
-        frame = heap.get();
-    }
-    for (int k = 0; k < n; ++k)
-        frame[k] = FSlotInit[std::size_t(k)];
+    CallFrame frame(FSlotInit);
     const int params = Count();
     for (int i = 0; i < params; ++i) {
         TfsParamItem *p = Params(i);
         if (p->FrameProc() != this)
             continue;
-        Variant &slot = frame[p->FrameSlot()];
+        Variant &slot = frame.P[p->FrameSlot()];
         if (i < count)
-            slot = fsConvertForType(args[i], p->Typ);
+            StoreArgument(slot, args[i], p->Typ);
         else if (p->IsOptional)
             slot = p->DefValue;
         else
             slot = fsConvertForType(p->StaticValue(), p->Typ);
     }
-    Variant result = Run(frame);
+    Variant result = Run(frame.P);
     if (varOut) {
         varOut->resize(std::size_t(params));
         for (int i = 0; i < params; ++i) {
             TfsParamItem *p = Params(i);
-            (*varOut)[std::size_t(i)] = p->FrameProc() == this ? frame[p->FrameSlot()] : p->StaticValue();
+            (*varOut)[std::size_t(i)] = p->FrameProc() == this ? frame.P[p->FrameSlot()] : p->StaticValue();
         }
     }
     return result;

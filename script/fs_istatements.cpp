@@ -59,7 +59,7 @@ void TfsAssignmentStmt::Optimize()
     Var = Designator;
     if (Designator->Kind == dkVariable && Designator->RefItem)
         Var = Designator->RefItem;
-    Expr = Expression;
+    Expr = Expression->Node() ? static_cast<TfsCustomVariable *>(Expression->Node()) : Expression;
     if (TfsCustomVariable *single = Expression->SingleItem())
         Expr = single;
     FDirect = nullptr;
@@ -74,6 +74,15 @@ void TfsAssignmentStmt::Execute()
         return;
     Variant t;
     const Variant &v = Expr->Eval(t);
+    if (FDirect) {
+        // Values the variable keeps as they are need no conversion.
+        const TfsVarType typ = FDirect->Typ;
+        if ((typ == fvtInt && v.IsInt32()) || (typ == fvtFloat && v.IsDouble()) ||
+            (typ == fvtString && v.IsString()) || (typ == fvtBool && v.IsBool())) {
+            *FDirect->Slot() = v;
+            return;
+        }
+    }
     Var->SetValue(v);
 }
 
@@ -201,10 +210,10 @@ TfsIfStmt::~TfsIfStmt()
 
 namespace {
 
-bool Truth(TfsCustomVariable *condition)
+bool Truth(TfsExpression *condition)
 {
     Variant t;
-    const Variant &v = condition->Eval(t);
+    const Variant &v = condition->Node()->Eval(t);
     return v.IsBool() ? v.RawBool() : v.ToBool();
 }
 
