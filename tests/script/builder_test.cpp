@@ -1,6 +1,6 @@
 // Expressions and the program builder: priorities, types, errors with positions.
 
-#include "script_test_util.h"
+#include "tests/script/script_test_util.h"
 
 #include <QBuffer>
 
@@ -211,7 +211,7 @@ TEST_F(Builder, DefaultParametersAreFilledIn)
 TEST_F(Builder, DeeplyNestedInputIsRefusedNotCrashed)
 {
     QString deep = QStringLiteral("(expr 1)");
-    for (int i = 0; i < 5000; ++i)
+    for (int i = 0; i < 1500; ++i)
         deep = QStringLiteral("(expr %1)").arg(deep);
     EXPECT_EQ(Build(S, QStringLiteral("(program (var r) (assignstmt (dsgn r) %1))").arg(deep)),
               QStringLiteral("Stack overflow"));

@@ -2,7 +2,7 @@
 // kind, callback properties, methods of both callback styles, indexed and
 // default properties, constructors, casts, Free and events.
 
-#include "script_test_util.h"
+#include "tests/script/script_test_util.h"
 
 #include <memory>
 

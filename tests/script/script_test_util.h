@@ -3,7 +3,7 @@
 // Helpers of the script tests: building and running IL written as
 // s-expressions (script_sexpr.h), and a small library of test functions.
 
-#include "script_sexpr.h"
+#include "tests/script/script_sexpr.h"
 
 #include "script/fs_iinterpreter.h"
 

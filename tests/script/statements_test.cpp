@@ -1,6 +1,6 @@
 // Statements, control flags, procedures and exceptions, built from IL.
 
-#include "script_test_util.h"
+#include "tests/script/script_test_util.h"
 
 #include "script/fs_istatements.h"
 
