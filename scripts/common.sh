@@ -5,7 +5,7 @@ FRX_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev libgl-dev
   zlib1g-dev libjpeg62-turbo-dev libcups2-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev liblua5.4-dev
   fonts-liberation2 fonts-wine
   cups cups-client printer-driver-cups-pdf poppler-utils
 )

@@ -1,0 +1,300 @@
+#include "script/fs_idesignator.h"
+#include "script/fs_iexpression.h"
+#include "script/fs_iilbuilder.h"
+#include "script/fs_iinterpreter.h"
+#include "script/fs_ixml.h"
+
+TfsDesignator::TfsDesignator(TfsScript *program)
+    : TfsCustomVariable(QString(), fvtVariant, QString()), Program(program), MainProg(program)
+{
+    for (TfsScript *s = program; s; s = s->Parent)
+        if (s->MainProg) {
+            MainProg = s;
+            break;
+        }
+    if (program && MainProg)
+        program->UseClassLateBinding = MainProg->UseClassLateBinding;
+}
+
+TfsDesignator::~TfsDesignator() = default;
+
+TfsDesignatorItem *TfsDesignator::AddItem()
+{
+    auto *item = new TfsDesignatorItem;
+    Add(item);
+    return item;
+}
+
+void TfsDesignator::Finalize()
+{
+    const int n = ItemCount();
+    if (n == 0)
+        return;
+    TfsCustomVariable *last = Items(n - 1)->Ref;
+    Typ = last->Typ;
+    TypeName = last->TypeName;
+    IsReadOnly = last->IsReadOnly;
+    if (Typ == fvtConstructor) {
+        Typ = fvtClass;
+        if (n >= 2)
+            TypeName = Items(n - 2)->Ref->TypeName.isEmpty() ? Items(n - 2)->Ref->Name : Items(n - 2)->Ref->TypeName;
+    }
+    TfsCustomVariable *first = Items(0)->Ref;
+    Kind = dkOther;
+    FCallFast = false;
+    if (n == 1 && dynamic_cast<TfsVariable *>(first)) {
+        Kind = dkVariable;
+        RefItem = first;
+    } else if (n == 2 && dynamic_cast<TfsStringVariable *>(first) && Items(1)->ArgCount() == 1) {
+        Kind = dkStringArray;
+        RefItem = first;
+        Ref1 = Items(1)->Arg(0);
+    } else if (n == 2 && dynamic_cast<TfsVariable *>(first) && first->Typ == fvtArray && first->RefItem &&
+               Items(1)->Ref == first->RefItem) {
+        Kind = dkArray;
+        RefItem = first;
+        Ref1 = first->RefItem;
+        Ref2 = Items(1)->Ref;
+    } else if (n == 1 && dynamic_cast<TfsProcVariable *>(first)) {
+        FCallFast = true;
+    }
+}
+
+void TfsDesignator::TakeOver(TfsDesignator *other)
+{
+    TfsItemList::Clear();
+    FItems.swap(other->FItems);
+    Kind = other->Kind;
+    Ref1 = other->Ref1;
+    Ref2 = other->Ref2;
+    RefItem = other->RefItem;
+    Typ = other->Typ;
+    TypeName = other->TypeName;
+    IsReadOnly = other->IsReadOnly;
+    FCallFast = other->FCallFast;
+}
+
+void TfsDesignator::ResolveLateBinding()
+{
+    if (!LateBindingXmlSource)
+        return;
+    TfsILBuilder builder(Program);
+    builder.LateBinding = true;
+    std::unique_ptr<TfsDesignator> d(builder.DoDesignator(LateBindingXmlSource.get(), Program, emNone));
+    TakeOver(d.get());
+    LateBindingXmlSource.reset();
+}
+
+namespace {
+
+// Argument values of a step: for a macro function the source text of each
+// argument expression, else its value.
+void ArgumentValues(TfsDesignatorItem *item, bool macro, Variant *out)
+{
+    const int n = item->ArgCount();
+    for (int j = 0; j < n; ++j) {
+        TfsCustomVariable *a = item->Arg(j);
+        if (macro) {
+            auto *e = dynamic_cast<TfsCustomExpression *>(a);
+            out[j] = Variant(e ? e->Source : QString());
+        } else {
+            Variant t;
+            out[j] = a->Eval(t);
+        }
+    }
+}
+
+// A small array of argument values on the stack when it fits.
+class ArgBuffer
+{
+public:
+    explicit ArgBuffer(int n) : N(n)
+    {
+        Data = n <= 8 ? reinterpret_cast<Variant *>(Local) : static_cast<Variant *>(::operator new(sizeof(Variant) * std::size_t(n)));
+        for (int k = 0; k < n; ++k)
+            new (Data + k) Variant();
+    }
+    ~ArgBuffer()
+    {
+        for (int k = 0; k < N; ++k)
+            Data[k].~Variant();
+        if (N > 8)
+            ::operator delete(Data);
+    }
+    ArgBuffer(const ArgBuffer &) = delete;
+    ArgBuffer &operator=(const ArgBuffer &) = delete;
+    Variant *Data;
+
+private:
+    int N;
+    alignas(Variant) unsigned char Local[8 * sizeof(Variant)];
+};
+
+Variant CallProc(TfsProcVariable *proc, TfsDesignatorItem *item)
+{
+    const int n = item->ArgCount();
+    ArgBuffer args(n);
+    ArgumentValues(item, false, args.Data);
+    bool hasVar = false;
+    for (int j = 0; j < n && j < proc->Count(); ++j)
+        hasVar = hasVar || proc->Params(j)->IsVarParam;
+    if (!hasVar)
+        return proc->Call(args.Data, n);
+    std::vector<Variant> after;
+    Variant result = proc->Call(args.Data, n, &after);
+    // By-reference results go back once the call's frame is gone, so a
+    // recursive call writes into the caller's own variables.
+    for (int j = 0; j < n && j < proc->Count(); ++j)
+        if (proc->Params(j)->IsVarParam)
+            item->Arg(j)->SetValue(after[std::size_t(j)]);
+    return result;
+}
+
+} // namespace
+
+Variant TfsDesignator::Walk(bool writing, const Variant *value)
+{
+    fsCheckStack();
+    Variant running = Variant::Null();
+    TfsCustomVariable *prev = nullptr;
+    const int n = ItemCount();
+    for (int i = 0; i < n; ++i) {
+        TfsDesignatorItem *item = Items(i);
+        TfsCustomVariable *r = item->Ref;
+        const bool last = i == n - 1;
+        if (auto *d = dynamic_cast<TfsDesignator *>(r)) {
+            running = d->GetValue();
+            prev = d;
+            continue;
+        }
+        if (auto *proc = dynamic_cast<TfsProcVariable *>(r)) {
+            running = CallProc(proc, item);
+            prev = proc;
+            continue;
+        }
+        const int params = r->Count();
+        if (params > 0) {
+            const int n = std::min(item->ArgCount(), params);
+            ArgBuffer args(n);
+            ArgumentValues(item, r->IsMacro, args.Data);
+            for (int j = 0; j < n; ++j)
+                r->Params(j)->SetValue(args.Data[j]);
+        }
+        if (auto *h = dynamic_cast<TfsCustomHelper *>(r)) {
+            h->ParentRef = prev;
+            h->ParentValue = running;
+            h->Program = Program;
+        }
+        prev = r;
+        if (last && writing) {
+            r->SetValue(*value);
+        } else {
+            r->NeedResult = last ? NeedResult : true;
+            running = r->GetValue();
+        }
+        for (int j = 0; j < params && j < item->ArgCount(); ++j)
+            if (r->Params(j)->IsVarParam)
+                item->Arg(j)->SetValue(r->Params(j)->StaticValue());
+    }
+    return running;
+}
+
+Variant TfsDesignator::GetValue()
+{
+    ResolveLateBinding();
+    if (FCallFast)
+        return CallProc(static_cast<TfsProcVariable *>(Items(0)->Ref), Items(0));
+    return Walk(false, nullptr);
+}
+
+const Variant &TfsDesignator::Eval(Variant &tmp)
+{
+    tmp = GetValue();
+    return tmp;
+}
+
+void TfsDesignator::SetValue(const Variant &value)
+{
+    ResolveLateBinding();
+    Walk(true, &value);
+}
+
+// ---- string designator ------------------------------------------------------
+
+Variant TfsStringDesignator::GetValue()
+{
+    const QString s = RefItem->GetValue().ToString();
+    const int i = Ref1->GetValue().ToInt32();
+    if (i < 1 || i > s.size())
+        fsRaise(QStringLiteral("String index out of bounds"), "ERangeError");
+    return Variant(QString(s[i - 1]));
+}
+
+void TfsStringDesignator::SetValue(const Variant &value)
+{
+    const int i = Ref1->GetValue().ToInt32();
+    Variant *st = RefItem->Storage();
+    QString s = st->ToString();
+    if (i < 1 || i > s.size())
+        fsRaise(QStringLiteral("String index out of bounds"), "ERangeError");
+    const QString c = value.ToString();
+    s[i - 1] = c.isEmpty() ? QChar(0) : c[0];
+    *st = Variant(std::move(s));
+}
+
+bool TfsStringDesignator::IsPure() const
+{
+    return RefItem->IsPure() && Ref1->IsPure();
+}
+
+// ---- array designator -------------------------------------------------------
+
+int TfsArrayDesignator::Indexes(int *out)
+{
+    TfsDesignatorItem *item = Items(1);
+    const int n = std::min(item->ArgCount(), 3);
+    for (int j = 0; j < n; ++j) {
+        Variant t;
+        const Variant &v = item->Arg(j)->Eval(t);
+        out[j] = v.IsInt32() ? v.RawInt32() : v.ToInt32();
+    }
+    return n;
+}
+
+const Variant &TfsArrayDesignator::Eval(Variant &tmp)
+{
+    int idx[3];
+    const int n = Indexes(idx);
+    const Variant &arr = *RefItem->Storage();
+    const int dims = arr.ArrayDimCount();
+    if (dims > 3) {
+        tmp = Variant::Null();
+        return tmp;
+    }
+    if (dims > n)
+        fsRaise(QStringLiteral("Not enough array indexes"), "ERangeError");
+    return arr.ArrayGet(idx, dims);
+}
+
+void TfsArrayDesignator::SetValue(const Variant &value)
+{
+    int idx[3];
+    const int n = Indexes(idx);
+    Variant *st = RefItem->Storage();
+    const int dims = st->ArrayDimCount();
+    if (dims > 3)
+        return;
+    if (dims > n)
+        fsRaise(QStringLiteral("Not enough array indexes"), "ERangeError");
+    Variant copy = value; // the value may be an element of this very array
+    st->ArrayAt(idx, dims) = std::move(copy);
+}
+
+bool TfsArrayDesignator::IsPure() const
+{
+    TfsDesignatorItem *item = Items(1);
+    for (int j = 0; j < item->ArgCount(); ++j)
+        if (!item->Arg(j)->IsPure())
+            return false;
+    return true;
+}

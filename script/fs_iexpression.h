@@ -1,0 +1,188 @@
+#pragma once
+
+// Expressions: a flat, infix-ordered list of operators and operands from the
+// intermediate program becomes a binary tree by operator priority as the
+// items arrive; Finalize infers a static type for every node and reports
+// the first operator whose operands make no sense; at run time the tree is
+// evaluated on Variants.
+//
+// All languages share one priority table (a larger number binds more
+// weakly): "(" 6, ")" 5, comparisons, in, is 4; + - or xor strcat 3;
+// * / div mod and shl shr 2; not, unary minus 1; operands 0. So `and`
+// binds like `*` and `or` like `+`: a = 1 and b = 2 groups as
+// a = (1 and b) = 2.
+//
+// Evaluation works on references where it can (a variable or constant
+// operand is not copied) and takes integer and float fast paths before the
+// general Variant operators.
+
+#include "script/fs_iitems.h"
+
+class TfsDesignator;
+class TfsScript;
+
+enum TfsOperatorType : std::uint8_t {
+    opNone, opGreat, opLess, opLessEq, opGreatEq, opNonEq, opEq, opPlus, opMinus, opOr, opXor, opMul,
+    opDivFloat, opDivInt, opMod, opAnd, opShl, opShr, opLeftBracket, opRightBracket, opNot, opUnMinus,
+    opIn, opIs,
+};
+
+// Assignment compatibility of a target type with a source type; AssignOnly
+// refuses Float to Integer. Class types compare through the script's
+// registered classes.
+bool fsTypesCompatible(TfsScript *script, TfsVarType target, const QString &targetTypeName, TfsVarType source,
+                       const QString &sourceTypeName, bool assignOnly);
+// A literal token of the intermediate program as a value: '...' a string,
+// an integer (decimal, "$" hexadecimal; 32-bit when it fits), else a float
+// read with "." ; empty gives Null.
+Variant fsParserStringToVariant(const QString &token);
+
+class TfsExpressionNode : public TfsCustomVariable
+{
+public:
+    TfsExpressionNode() : TfsCustomVariable(QString(), fvtVariant, QString()) {}
+    ~TfsExpressionNode() override;
+    TfsExpressionNode *Left = nullptr;
+    TfsExpressionNode *Right = nullptr;
+    TfsExpressionNode *Parent = nullptr;
+    virtual int Priority() const = 0;
+    Variant GetValue() override { Variant t; return Eval(t); }
+    Variant *Storage() override { return nullptr; }
+    // Attaches a child below this node (left first, then right).
+    void AddNode(TfsExpressionNode *node);
+};
+
+class TfsOperandNode : public TfsExpressionNode
+{
+public:
+    explicit TfsOperandNode(const Variant &value);
+    int Priority() const override { return 0; }
+    const Variant &Eval(Variant &) override { return FValue; }
+    bool IsPure() const override { return true; }
+    const Variant &Constant() const { return FValue; }
+};
+
+class TfsDesignatorNode : public TfsOperandNode
+{
+public:
+    explicit TfsDesignatorNode(TfsDesignator *designator);
+    ~TfsDesignatorNode() override;
+    TfsDesignator *Designator() const { return FDesignator; }
+    // What is read: the variable of a simple variable designator, else the designator.
+    TfsCustomVariable *Var() const { return FVar; }
+    const Variant &Eval(Variant &tmp) override
+    {
+        if (FPlain && !FPlain->OnGetVarValue)
+            return *FPlain->Slot();
+        return FVar->Eval(tmp);
+    }
+    bool IsPure() const override { return FVar->IsPure(); }
+    void SetValue(const Variant &value) override;
+
+private:
+    TfsDesignator *FDesignator;
+    TfsCustomVariable *FVar;
+    TfsVariable *FPlain = nullptr; // FVar when it is a variable read straight from its storage
+};
+
+class TfsSetNode : public TfsOperandNode
+{
+public:
+    explicit TfsSetNode(TfsSetExpression *set);
+    ~TfsSetNode() override;
+    TfsSetExpression *SetExpression() const { return FSet; }
+    const Variant &Eval(Variant &tmp) override { tmp = FSet->GetValue(); return tmp; }
+    bool IsPure() const override { return false; }
+
+private:
+    TfsSetExpression *FSet;
+};
+
+class TfsOperatorNode : public TfsExpressionNode
+{
+public:
+    explicit TfsOperatorNode(TfsOperatorType op) : Op(op) {}
+    TfsOperatorType Op;
+    bool OptimizeBool = false;
+    int Priority() const override;
+    bool IsPure() const override;
+    // Set once the tree is complete: the left value must be copied before
+    // the right side runs, since it may change what the left side refers to.
+    bool CopyLeft = true;
+};
+
+// Declares a node class per operator; the evaluation is in fs_iexpression.cpp.
+#define FS_DECLARE_OPERATOR_NODE(Name, OpCode)                                                                        \
+    class Name : public TfsOperatorNode                                                                               \
+    {                                                                                                                 \
+    public:                                                                                                           \
+        Name() : TfsOperatorNode(OpCode) {}                                                                           \
+        const Variant &Eval(Variant &tmp) override;                                                                   \
+    };
+
+FS_DECLARE_OPERATOR_NODE(TNoneNode, opNone)
+FS_DECLARE_OPERATOR_NODE(TGreatNode, opGreat)
+FS_DECLARE_OPERATOR_NODE(TLessNode, opLess)
+FS_DECLARE_OPERATOR_NODE(TLessEqNode, opLessEq)
+FS_DECLARE_OPERATOR_NODE(TGreatEqNode, opGreatEq)
+FS_DECLARE_OPERATOR_NODE(TNonEqNode, opNonEq)
+FS_DECLARE_OPERATOR_NODE(TEqNode, opEq)
+FS_DECLARE_OPERATOR_NODE(TPlusNode, opPlus)
+FS_DECLARE_OPERATOR_NODE(TStrCatNode, opPlus)
+FS_DECLARE_OPERATOR_NODE(TMinusNode, opMinus)
+FS_DECLARE_OPERATOR_NODE(TOrNode, opOr)
+FS_DECLARE_OPERATOR_NODE(TXorNode, opXor)
+FS_DECLARE_OPERATOR_NODE(TMulNode, opMul)
+FS_DECLARE_OPERATOR_NODE(TDivFloatNode, opDivFloat)
+FS_DECLARE_OPERATOR_NODE(TDivIntNode, opDivInt)
+FS_DECLARE_OPERATOR_NODE(TModNode, opMod)
+FS_DECLARE_OPERATOR_NODE(TAndNode, opAnd)
+FS_DECLARE_OPERATOR_NODE(TShlNode, opShl)
+FS_DECLARE_OPERATOR_NODE(TShrNode, opShr)
+FS_DECLARE_OPERATOR_NODE(TLeftBracketNode, opLeftBracket)
+FS_DECLARE_OPERATOR_NODE(TRightBracketNode, opRightBracket)
+FS_DECLARE_OPERATOR_NODE(TNotNode, opNot)
+FS_DECLARE_OPERATOR_NODE(TUnMinusNode, opUnMinus)
+FS_DECLARE_OPERATOR_NODE(TInNode, opIn)
+FS_DECLARE_OPERATOR_NODE(TIsNode, opIs)
+#undef FS_DECLARE_OPERATOR_NODE
+
+// Deepest operator tree an expression may build; deeper raises "Stack overflow".
+inline constexpr int fsMaxExpressionDepth = 1000;
+
+class TfsExpression : public TfsCustomExpression
+{
+public:
+    explicit TfsExpression(TfsScript *script);
+    ~TfsExpression() override;
+
+    TfsScript *Script() const { return FScript; }
+    TfsExpressionNode *Node() const { return FNode; }
+
+    void AddConst(const Variant &value);
+    void AddDesignator(TfsDesignator *designator);
+    void AddSet(TfsSetExpression *set);
+    void AddOperator(const QString &text);
+    // Returns the position of the first type error, or empty.
+    QString Finalize();
+
+    Variant GetValue() override { return FNode ? FNode->GetValue() : Variant::Null(); }
+    const Variant &Eval(Variant &tmp) override;
+    void SetValue(const Variant &value) override;
+    bool IsPure() const override { return FNode && FNode->IsPure(); }
+    // " " (no change), "+", "-", "*" or "/"; see the op-assignment rewrite.
+    QString Optimize(TfsDesignator *target);
+    // The variable (or designator) of a single-designator expression, the
+    // operand node of a single constant, nullptr otherwise.
+    TfsCustomVariable *SingleItem() const;
+    // The expression calls something (a procedure, method or property).
+    bool HasCalls() const;
+
+private:
+    void AddOperand(TfsExpressionNode *node);
+    void InferTypes(TfsExpressionNode *node, QString &errorPos);
+
+    TfsScript *FScript;
+    TfsExpressionNode *FNode;
+    TfsExpressionNode *FCurNode;
+};

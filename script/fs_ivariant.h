@@ -1,0 +1,313 @@
+#pragma once
+
+// Variant: the value type of the script interpreter and of every report
+// expression. A tagged 16-byte value: empty, null, boolean, 32- and 64-bit
+// integers, double, currency (a 64-bit count of ten-thousandths), date-time
+// (a double, days from 1899-12-30), string, array of variants, or an object
+// handle.
+//
+// Strings and arrays are implicitly shared: copying a Variant copies a
+// pointer and bumps a count; a change copies first when the value is shared
+// (so arrays keep value semantics). A string that is not shared is appended
+// to in place, which keeps `s := s + t` in a loop linear.
+//
+// Object handles are not pointers: they name an entry of the registry of
+// live host objects (fs_iobjects.h). A handle whose object is gone, or any
+// integer that is not a live handle, raises "invalid object" when it is
+// used as an object.
+//
+// The operators follow the usual dynamic-typing rules:
+//   - integers stay integral under + - * div mod; a 32-bit result that
+//     overflows becomes a 64-bit integer, a 64-bit overflow raises
+//     "Integer overflow";
+//   - "/" always gives a double; division by zero raises "Floating point
+//     division by zero", div and mod by zero raise "Division by zero";
+//   - "+" on two strings concatenates; a string meeting a number in
+//     arithmetic or comparison is converted to a number (a string that is
+//     not one raises a conversion error);
+//   - Null in arithmetic or logic gives Null; comparisons treat Null as
+//     equal only to Null and smaller than every other value;
+//   - and, or, xor, not are logical on booleans and bitwise on integers.
+
+#include "common/frxErrors.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+// Every error a script can raise and catch with try/except. ClassName is
+// what the script sees in ExceptionClassName.
+class EfsError : public EfrxError
+{
+public:
+    explicit EfsError(const QString &message, const char *className = "Exception")
+        : EfrxError(message), FClassName(className) {}
+    const char *ClassName() const noexcept { return FClassName; }
+
+private:
+    const char *FClassName;
+};
+
+// Raises the standard errors of the run time.
+[[noreturn]] void fsRaise(const QString &message, const char *className = "Exception");
+[[noreturn]] void fsRaiseDivByZero();       // "Division by zero"
+[[noreturn]] void fsRaiseFloatDivByZero();  // "Floating point division by zero"
+[[noreturn]] void fsRaiseIntOverflow();     // "Integer overflow"
+[[noreturn]] void fsRaiseInvalidOp();       // "Invalid variant operation"
+
+enum class TfsVariantKind : std::uint8_t {
+    Empty, Null, Bool, Int32, Int64, Double, Currency, Date, Object,
+    String, Array, // the shared kinds: keep them last
+};
+
+// Variant type codes as VarType reports them.
+enum : int {
+    varEmpty = 0, varNull = 1, varSmallint = 2, varInteger = 3, varSingle = 4, varDouble = 5,
+    varCurrency = 6, varDate = 7, varOleStr = 8, varDispatch = 9, varError = 10, varBoolean = 11,
+    varVariant = 12, varUnknown = 13, varShortInt = 16, varByte = 17, varWord = 18, varLongWord = 19,
+    varInt64 = 20, varStrArg = 72, varString = 256, varAny = 257, varTypeMask = 4095, varArray = 8192,
+    varByRef = 16384,
+};
+
+// Largest number of elements of one array, and of characters of one string.
+inline constexpr std::int64_t fsMaxArrayElements = std::int64_t(1) << 24;
+inline constexpr std::int64_t fsMaxStringLength = std::int64_t(1) << 28;
+
+struct TfsStrRep;
+struct TfsArrayRep;
+
+class Variant
+{
+public:
+    Variant() noexcept { FU.I64 = 0; }
+    Variant(bool v) noexcept : FKind(TfsVariantKind::Bool) { FU.I64 = 0; FU.B = v; }
+    Variant(int v) noexcept : FKind(TfsVariantKind::Int32) { FU.I64 = 0; FU.I32 = v; }
+    Variant(std::int64_t v) noexcept : FKind(TfsVariantKind::Int64) { FU.I64 = v; }
+    Variant(long long v) noexcept : FKind(TfsVariantKind::Int64) { FU.I64 = std::int64_t(v); }
+    Variant(double v) noexcept : FKind(TfsVariantKind::Double) { FU.D = v; }
+    Variant(const QString &s);
+    Variant(QString &&s);
+    Variant(const char16_t *s) : Variant(QString::fromUtf16(s)) {}
+    Variant(const char *s) = delete; // say which encoding: QStringLiteral / QString::fromUtf8
+
+    static Variant Null() noexcept { Variant v; v.FKind = TfsVariantKind::Null; return v; }
+    static Variant Currency(std::int64_t scaledBy10000) noexcept
+    {
+        Variant v; v.FKind = TfsVariantKind::Currency; v.FU.I64 = scaledBy10000; return v;
+    }
+    static Variant CurrencyFromDouble(double value);
+    static Variant Date(double value) noexcept { Variant v; v.FKind = TfsVariantKind::Date; v.FU.D = value; return v; }
+    // An integer: 32-bit when it fits, 64-bit otherwise.
+    static Variant Int(std::int64_t v) noexcept
+    {
+        return v >= INT32_MIN && v <= INT32_MAX ? Variant(int(v)) : Variant(v);
+    }
+    // An object handle (see fs_iobjects.h: Variant::FromObject lives there).
+    static Variant Handle(std::uint64_t handle) noexcept
+    {
+        Variant v; v.FKind = TfsVariantKind::Object; v.FU.H = handle; return v;
+    }
+    // A one-dimensional array of Count elements (Low .. Low + Count - 1), all empty.
+    static Variant NewArray(int low, int high) { return NewArray(std::vector<std::pair<int, int>>{{low, high}}); }
+    // An array with the given low/high bounds per dimension; raises "Array too large".
+    static Variant NewArray(const std::vector<std::pair<int, int>> &bounds, int elemType = varVariant);
+
+    Variant(const Variant &o) noexcept : FKind(o.FKind), FU(o.FU) { if (IsShared()) Retain(); }
+    Variant(Variant &&o) noexcept : FKind(o.FKind), FU(o.FU) { o.FKind = TfsVariantKind::Empty; }
+    Variant &operator=(const Variant &o) noexcept
+    {
+        if (o.IsShared())
+            o.Retain();
+        if (IsShared())
+            Release();
+        FKind = o.FKind;
+        FU = o.FU;
+        return *this;
+    }
+    Variant &operator=(Variant &&o) noexcept
+    {
+        if (this != &o) {
+            if (IsShared())
+                Release();
+            FKind = o.FKind;
+            FU = o.FU;
+            o.FKind = TfsVariantKind::Empty;
+        }
+        return *this;
+    }
+    ~Variant() { if (IsShared()) Release(); }
+
+    TfsVariantKind Kind() const noexcept { return FKind; }
+    bool IsEmpty() const noexcept { return FKind == TfsVariantKind::Empty; }
+    bool IsNull() const noexcept { return FKind == TfsVariantKind::Null; }
+    bool IsBool() const noexcept { return FKind == TfsVariantKind::Bool; }
+    bool IsInt32() const noexcept { return FKind == TfsVariantKind::Int32; }
+    bool IsInteger() const noexcept { return FKind == TfsVariantKind::Int32 || FKind == TfsVariantKind::Int64; }
+    bool IsDouble() const noexcept { return FKind == TfsVariantKind::Double; }
+    bool IsNumber() const noexcept { return FKind >= TfsVariantKind::Int32 && FKind <= TfsVariantKind::Date; }
+    bool IsString() const noexcept { return FKind == TfsVariantKind::String; }
+    bool IsArray() const noexcept { return FKind == TfsVariantKind::Array; }
+    bool IsObject() const noexcept { return FKind == TfsVariantKind::Object; }
+    // VarType code (varArray | varVariant for arrays).
+    int VarType() const noexcept;
+    // The kind's name in conversion messages ("Integer", "String" ...).
+    static const char *KindName(TfsVariantKind kind) noexcept;
+
+    // Raw payloads; only valid for the matching kind.
+    bool RawBool() const noexcept { return FU.B; }
+    int RawInt32() const noexcept { return FU.I32; }
+    std::int64_t RawInt64() const noexcept { return FU.I64; }
+    double RawDouble() const noexcept { return FU.D; }
+    std::uint64_t RawHandle() const noexcept { return FU.H; }
+    void SetInt32(int v) noexcept { if (IsShared()) Release(); FKind = TfsVariantKind::Int32; FU.I64 = 0; FU.I32 = v; }
+    void SetInt(std::int64_t v) noexcept { if (v >= INT32_MIN && v <= INT32_MAX) SetInt32(int(v)); else { if (IsShared()) Release(); FKind = TfsVariantKind::Int64; FU.I64 = v; } }
+    void SetDouble(double v) noexcept { if (IsShared()) Release(); FKind = TfsVariantKind::Double; FU.D = v; }
+    void SetBool(bool v) noexcept { if (IsShared()) Release(); FKind = TfsVariantKind::Bool; FU.I64 = 0; FU.B = v; }
+
+    // Conversions; an impossible one raises EfsError (class EVariantTypeCastError
+    // or EConvertError).
+    bool ToBool() const;
+    // Rounded to the nearest integer (halves to even) for floats; raises
+    // "Integer overflow" when the value does not fit into 32 bits.
+    int ToInt32() const;
+    std::int64_t ToInt64() const;
+    // 32-bit when the value fits, 64-bit otherwise (the form integer variables keep).
+    Variant ToInteger() const;
+    double ToDouble() const;
+    // Text of the value; Null and Empty give the empty text.
+    QString ToString() const;
+    // The string payload without a copy; only for IsString().
+    const QString &StringRef() const noexcept;
+
+    // Appends the text of `tail` to this string in place (copying first when
+    // the text is shared with another value); raises "String too long".
+    void AppendString(const QString &tail);
+
+    // ---- arrays (raise "Variant is not an array" on other kinds) ----
+    int ArrayDimCount() const;
+    int ArrayLowBound(int dim) const;  // dim counts from 1
+    int ArrayHighBound(int dim) const;
+    int ArrayElemType() const;
+    std::int64_t ArrayElementCount() const;
+    // Element at the indexes (one per dimension); raises "Array index out of bounds".
+    const Variant &ArrayGet(const int *indexes, int count) const;
+    // Writable element; unshares the array first.
+    Variant &ArrayAt(const int *indexes, int count);
+    // Changes the high bound of the last dimension, keeping the elements.
+    void ArrayRedim(int high);
+
+    // Same kind and same value (strings by text, arrays element by element);
+    // no conversions. For tests and caches.
+    bool Identical(const Variant &o) const;
+
+private:
+    friend struct TfsVariantOps;
+    bool IsShared() const noexcept { return FKind >= TfsVariantKind::String; }
+    void Retain() const noexcept;
+    void Release() noexcept;
+    TfsArrayRep *Arr() const;
+    void DetachArray();
+
+    union Payload {
+        bool B;
+        int I32;
+        std::int64_t I64;
+        double D;
+        std::uint64_t H;
+        TfsStrRep *S;
+        TfsArrayRep *A;
+    };
+    TfsVariantKind FKind = TfsVariantKind::Empty;
+    Payload FU;
+};
+
+static_assert(sizeof(Variant) == 16, "Variant must stay a compact 16-byte value");
+
+struct TfsStrRep
+{
+    std::atomic<int> Ref{1};
+    QString S;
+};
+
+struct TfsArrayRep
+{
+    std::atomic<int> Ref{1};
+    int ElemType = varVariant;
+    std::vector<std::pair<int, int>> Bounds;
+    std::vector<Variant> Items;
+};
+
+inline void Variant::Retain() const noexcept
+{
+    if (FKind == TfsVariantKind::String)
+        FU.S->Ref.fetch_add(1, std::memory_order_relaxed);
+    else
+        FU.A->Ref.fetch_add(1, std::memory_order_relaxed);
+}
+
+// ---- operators --------------------------------------------------------------
+
+enum class TfsCompare : std::int8_t { Less = -1, Equal = 0, Greater = 1, Unordered = 2 };
+
+Variant fsVarAddSlow(const Variant &a, const Variant &b);
+Variant fsVarSubSlow(const Variant &a, const Variant &b);
+Variant fsVarMulSlow(const Variant &a, const Variant &b);
+Variant fsVarDivFloat(const Variant &a, const Variant &b);
+Variant fsVarDivInt(const Variant &a, const Variant &b);
+Variant fsVarMod(const Variant &a, const Variant &b);
+Variant fsVarAnd(const Variant &a, const Variant &b);
+Variant fsVarOr(const Variant &a, const Variant &b);
+Variant fsVarXor(const Variant &a, const Variant &b);
+Variant fsVarShl(const Variant &a, const Variant &b);
+Variant fsVarShr(const Variant &a, const Variant &b);
+Variant fsVarNeg(const Variant &a);
+Variant fsVarNot(const Variant &a);
+// Ordering of two values (Null smallest and equal only to Null).
+TfsCompare fsVarCompare(const Variant &a, const Variant &b);
+// Left text followed by the right value as text; Variant addition when the
+// left value is not a text.
+Variant fsVarStrCat(const Variant &a, const Variant &b);
+
+inline Variant fsVarAdd(const Variant &a, const Variant &b)
+{
+    if (a.IsInt32() && b.IsInt32())
+        return Variant::Int(std::int64_t(a.RawInt32()) + b.RawInt32());
+    if (a.IsDouble() && b.IsDouble())
+        return Variant(a.RawDouble() + b.RawDouble());
+    return fsVarAddSlow(a, b);
+}
+inline Variant fsVarSub(const Variant &a, const Variant &b)
+{
+    if (a.IsInt32() && b.IsInt32())
+        return Variant::Int(std::int64_t(a.RawInt32()) - b.RawInt32());
+    if (a.IsDouble() && b.IsDouble())
+        return Variant(a.RawDouble() - b.RawDouble());
+    return fsVarSubSlow(a, b);
+}
+inline Variant fsVarMul(const Variant &a, const Variant &b)
+{
+    if (a.IsInt32() && b.IsInt32())
+        return Variant::Int(std::int64_t(a.RawInt32()) * b.RawInt32());
+    if (a.IsDouble() && b.IsDouble())
+        return Variant(a.RawDouble() * b.RawDouble());
+    return fsVarMulSlow(a, b);
+}
+inline bool fsVarEquals(const Variant &a, const Variant &b)
+{
+    if (a.IsInt32() && b.IsInt32())
+        return a.RawInt32() == b.RawInt32();
+    return fsVarCompare(a, b) == TfsCompare::Equal;
+}
+
+// ---- text to number ---------------------------------------------------------
+
+// Strict readers used by the conversions: surrounding spaces allowed; an
+// integer is decimal or hexadecimal after "$" or "0x"; a float takes "." or
+// the locale's decimal separator. They return false instead of raising.
+bool fsTryStrToInt64(QStringView s, std::int64_t &out);
+bool fsTryStrToFloat(QStringView s, double &out);
+// A double rounded (halves to even) into the 64-bit range; false for NaN,
+// infinities and values out of range.
+bool fsTryDoubleToInt64(double d, std::int64_t &out);
