@@ -514,12 +514,9 @@ void TfrxPreviewPages::AddObjectItem(TfrxComponent *Obj, TfrxXMLItem *Parent, bo
     }
     if (picture)
         picture->OnAddPicture = nullptr;
-    // The reader drops a blank at the end of a tag: the element is kept as
-    // it will read back.
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1) == u' ')
-        --end;
-    text.truncate(end);
+    // Blanks around the attributes are not kept: the reader drops one at the
+    // end of a tag, and the writer puts one after the name.
+    text = text.trimmed();
     TfrxXMLItem *item = Parent->Add(name);
     item->SetText(text);
     FXMLSize += name.size() + text.size() + qint64(sizeof(TfrxXMLItem)) + 16;
