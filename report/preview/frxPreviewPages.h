@@ -267,7 +267,7 @@ private:
     QString StoredText(TfrxComponent *Copy) const;
     TSourceInfo *SourceInfo(TfrxComponent *Source);
     TfrxReportPage *SourcePageFor(const TfrxComponent *TemplatePage) const;
-    std::unique_ptr<TfrxReportPage> BuildPage(TfrxXMLItem *Item);
+    std::unique_ptr<TfrxReportPage> BuildPage(TfrxXMLItem *Item, int Index);
     void BuildObjects(TfrxXMLItem *Item, TfrxComponent *Parent, TfrxXMLSerializer &S, int Depth);
     TfrxComponent *BuildObject(TfrxXMLItem *Item, TfrxComponent *Parent, TfrxXMLSerializer &S);
     void AddObjectItem(TfrxComponent *Obj, TfrxXMLItem *Parent, bool WholePage, bool FinalPass);

@@ -202,7 +202,7 @@ TfrxReportPage *TfrxPreviewPages::GetPage(int Index)
     TfrxXMLItem *item = PageItem(Index);
     auto entry = std::make_unique<TCachedPage>();
     entry->Index = Index;
-    entry->Page = BuildPage(item);
+    entry->Page = BuildPage(item, Index);
     ++FRebuildCount;
     FPageCache.insert(FPageCache.begin(), std::move(entry));
 
@@ -240,9 +240,9 @@ QPoint TfrxPreviewPages::GetPageSize(int Index)
     return page ? QPoint(frxRound(page->Width()), frxRound(page->Height())) : QPoint(0, 0);
 }
 
-std::unique_ptr<TfrxReportPage> TfrxPreviewPages::BuildPage(TfrxXMLItem *Item)
+std::unique_ptr<TfrxReportPage> TfrxPreviewPages::BuildPage(TfrxXMLItem *Item, int Index)
 {
-    const int pageNo = FPagesItem->IndexOf(Item) + 1;
+    const int pageNo = Index + 1;
     TfrxXMLSerializer s;
     s.HandleNestedProperties = true;
     s.OldFormat = FXMLDoc->OldVersion();
