@@ -7,6 +7,8 @@
 //                           with the default 10 MB limit); counters: time per page,
 //                           heap the store holds afterwards (MB)
 //   BM_Save                 the whole store to a file; counter: file size (MB)
+//   BM_SaveLoaded           the same for a store loaded from such a file, whose
+//                           pages from the third on are still in that file
 //   BM_Load                 LoadFromFile (pages stay in the file until shown) and
 //                           destroying the loaded store
 //   BM_Rebuild              GetPage of every page of the loaded file (each a
@@ -169,6 +171,17 @@ void BM_Save(benchmark::State &state)
     state.counters["file_MB"] = QFile(file).size() / 1048576.0;
 }
 
+void BM_SaveLoaded(benchmark::State &state)
+{
+    TBenchReport r(false);
+    r.Pages->LoadFromFile(ensureSaved(), true);
+    const QString file = tempDir().filePath(QStringLiteral("resave.fp3"));
+    for (auto _ : state)
+        r.Pages->SaveToFile(file);
+    state.counters["us_per_page"] =
+        benchmark::Counter(kPages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void BM_Load(benchmark::State &state)
 {
     const QString file = ensureSaved();
@@ -252,6 +265,7 @@ void BM_Draw(benchmark::State &state)
 
 BENCHMARK(BM_Build)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SaveLoaded)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Rebuild)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RebuildFromText)->Unit(benchmark::kMillisecond)->Iterations(1);

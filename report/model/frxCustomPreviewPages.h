@@ -111,6 +111,8 @@ public:
     virtual void AddPage(TfrxReportPage *Page) = 0;
     virtual void AddObject(TfrxComponent *Obj) = 0;
     // A picture view's picture into the picture cache; sets its ImageIndex.
+    // AddObject does this itself for a picture view whose picture changed
+    // since it was last stored (the view's difference text asks for it).
     virtual void AddPicture(TfrxComponent *PictureView) = 0;
     virtual void AddAnchor(const QString &Text) = 0;
     // 1-based page of the last anchor of that text (case ignored); 1 when none.

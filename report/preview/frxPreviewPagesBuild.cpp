@@ -330,6 +330,13 @@ TfrxComponent *TfrxPreviewPages::BuildObject(TfrxXMLItem *Item, TfrxComponent *P
             obj->Loaded();
             obj->SetName(source->Name());
         } else {
+            // Only what prints stands on a page: a report or a page read
+            // here would be a second document inside this one.
+            const TfrxClassInfo *cls = TfrxClassRegistry::Instance().Find(Item->Name());
+            if (cls && !cls->InheritsFrom(TfrxReportComponent::StaticClassInfo())) {
+                S.AddError(QStringLiteral("An object of class %1 cannot stand on a prepared page").arg(Item->Name()));
+                return nullptr;
+            }
             obj = S.ReadComponentStr(Parent, Item->Name() + u' ' + Item->Text(), true);
             if (!obj)
                 return nullptr;

@@ -41,6 +41,17 @@ const QStringList &reportAttributes()
 void TfrxPreviewPages::WriteDocument()
 {
     FPagesItem = Section(kPreviewPages);
+    // A page still out of memory is copied from where it is kept; one that
+    // cannot be read back any more is written empty (with an error line)
+    // rather than failing the whole file.
+    for (int i = 0; i < FPagesItem->Count(); ++i) {
+        TfrxXMLItem *item = FPagesItem->Items(i);
+        if (item->Loaded())
+            continue;
+        PageItem(i);
+        if (item->Unloadable())
+            FXMLDoc->UnloadItem(item); // unchanged: only dropped from memory again
+    }
 
     TfrxXMLItem *report = Section(kReport);
     report->Clear();

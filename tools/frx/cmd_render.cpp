@@ -25,6 +25,7 @@ namespace {
 
 constexpr int kPdfDpi = 600;
 constexpr double kMaxPngSide = 20000;
+constexpr double kMaxPdfSideMM = 5000; // 5 m: long endless pages, but not absurd ones
 
 // The prepared pages of the input, chosen by its extension.
 TfrxPreparedFile loadInput(const QString &file, QStringList &errors)
@@ -54,6 +55,16 @@ bool renderPdf(TfrxPreviewPages *pages, const QList<int> &indexes, const QString
     for (qsizetype k = 0; k < indexes.size(); ++k) {
         const TfrxReportPage *page = pages->GetPage(indexes[k]);
         const QSizeF mm = page ? QSizeF(page->PaperWidth(), page->PaperHeight()) : QSizeF(210, 297);
+        if (!(mm.width() >= 1 && mm.height() >= 1 && mm.width() <= kMaxPdfSideMM && mm.height() <= kMaxPdfSideMM)) {
+            why = QStringLiteral("page %1 is %2 x %3 mm; that is not a size this tool draws")
+                      .arg(indexes[k] + 1)
+                      .arg(mm.width())
+                      .arg(mm.height());
+            if (painter.isActive())
+                painter.end();
+            file.cancelWriting();
+            return false;
+        }
         writer.setPageLayout(QPageLayout(QPageSize(mm, QPageSize::Millimeter), QPageLayout::Portrait, QMarginsF()));
         if (k == 0 ? !painter.begin(&writer) : !writer.newPage()) {
             why = QStringLiteral("the PDF document cannot be started");

@@ -384,3 +384,24 @@ TEST_F(PreviewPagesTest, PageDimensionsFollowTheSourcePage)
     EXPECT_EQ(page->Name(), u"Page1"_s);
     EXPECT_EQ(P->GetPageSize(5), QPoint(0, 0));
 }
+
+TEST_F(PreviewPagesTest, AfterClearTheTemplatesAreStoredWholeUntilCopiedAgain)
+{
+    Prepare(1, 1);
+    P->Clear();
+    // The templates still name copies that went with Clear: those are
+    // never used, the objects are stored by class.
+    E.IsRunning = true;
+    P->AddPage(Page1);
+    AddRow(u"after clear"_s, 10);
+    EXPECT_EQ(P->PageItem(0)->Name(), u"page-1"_s);
+    EXPECT_EQ(P->PageItem(0)->Items(0)->Name(), u"TfrxMasterData"_s);
+    P->Finish();
+    E.IsRunning = false;
+    EXPECT_EQ(MemoTexts(0), QStringList{u"after clear"_s});
+    EXPECT_TRUE(R.Errors().join(u'\n').contains(u"names no source page"_s));
+    // A new preparation links them again.
+    P->Clear();
+    Prepare(1, 1);
+    EXPECT_EQ(P->PageItem(0)->Items(1)->Name(), u"b2"_s);
+}

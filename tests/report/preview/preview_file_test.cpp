@@ -315,6 +315,8 @@ TEST(PreviewPagesFile, MalformedContentIsSkippedWithAnErrorLine)
         {"unknown classes", fixture("<page0><TfrxNoSuch u=\"x\"/><b1><m1 u=\"kept\"/></b1></page0>", {}, {},
                                     "<TfrxAlsoNot Name=\"Y\"/>"),
          "Cannot find class TfrxAlsoNot", 1, {u"kept"_s}},
+        {"a report inside a page", fixture("<page0><TfrxReport/><TfrxReportPage/><b1><m1 u=\"kept\"/></b1></page0>"),
+         "An object of class TfrxReport cannot stand on a prepared page", 1, {u"kept"_s}},
         {"deep nesting", fixture("<page0>" + deep + "</page0>"), "nested more than", 0, {}},
         {"a truncated file", fixture().left(fixture().indexOf("<page0 ld") + 5), "Invalid file format", 0, {}},
         {"another kind of file", kHeader + "<TfrxReport><TfrxReportPage Name=\"P\"/></TfrxReport>",
@@ -332,8 +334,9 @@ TEST(PreviewPagesFile, MalformedContentIsSkippedWithAnErrorLine)
         p->LoadFromStream(&in);
         EXPECT_EQ(p->GetCount(), c.pages);
         useEverything(p);
-        if (c.pages > 0)
+        if (c.pages > 0) {
             EXPECT_EQ(memoTexts(p, 0), c.firstPageTexts);
+        }
         const QString errors = report.Errors().join(u'\n');
         EXPECT_TRUE(errors.contains(QLatin1String(c.error))) << errors.toStdString();
     }
@@ -448,4 +451,33 @@ TEST_F(PreviewPagesTest, AnotherReportsPagesAreAppendedWithAnchorsAndOutline)
     // The other report's last y carries over to an empty page here.
     P->AddPage(Page1);
     EXPECT_DOUBLE_EQ(P->GetLastY(), 130);
+}
+
+TEST_F(PreviewPagesTest, APageWhoseFileChangedUnderneathComesBackEmpty)
+{
+    Prepare(4, 2);
+    const QString file = Dir.filePath(u"shared.fp3"_s);
+    P->SaveToFile(file);
+    TLoaded l(file);
+    ASSERT_EQ(l.Pages->GetCount(), 4);
+    // Another program rewrites the file in place while the pages from the
+    // third on are still read from it.
+    {
+        const qint64 from = frxReadFile(file).indexOf("<page0 ld=");
+        ASSERT_GT(from, 0);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const qint64 size = f.size();
+        f.seek(from);
+        f.write(QByteArray(size - from, '<'));
+    }
+    EXPECT_EQ(memoTexts(l.Pages, 1), (QStringList{u"2.1"_s, u"2.2"_s}));
+    EXPECT_EQ(memoTexts(l.Pages, 3), QStringList());
+    EXPECT_TRUE(l.Report.Errors().join(u'\n').contains(u"Page 4 cannot be read back"_s))
+        << l.Report.Errors().join(u'\n').toStdString();
+    // What is left can still be saved.
+    const QString copy = Dir.filePath(u"copy.fp3"_s);
+    EXPECT_NO_THROW(l.Pages->SaveToFile(copy));
+    TLoaded again(copy);
+    EXPECT_EQ(again.Pages->GetCount(), 4);
 }
