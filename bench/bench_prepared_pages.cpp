@@ -20,9 +20,23 @@
 //   BM_CachedGetPage        GetPage of a page in the cache (no rebuild: checked)
 //   BM_Draw                 DrawPage of every page onto a 96 dpi image canvas
 //
-// Figures (2 shared cores of the development machine, RelWithDebInfo, run as
-//   ./build/bench/bench_prepared_pages --benchmark_min_time=1x):
-//   to be filled in from the run below.
+// BM_Rebuild and BM_RebuildFromText make the same objects with the same
+// values from the same elements; they differ only in how the source
+// object's properties reach each new object (replayed once parsed, or read
+// as text every time).
+//
+// Figures, 2026-12-13, 2 cores of an AMD EPYC (2.6 GHz) shared with other
+// builds (load average 4.4), RelWithDebInfo, ./build/bench/bench_prepared_pages
+// (per page = CPU time / 10,000; 30 objects a page):
+//   BM_Build/0 (file cache off)  305 ms   30 us per page   60.5 MB of heap held
+//   BM_Build/1 (file cache on)   394 ms   39 us per page   14.0 MB of heap held
+//   BM_Save                       28 ms   2.8 us per page   file 10.1 MB
+//   BM_SaveLoaded                171 ms    17 us per page
+//   BM_Load                       14 ms   1.3 us per page
+//   BM_Rebuild                   713 ms    71 us per page
+//   BM_RebuildFromText          1522 ms   152 us per page  (2.1x the parsed replay)
+//   BM_CachedGetPage               5 ns   (no rebuild)
+//   BM_Draw                     2188 ms   219 us per page
 
 #include <QBuffer>
 #include <QFile>
