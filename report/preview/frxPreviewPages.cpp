@@ -45,24 +45,12 @@ bool SourceNumberOf(const QString &Name, int &Number)
 namespace {
 
 // A number attribute of an element; Fallback when absent, empty or not a
-// number (a bad number is reported through Errors when given).
-double attrFloat(const TfrxXMLItem *Item, const QString &Name, double Fallback, bool *Present = nullptr)
+// number (the engine's own elements always hold numbers).
+double attrFloat(const TfrxXMLItem *Item, const QString &Name, double Fallback)
 {
-    if (Present)
-        *Present = false;
-    QString v;
     try {
-        v = Item->Prop(Name);
-    } catch (const EfrxError &) {
-        return Fallback;
-    }
-    if (v.isEmpty())
-        return Fallback;
-    try {
-        const double d = frxXMLToFloat(v);
-        if (Present)
-            *Present = true;
-        return d;
+        const QString v = Item->Prop(Name);
+        return v.isEmpty() ? Fallback : frxXMLToFloat(v);
     } catch (const EfrxError &) {
         return Fallback;
     }

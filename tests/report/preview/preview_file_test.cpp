@@ -16,7 +16,7 @@ namespace {
 
 const QByteArray kHeader = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>";
 
-// A prepared report as the Part describes it: a dictionary entry m1 for
+// A prepared report written by hand: a dictionary entry m1 for
 // Page0.Memo1, page elements page0 (the third one unloadable), logical page
 // numbers, an outline, an anchor and one cached picture.
 QByteArray fixture(const QByteArray &pagesPart = QByteArray(), const QByteArray &dictionaryPart = QByteArray(),
@@ -129,7 +129,7 @@ struct TCompressorGuard
 
 } // namespace
 
-TEST_F(PreviewPagesTest, AFileBuiltFromThePartsFactsLoadsAndSavesAsWritten)
+TEST_F(PreviewPagesTest, AFileWrittenByHandLoadsAndSavesAsWritten)
 {
     const QString file = Dir.filePath(u"fixture.fp3"_s);
     frxWriteFile(file, fixture());
