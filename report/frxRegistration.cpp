@@ -5,6 +5,7 @@
 #include "report/model/frxFrames.h"
 #include "report/model/frxPages.h"
 #include "report/model/frxReport.h"
+#include "report/preview/frxPreviewPages.h"
 #include "report/views/frxMemoView.h"
 #include "report/views/frxViews.h"
 
@@ -19,5 +20,6 @@ void frxRegisterReportClasses()
         frxRegisterReportClass();
         frxRegisterViewClasses();
         frxRegisterMemoClasses();
+        frxRegisterPreviewPages();
     });
 }

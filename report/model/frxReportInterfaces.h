@@ -43,6 +43,10 @@ public:
     virtual void Terminate() {}
     // The engine is in the first pass of a double-pass run.
     virtual bool FirstPass() const { return false; }
+    // The output position on the page being prepared (report units).
+    virtual double CurY() const { return 0; }
+    // The page count of the first pass of a double-pass run; 0 otherwise.
+    virtual int TotalPages() const { return 0; }
 };
 
 // ---- Prepared pages ------------------------------------------------------------------
@@ -209,6 +213,13 @@ public:
     bool DataOnly = false;
     QString OnBeginExport;
     TfrxReport *Report = nullptr;
+    // The pages to export: only the preview's current page, or the pages
+    // listed as a page-range text ("1,3,5-12"; empty: all).
+    bool CurPage = false;
+    QString PageNumbers;
+    // Page headers after the first page and page footers before the last
+    // page are left out.
+    bool SuppressPageHeadersFooters = false;
 
 private:
     bool FRegistered = false;

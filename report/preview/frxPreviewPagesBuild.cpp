@@ -1,0 +1,372 @@
+// Source pages and the rebuilding of prepared pages from their elements.
+
+#include <QCoreApplication>
+
+#include "common/frxErrors.h"
+#include "common/frxXML.h"
+#include "report/model/frxBands.h"
+#include "report/model/frxComponent.h"
+#include "report/model/frxPages.h"
+#include "report/model/frxReport.h"
+#include "report/model/frxXMLSerializer.h"
+#include "report/preview/frxPreviewPages.h"
+#include "report/preview/frxPreviewPagesImpl.h"
+#include "report/views/frxMemoView.h"
+#include "report/views/frxPictureView.h"
+
+using namespace frxPreviewPagesImpl;
+
+namespace {
+
+// A new object of the class, or null (an abstract class, a failing constructor).
+TfrxComponent *createObject(const TfrxClassInfo &Class, TfrxComponent *Owner)
+{
+    if (!Class.Create)
+        return nullptr;
+    return Class.Create(Owner);
+}
+
+// A new page of the class of Page (a report page when that cannot be made).
+std::unique_ptr<TfrxReportPage> newPageLike(const TfrxComponent *Page)
+{
+    if (Page && frx_cast<TfrxDMPPage>(Page))
+        return std::make_unique<TfrxDMPPage>(nullptr);
+    return std::make_unique<TfrxReportPage>(nullptr);
+}
+
+QString lowerFirst(const QString &s)
+{
+    return s.isEmpty() ? QString() : s.left(1).toLower();
+}
+
+} // namespace
+
+// ---- Source pages -----------------------------------------------------------------------------
+
+TfrxReportPage *TfrxPreviewPages::SourcePageFor(const TfrxComponent *TemplatePage) const
+{
+    if (!TemplatePage)
+        return nullptr;
+    for (const auto &page : FSourcePages)
+        if (page->OriginalComponent() == TemplatePage)
+            return page.get();
+    return nullptr;
+}
+
+QString TfrxPreviewPages::StoredText(TfrxComponent *Copy) const
+{
+    if (Copy->HasComponentStyle(csDefaultDiff))
+        return QString(); // such objects are stored whole each time
+    TfrxXMLSerializer s;
+    return s.ObjToXML(Copy);
+}
+
+void TfrxPreviewPages::RegisterSourceObject(TfrxComponent *Copy, int SourceNo, const QString &Base)
+{
+    const QString sourceName = QStringLiteral("Page") + QString::number(SourceNo) + u'.' + Copy->Name();
+    Copy->SetAliasName(FDictionary.AddUnique(Base, sourceName, Copy));
+    auto info = std::make_shared<TSourceInfo>();
+    info->Class = &Copy->ClassInfo();
+    info->Text = StoredText(Copy);
+    FSourceInfo.insert(Copy, info);
+}
+
+void TfrxPreviewPages::AddSourcePage(TfrxReportPage *Page)
+{
+    if (!Page)
+        return;
+    std::unique_ptr<TfrxReportPage> copy = newPageLike(Page);
+    copy->Assign(Page);
+    try {
+        copy->SetName(Page->Name());
+    } catch (const EfrxError &e) {
+        AddError(e.Message());
+    }
+    copy->SetOriginalComponent(Page);
+    const int number = SourcePageCount();
+    TfrxReportPage *sourcePage = copy.get();
+    FSourcePages.push_back(std::move(copy));
+
+    // Depth-first, parents before children; an object that is not stored in
+    // prepared pages gets no copy and its children are not visited.
+    struct TTodo
+    {
+        TfrxComponent *Template;
+        TfrxComponent *CopyParent;
+    };
+    QList<TTodo> todo;
+    for (qsizetype i = Page->Objects().size() - 1; i >= 0; --i)
+        todo.append(TTodo{Page->Objects()[i], sourcePage});
+    while (!todo.isEmpty()) {
+        const TTodo t = todo.takeLast();
+        TfrxComponent *c = t.Template;
+        TfrxComponent *cc = nullptr;
+        if (c->HasComponentStyle(csPreviewVisible)) {
+            try {
+                cc = createObject(c->ClassInfo(), t.CopyParent);
+            } catch (const EfrxError &e) {
+                AddError(e.Message());
+            }
+        }
+        if (!cc) {
+            c->AddSourceObjects();
+            continue;
+        }
+        cc->Assign(c);
+        try {
+            cc->SetName(c->Name());
+        } catch (const EfrxError &e) {
+            AddError(e.Message());
+        }
+        // The picture travels through the picture cache, never in the source.
+        if (TfrxPictureView *pv = frx_cast<TfrxPictureView>(cc))
+            pv->ClearPicture();
+        if (TfrxCustomMemoView *memo = frx_cast<TfrxCustomMemoView>(cc)) {
+            memo->SetDataSet(nullptr);
+            memo->SetDataField(QString());
+        }
+        c->SetOriginalComponent(cc);
+        cc->SetOriginalComponent(c);
+        RegisterSourceObject(cc, number, frx_cast<TfrxBand>(cc) ? QStringLiteral("b") : lowerFirst(cc->BaseName()));
+        c->SetAliasName(cc->AliasName());
+        for (qsizetype i = c->Objects().size() - 1; i >= 0; --i)
+            todo.append(TTodo{c->Objects()[i], cc});
+    }
+}
+
+void TfrxPreviewPages::AddToSourcePage(TfrxComponent *Obj)
+{
+    if (!Obj || FSourcePages.empty())
+        return;
+    TfrxReportPage *page = FSourcePages.back().get();
+    TfrxComponent *cc = nullptr;
+    try {
+        cc = createObject(Obj->ClassInfo(), page);
+    } catch (const EfrxError &e) {
+        AddError(e.Message());
+    }
+    if (!cc)
+        return;
+    cc->Assign(Obj);
+    cc->CreateUniqueName();
+    RegisterSourceObject(cc, SourcePageCount() - 1, lowerFirst(cc->BaseName()));
+    Obj->SetOriginalComponent(cc);
+    Obj->SetAliasName(cc->AliasName());
+}
+
+void TfrxPreviewPages::UpdatePageDimensions(TfrxReportPage *Page, double Width, double Height)
+{
+    TfrxReportPage *source = SourcePageFor(Page);
+    if (!source)
+        return;
+    source->SetPaperSize(frxCustomPaperCode);
+    source->SetPaperWidth(Width / fr01cm);
+    source->SetPaperHeight(Height / fr01cm);
+    FSourceInfo.remove(source); // its properties are read again on the next rebuild
+    ClearPageCache();
+}
+
+TfrxPreviewPages::TSourceInfo *TfrxPreviewPages::SourceInfo(TfrxComponent *Source)
+{
+    std::shared_ptr<TSourceInfo> &info = FSourceInfo[Source];
+    if (!info) {
+        info = std::make_shared<TSourceInfo>();
+        info->Class = &Source->ClassInfo();
+        if (Source->IsPageObject()) {
+            // A rebuilt page is given everything of its source page, defaults
+            // included, as copying it would.
+            TfrxXMLSerializer s;
+            s.SerializeDefaultValues = true;
+            s.SetOwner(Source);
+            info->Text = s.ObjToXML(Source);
+        } else {
+            info->Text = StoredText(Source);
+        }
+    }
+    return info.get();
+}
+
+// ---- Rebuilding pages ----------------------------------------------------------------------------
+
+TfrxReportPage *TfrxPreviewPages::GetPage(int Index)
+{
+    if (!FPagesItem || Index < 0 || Index >= GetCount())
+        return nullptr;
+    if (!EngineRunning()) {
+        for (size_t i = 0; i < FPageCache.size(); ++i)
+            if (FPageCache[i]->Index == Index) {
+                std::swap(FPageCache[i], FPageCache[0]);
+                return FPageCache[0]->Page.get();
+            }
+    }
+    TfrxXMLItem *item = PageItem(Index);
+    auto entry = std::make_unique<TCachedPage>();
+    entry->Index = Index;
+    entry->Page = BuildPage(item, Index);
+    ++FRebuildCount;
+    FPageCache.insert(FPageCache.begin(), std::move(entry));
+
+    const int inCache = FReport ? FReport->PreviewOptions()->PagesInCache : 50;
+    if (FPageCache.size() > 1 && qint64(FPageCache.size()) > inCache) {
+        const int evicted = FPageCache.back()->Index;
+        FPageCache.pop_back();
+        if (FReport && FReport->EngineOptions()->UseFileCache && evicted < GetCount()) {
+            TfrxXMLItem *e = FPagesItem->Items(evicted);
+            if (e->Unloadable()) {
+                FXMLDoc->SetTempDir(FReport->EngineOptions()->TempDir);
+                try {
+                    FXMLDoc->UnloadItem(e);
+                } catch (const EfrxError &err) {
+                    AddError(err.Message()); // the page stays in memory
+                }
+            }
+        }
+        FLastObjectOver = nullptr;
+    }
+    return FPageCache[0]->Page.get();
+}
+
+QPoint TfrxPreviewPages::GetPageSize(int Index)
+{
+    if (!FPagesItem || Index < 0 || Index >= GetCount())
+        return QPoint(0, 0);
+    // A page prepared from a source page has its size: nothing is rebuilt.
+    int number = -1;
+    const TfrxReportPage *page = nullptr;
+    if (SourceNumberOf(FPagesItem->Items(Index)->Name(), number))
+        page = SourcePage(number);
+    if (!page)
+        page = GetPage(Index);
+    return page ? QPoint(frxRound(page->Width()), frxRound(page->Height())) : QPoint(0, 0);
+}
+
+std::unique_ptr<TfrxReportPage> TfrxPreviewPages::BuildPage(TfrxXMLItem *Item, int Index)
+{
+    const int pageNo = Index + 1;
+    TfrxXMLSerializer s;
+    s.HandleNestedProperties = true;
+    s.OldFormat = FXMLDoc->OldVersion();
+    std::unique_ptr<TfrxReportPage> page;
+    int number = -1;
+    if (IsWholePageName(Item->Name())) {
+        if (Item->Name().compare(QLatin1String("TfrxDMPPage"), Qt::CaseInsensitive) == 0)
+            page = std::make_unique<TfrxDMPPage>(nullptr);
+        else
+            page = std::make_unique<TfrxReportPage>(nullptr);
+        s.SetOwner(page.get());
+        try {
+            s.ReadRootComponent(page.get(), Item);
+        } catch (const EfrxError &e) {
+            s.AddError(e.Message());
+        }
+    } else if (SourceNumberOf(Item->Name(), number) && SourcePage(number)) {
+        TfrxReportPage *source = SourcePage(number);
+        page = newPageLike(source);
+        s.SetOwner(page.get());
+        TSourceInfo *info = SourceInfo(source);
+        if (!info->Parsed) {
+            info->Parsed = std::make_unique<TfrxParsedProps>();
+            std::unique_ptr<TfrxReportPage> sample = newPageLike(source);
+            info->Parsed->Parse(info->Text, sample.get(), s);
+        }
+        page->SetIsLoading(true);
+        info->Parsed->Apply(page.get(), s);
+        page->SetIsLoading(false);
+        page->Loaded();
+        try {
+            page->SetName(source->Name());
+        } catch (const EfrxError &e) {
+            s.AddError(e.Message());
+        }
+        BuildObjects(Item, page.get(), s, 0);
+    } else {
+        s.AddError(QStringLiteral("The page names no source page (\"%1\")").arg(Item->Name()));
+        page = std::make_unique<TfrxReportPage>(nullptr);
+        s.SetOwner(page.get());
+        BuildObjects(Item, page.get(), s, 0);
+    }
+    page->AlignChildren();
+    for (const QString &e : s.Errors())
+        AddError(QStringLiteral("Page %1: %2").arg(pageNo).arg(e));
+    return page;
+}
+
+void TfrxPreviewPages::BuildObjects(TfrxXMLItem *Item, TfrxComponent *Parent, TfrxXMLSerializer &S, int Depth)
+{
+    // The XML reader already refuses deeper documents; this keeps the
+    // recursion bounded whatever the tree was built from.
+    if (Depth > frxXMLMaxDepth) {
+        S.AddError(QStringLiteral("Objects are nested too deeply"));
+        return;
+    }
+    for (int i = 0; i < Item->Count(); ++i) {
+        TfrxXMLItem *child = Item->Items(i);
+        if (TfrxComponent *obj = BuildObject(child, Parent, S))
+            BuildObjects(child, obj, S, Depth + 1);
+    }
+}
+
+TfrxComponent *TfrxPreviewPages::BuildObject(TfrxXMLItem *Item, TfrxComponent *Parent, TfrxXMLSerializer &S)
+{
+    TfrxComponent *obj = nullptr;
+    try {
+        if (TfrxComponent *source = FDictionary.GetObject(Item->Name())) {
+            TSourceInfo *info = SourceInfo(source);
+            if (!info->Parsed) {
+                info->Parsed = std::make_unique<TfrxParsedProps>();
+                std::unique_ptr<TfrxComponent> sample(createObject(*info->Class, nullptr));
+                if (sample)
+                    info->Parsed->Parse(info->Text, sample.get(), S);
+            }
+            obj = createObject(*info->Class, Parent);
+            if (!obj) {
+                S.AddError(QStringLiteral("Cannot create an object of class ") + info->Class->ClassName);
+                return nullptr;
+            }
+            obj->SetIsLoading(true);
+            info->Parsed->Apply(obj, S);
+            S.XMLToObj(Item->Text(), obj);
+            obj->SetIsLoading(false);
+            obj->Loaded();
+            obj->SetName(source->Name());
+        } else {
+            // Only what prints stands on a page: a report or a page read
+            // here would be a second document inside this one.
+            const TfrxClassInfo *cls = TfrxClassRegistry::Instance().Find(Item->Name());
+            if (cls && !cls->InheritsFrom(TfrxReportComponent::StaticClassInfo())) {
+                S.AddError(QStringLiteral("An object of class %1 cannot stand on a prepared page").arg(Item->Name()));
+                return nullptr;
+            }
+            obj = S.ReadComponentStr(Parent, Item->Name() + u' ' + Item->Text(), true);
+            if (!obj)
+                return nullptr;
+        }
+        if (TfrxPictureView *pv = frx_cast<TfrxPictureView>(obj)) {
+            if (pv->Picture().IsEmpty() && pv->ImageIndex() != 0) {
+                if (pv->ImageIndex() < 0 || pv->ImageIndex() > FPictureCache.Count())
+                    S.AddError(QStringLiteral("%1: there is no picture %2 in the picture cache")
+                                   .arg(obj->Name())
+                                   .arg(pv->ImageIndex()));
+                FPictureCache.GetPicture(pv);
+            }
+        }
+        if (TfrxCustomMemoView *memo = frx_cast<TfrxCustomMemoView>(obj))
+            memo->ApplyPreviewHighlight();
+    } catch (const EfrxError &e) {
+        S.AddError(e.Message());
+    }
+    return obj;
+}
+
+// ---- Whole pages -------------------------------------------------------------------------------------
+
+void TfrxPreviewPages::WritePageWhole(TfrxReportPage *Page, TfrxXMLItem *Item)
+{
+    // A whole page always stays in memory.
+    Item->SetUnloadable(false);
+    Item->Clear();
+    TfrxXMLSerializer s;
+    s.HandleNestedProperties = true;
+    s.SetOwner(Page);
+    s.WriteRootComponent(Page, true, Item);
+}

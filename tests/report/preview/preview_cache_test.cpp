@@ -1,0 +1,213 @@
+// Rebuilding pages: the parsed source properties give what reading the
+// text gives, the page cache, and the file cache with pages moved out to a
+// temporary file and visited again.
+
+#include "report/model/frxXMLSerializer.h"
+#include "report/views/frxViews.h"
+#include "tests/report/preview/preview_fixture.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TfrxXMLItem *pagesSection(TfrxPreviewPages *p)
+{
+    return p->Document()->Root()->FindItem(u"previewpages"_s);
+}
+
+// The object's stored properties as one text (its class first).
+QString propsOf(TfrxComponent *c)
+{
+    TfrxXMLSerializer s;
+    return s.WriteComponentStr(c);
+}
+
+} // namespace
+
+TEST_F(PreviewPagesTest, RebuiltObjectsGetWhatReadingTheirTextGives)
+{
+    // Objects whose properties reach into sub-objects, among them fills that
+    // change class with FillType, formats, highlights and frame lines.
+    Band->SetFillType(ftGradient);
+    Memo->Frame()->SetTyp(15);
+    Memo->Frame()->SetWidth(2.5);
+    Memo->Frame()->Line(ftBottom)->SetColor(clNavy);
+    Memo->SetHAlign(haCenter);
+    Memo->SetRotation(90);
+    Memo->SetFillType(ftGlass);
+    Memo->DisplayFormat()->FormatStr = u"%2.2f"_s;
+    Memo->Highlight()->Condition = u"Value > 0"_s;
+    Memo->Highlight()->Font()->SetColor(clNavy);
+    Memo->Hyperlink()->Kind = hkAnchor;
+    Memo->Hyperlink()->Value = u"x"_s;
+    Memo->SetTagStr(u"tag <&> \"q\""_s);
+    auto *shape = new TfrxShapeView(Band);
+    shape->SetName(u"Shape1"_s);
+    shape->SetBounds(210, 2, 30, 15);
+    shape->SetShape(skEllipse);
+    auto *line = new TfrxLineView(Band);
+    line->SetName(u"Line1"_s);
+    line->SetBounds(0, 19, 300, 0);
+    line->SetArrowEnd(true);
+    auto *pic = new TfrxPictureView(Band);
+    pic->SetName(u"Picture1"_s);
+    pic->SetBounds(250, 0, 40, 20);
+    pic->SetPicture([] {
+        TfrxPicture p;
+        p.SetBytes(TfrxGraphicKind::Png, frxTestPng(qRgb(200, 10, 10)));
+        return p;
+    }());
+    pic->SetCenter(true);
+
+    Prepare(2, 3);
+
+    TfrxReportPage reference(nullptr);
+    TfrxXMLSerializer s;
+    s.SetOwner(&reference);
+    TfrxReportPage *built = P->GetPage(1);
+    TfrxXMLItem *page = P->PageItem(1);
+    int compared = 0;
+    for (int i = 0; i < page->Count(); ++i) {
+        TfrxXMLItem *bandItem = page->Items(i);
+        QList<std::pair<TfrxXMLItem *, TfrxComponent *>> items{{bandItem, built->Objects()[i]}};
+        for (int k = 0; k < bandItem->Count(); ++k)
+            items.append({bandItem->Items(k), built->Objects()[i]->Objects()[k]});
+        for (auto [item, rebuilt] : items) {
+            TfrxComponent *source = P->GetObject(item->Name());
+            ASSERT_NE(source, nullptr) << item->Name().toStdString();
+            TfrxComponent *ref = s.ReadComponentStr(&reference, propsOf(source) + u' ' + item->Text(), true);
+            ASSERT_NE(ref, nullptr);
+            if (auto *rp = frx_cast<TfrxPictureView>(ref))
+                P->PictureCache().GetPicture(rp);
+            if (frx_cast<TfrxBand>(ref)) // a rebuilt page sizes its bands to the printable width
+                ref->SetWidth(rebuilt->Width());
+            EXPECT_EQ(propsOf(rebuilt), propsOf(ref)) << item->Name().toStdString();
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, 1 + 3 * 5);
+    EXPECT_TRUE(s.Errors().isEmpty()) << s.Errors().join(u'\n').toStdString();
+    // The picture came back from the cache, stored once for all rows.
+    auto *rebuiltPic = frx_cast<TfrxPictureView>(built->FindObject(u"Picture1"_s));
+    ASSERT_NE(rebuiltPic, nullptr);
+    EXPECT_EQ(rebuiltPic->Picture().Bytes(), pic->Picture().Bytes());
+    EXPECT_EQ(P->PictureCache().Count(), 1);
+}
+
+TEST_F(PreviewPagesTest, PageCacheKeepsTheMostRecentPagesAndNeverRebuildsThem)
+{
+    Prepare(4, 1);
+    R.PreviewOptions()->PagesInCache = 2;
+    TfrxReportPage *p0 = P->GetPage(0);
+    P->GetPage(1);
+    P->GetPage(2); // the third page pushes the first out
+    EXPECT_EQ(P->RebuildCount(), 3);
+    EXPECT_EQ(P->CachedPages(), (QList<int>{2, 1}));
+    TfrxReportPage *p1 = P->GetPage(1);
+    EXPECT_EQ(P->GetPage(1), p1);
+    EXPECT_EQ(P->RebuildCount(), 3) << "a cached page is never rebuilt";
+    EXPECT_EQ(P->CachedPages(), (QList<int>{1, 2}));
+    EXPECT_NE(P->GetPage(0), nullptr);
+    EXPECT_EQ(P->RebuildCount(), 4);
+    EXPECT_EQ(P->CachedPages(), (QList<int>{0, 1}));
+    (void)p0;
+
+    // One page leaves per page built.
+    R.PreviewOptions()->PagesInCache = 0;
+    P->GetPage(3);
+    EXPECT_EQ(P->CachedPages(), (QList<int>{3, 0}));
+    EXPECT_EQ(MemoTexts(2), QStringList{u"3.1"_s});
+    EXPECT_EQ(P->CachedPages(), (QList<int>{2, 3}));
+
+    // While the engine runs, every call builds the page anew.
+    E.IsRunning = true;
+    const qint64 before = P->RebuildCount();
+    P->GetPage(2);
+    P->GetPage(2);
+    EXPECT_EQ(P->RebuildCount(), before + 2);
+    E.IsRunning = false;
+    EXPECT_EQ(P->GetPage(-1), nullptr);
+    EXPECT_EQ(P->GetPage(4), nullptr);
+}
+
+TEST_F(PreviewPagesTest, FileCacheMovesPagesOutAndEveryOperationLoadsThemFirst)
+{
+    R.EngineOptions()->UseFileCache = true;
+    R.EngineOptions()->MaxMemSize = 0; // any growth moves the finished pages out
+    R.EngineOptions()->TempDir = Dir.path();
+    R.PreviewOptions()->PagesInCache = 1;
+
+    E.IsRunning = true;
+    P->Initialize();
+    P->AddSourcePage(Page1);
+    P->BeginPass();
+    for (int p = 1; p <= 6; ++p) {
+        P->AddPage(Page1);
+        for (int r = 1; r <= 2; ++r)
+            AddRow(u"%1.%2"_s.arg(p).arg(r), 40 + 20 * r);
+    }
+    TfrxXMLItem *pages = pagesSection(P);
+    EXPECT_FALSE(pages->Items(2)->Loaded()) << "a finished page went out to the temporary file";
+    EXPECT_FALSE(P->Document()->TempFileName().isEmpty());
+    EXPECT_TRUE(pages->Items(0)->Loaded()) << "the first two pages always stay";
+
+    // The engine goes back to an earlier page (a subreport, a column):
+    // what it adds and asks there sees the page's objects.
+    P->CurPage = 2;
+    EXPECT_DOUBLE_EQ(P->GetLastY(), 100);
+    EXPECT_TRUE(P->BandExists(Band));
+    EXPECT_EQ(P->GetCurPosition(), 2);
+    AddRow(u"3.3"_s, 120);
+    P->CurPage = 3;
+    const int mark = P->GetCurPosition();
+    AddRow(u"4.3"_s, 120);
+    P->CutObjects(mark);
+    P->CurPage = 5;
+    P->AddPage(Page1); // unloads again
+    P->CurPage = 4;
+    P->PasteObjects(0, 40);
+    P->Finish();
+    E.IsRunning = false;
+
+    const QList<QStringList> expected = {
+        {u"1.1"_s, u"1.2"_s}, {u"2.1"_s, u"2.2"_s}, {u"3.1"_s, u"3.2"_s, u"3.3"_s}, {u"4.1"_s, u"4.2"_s},
+        {u"5.1"_s, u"5.2"_s, u"4.3"_s}, {u"6.1"_s, u"6.2"_s}, {},
+    };
+    // Twice round with a cache of one page: each page leaves memory when the
+    // next is shown and comes back whole.
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < P->GetCount(); ++i)
+            EXPECT_EQ(MemoTexts(i), expected[i]) << "page " << i + 1 << ", round " << round + 1;
+    int outOfMemory = 0;
+    for (int i = 0; i < pages->Count(); ++i)
+        outOfMemory += pages->Items(i)->Loaded() ? 0 : 1;
+    EXPECT_GE(outOfMemory, 3);
+
+    // Saved, the pages out of memory are written from the temporary file.
+    const QString file = Dir.filePath(u"cached.fp3"_s);
+    P->SaveToFile(file);
+    TfrxReport other;
+    auto *loaded = dynamic_cast<TfrxPreviewPages *>(other.PreviewPages());
+    ASSERT_TRUE(loaded->LoadFromFile(file));
+    for (int i = 0; i < loaded->GetCount(); ++i) {
+        QStringList texts;
+        for (TfrxComponent *c : loaded->GetPage(i)->AllObjects())
+            if (auto *m = frx_cast<TfrxCustomMemoView>(c))
+                texts << m->Text().trimmed();
+        EXPECT_EQ(texts, expected[i]) << "loaded page " << i + 1;
+    }
+}
+
+TEST_F(PreviewPagesTest, WithoutTheFileCacheNothingLeavesMemory)
+{
+    R.EngineOptions()->UseFileCache = false;
+    R.EngineOptions()->MaxMemSize = 0;
+    R.PreviewOptions()->PagesInCache = 1;
+    Prepare(5, 3);
+    for (int i = 0; i < P->GetCount(); ++i)
+        P->GetPage(i);
+    TfrxXMLItem *pages = pagesSection(P);
+    for (int i = 0; i < pages->Count(); ++i)
+        EXPECT_TRUE(pages->Items(i)->Loaded());
+    EXPECT_TRUE(P->Document()->TempFileName().isEmpty());
+}

@@ -1,0 +1,185 @@
+// frx render IN.fp3 OUT.pdf|OUT.png [--page N]: draws prepared pages through
+// the store's own page drawing, each page at its own paper size. A PDF
+// holds all pages (its text stays text) and shows what a printer prints; a
+// PNG shows one page as the preview does (several pages give OUT-1.png,
+// OUT-2.png ...).
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QTextStream>
+
+#include <cmath>
+
+#include "platform/frxCanvasQt.h"
+#include "report/model/frxComponent.h"
+#include "report/model/frxPages.h"
+#include "report/model/frxReport.h"
+#include "report/preview/frxPreviewPages.h"
+#include "tools/frx/frxCommands.h"
+#include "tools/frx/frxPreparedFile.h"
+
+namespace {
+
+constexpr int kPdfDpi = 600;
+constexpr double kMaxPngSide = 20000;
+constexpr double kMaxPdfSideMM = 5000; // 5 m: long endless pages, but not absurd ones
+
+// The prepared pages of the input, chosen by its extension.
+TfrxPreparedFile loadInput(const QString &file, QStringList &errors)
+{
+    const QString ext = QFileInfo(file).suffix().toLower();
+    if (ext == u"fp3")
+        return frxToolLoadPrepared(file, errors);
+    if (ext == u"fr3")
+        errors << QStringLiteral("a report definition has to be prepared first, and frx cannot prepare reports yet; "
+                                 "give a prepared report (.fp3)");
+    else
+        errors << QStringLiteral("the input must be a prepared report (.fp3)");
+    return {};
+}
+
+bool renderPdf(TfrxPreviewPages *pages, const QList<int> &indexes, const QString &out, QString &why)
+{
+    QSaveFile file(out);
+    if (!file.open(QIODevice::WriteOnly)) {
+        why = file.errorString();
+        return false;
+    }
+    QPdfWriter writer(&file);
+    writer.setResolution(kPdfDpi);
+    writer.setCreator(QStringLiteral("frx"));
+    QPainter painter;
+    for (qsizetype k = 0; k < indexes.size(); ++k) {
+        const TfrxReportPage *page = pages->GetPage(indexes[k]);
+        const QSizeF mm = page ? QSizeF(page->PaperWidth(), page->PaperHeight()) : QSizeF(210, 297);
+        if (!(mm.width() >= 1 && mm.height() >= 1 && mm.width() <= kMaxPdfSideMM && mm.height() <= kMaxPdfSideMM)) {
+            why = QStringLiteral("page %1 is %2 x %3 mm; that is not a size this tool draws")
+                      .arg(indexes[k] + 1)
+                      .arg(mm.width())
+                      .arg(mm.height());
+            if (painter.isActive())
+                painter.end();
+            file.cancelWriting();
+            return false;
+        }
+        writer.setPageLayout(QPageLayout(QPageSize(mm, QPageSize::Millimeter), QPageLayout::Portrait, QMarginsF()));
+        if (k == 0 ? !painter.begin(&writer) : !writer.newPage()) {
+            why = QStringLiteral("the PDF document cannot be started");
+            file.cancelWriting();
+            return false;
+        }
+        TfrxPainterCanvas canvas(&painter, kPdfDpi, kPdfDpi, TfrxCanvasKind::Printer);
+        pages->DrawPage(indexes[k], &canvas, kPdfDpi / 96.0, kPdfDpi / 96.0, 0, 0);
+    }
+    painter.end();
+    if (!file.commit()) {
+        why = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool renderPng(TfrxPreviewPages *pages, const QList<int> &indexes, const QString &out, QString &why)
+{
+    for (const int i : indexes) {
+        const TfrxReportPage *page = pages->GetPage(i);
+        if (!page)
+            continue;
+        const double w = std::round(page->PaperWidth() * fr01cm), h = std::round(page->PaperHeight() * fr01cm);
+        if (!(w >= 1 && h >= 1 && w <= kMaxPngSide && h <= kMaxPngSide)) {
+            why = QStringLiteral("page %1 would be %2 x %3 pixels; that is not a size this tool draws").arg(i + 1).arg(w).arg(h);
+            return false;
+        }
+        TfrxImageCanvas canvas{int(w), int(h)};
+        pages->DrawPage(i, &canvas, 1, 1, 0, 0);
+        QString name = out;
+        if (indexes.size() > 1) {
+            const QFileInfo fi(out);
+            name = fi.path() + u'/' + fi.completeBaseName() + u'-' + QString::number(i + 1) + u'.' + fi.suffix();
+        }
+        QSaveFile file(name);
+        if (!file.open(QIODevice::WriteOnly) || !canvas.Image().save(&file, "PNG") || !file.commit()) {
+            why = QStringLiteral("%1: %2").arg(name, file.errorString());
+            return false;
+        }
+    }
+    return true;
+}
+
+int runRender(const QStringList &args)
+{
+    QTextStream err(stderr);
+    const char *usage = "usage: frx render IN.fp3 OUT.pdf|OUT.png [--page N]\n";
+    QStringList files;
+    int pageNo = 0;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == u"--page") {
+            bool ok = false;
+            pageNo = i + 1 < args.size() ? args[i + 1].toInt(&ok) : 0;
+            if (!ok || pageNo < 1) {
+                err << "frx render: bad value for --page: " << args.value(i + 1) << "\n" << usage;
+                return 2;
+            }
+            ++i;
+        } else if (args[i].startsWith(u"--")) {
+            err << "frx render: unknown option " << args[i] << "\n" << usage;
+            return 2;
+        } else {
+            files << args[i];
+        }
+    }
+    if (files.size() != 2) {
+        err << usage;
+        return 2;
+    }
+    const QString &in = files[0], &out = files[1];
+    const QString outExt = QFileInfo(out).suffix().toLower();
+    if (outExt != u"pdf" && outExt != u"png") {
+        err << "frx render: " << out << ": the output must be a .pdf or .png file\n";
+        return 2;
+    }
+
+    QStringList errors;
+    TfrxPreparedFile prepared = loadInput(in, errors);
+    QStringList seen = errors;
+    for (const QString &e : errors)
+        err << "frx render: " << in << ": " << e << "\n";
+    if (!prepared.Report)
+        return 1;
+    TfrxPreviewPages *pages = prepared.Pages;
+    if (pages->GetCount() == 0) {
+        err << "frx render: " << in << ": the prepared report has no pages\n";
+        return 1;
+    }
+    QList<int> indexes;
+    if (pageNo > 0) {
+        if (pageNo > pages->GetCount()) {
+            err << "frx render: " << in << ": there is no page " << pageNo << " (the report has " << pages->GetCount()
+                << ")\n";
+            return 1;
+        }
+        indexes << pageNo - 1;
+    } else {
+        for (int i = 0; i < pages->GetCount(); ++i)
+            indexes << i;
+    }
+
+    QString why;
+    const bool written = outExt == u"pdf" ? renderPdf(pages, indexes, out, why) : renderPng(pages, indexes, out, why);
+    const QStringList late = frxToolNewErrors(*prepared.Report, seen);
+    for (const QString &e : late)
+        err << "frx render: " << in << ": " << e << "\n";
+    if (!written) {
+        err << "frx render: cannot write " << out << ": " << why << "\n";
+        return 1;
+    }
+    return errors.isEmpty() && late.isEmpty() ? 0 : 1;
+}
+
+const TfrxCommandRegistration reg({"render", "render IN.fp3 OUT.pdf|OUT.png [--page N]",
+                                   "draw the pages of a prepared report to a PDF or PNG file", runRender});
+
+} // namespace
