@@ -464,18 +464,7 @@ Variant Call(TfsMethodHelper *m)
         return Variant(d - std::trunc(d));
     }
     case fSqrt: return Variant(std::sqrt(FloatArg(p(0))));
-    case fAbs: {
-        // Whole numbers stay whole.
-        const Variant v = p(0);
-        if (v.IsInt32())
-            return Variant::Int(std::llabs(std::int64_t(v.RawInt32())));
-        if (v.Kind() == TfsVariantKind::Int64) {
-            if (v.RawInt64() == INT64_MIN)
-                fsRaiseIntOverflow();
-            return Variant(std::int64_t(std::llabs(v.RawInt64())));
-        }
-        return Variant(std::fabs(v.ToDouble()));
-    }
+    case fAbs: return Variant(std::fabs(FloatArg(p(0))));
     case fSin: return Variant(std::sin(FloatArg(p(0))));
     case fCos: return Variant(std::cos(FloatArg(p(0))));
     case fArcTan: return Variant(std::atan(FloatArg(p(0))));
