@@ -91,6 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"BasicScript", "If 1 > 2 Then\nShowMessage(1)\nElseIf 2 > 1 Then\nShowMessage(2)\nEnd If", "2\n"},
         SourceCase{"BasicScript", "Dim s\nSet s = 5 ' a comment\nShowMessage(s)", "5\n"},
         SourceCase{"BasicScript", "x = 1 + _\n  2\nShowMessage(x)", "3\n"},
+        SourceCase{"BasicScript", "REM a note\nremainder = 5 rem another\nShowMessage(remainder)", "5\n"},
+        SourceCase{"BasicScript", "Dim n As Integer = 5\nShowMessage(\"n=\" & n & \"!\")", "n=5!\n"},
         SourceCase{"C++Script", "{ int i = 0; i++; i += 4; ShowMessage(i); }", "5\n"},
         SourceCase{"C++Script", "{ ShowMessage(\"a\\tb\\x41\"); }", "atbA\n"}));
 
