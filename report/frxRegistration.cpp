@@ -7,6 +7,7 @@
 #include "report/model/frxReport.h"
 #include "report/views/frxMemoView.h"
 #include "report/views/frxViews.h"
+#include "script/fs_isysrtti.h"
 
 void frxRegisterReportClasses()
 {
@@ -19,5 +20,7 @@ void frxRegisterReportClasses()
         frxRegisterReportClass();
         frxRegisterViewClasses();
         frxRegisterMemoClasses();
+        // The script languages and the function library every report script receives.
+        fsRegisterScriptLibrary();
     });
 }
