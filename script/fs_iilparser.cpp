@@ -64,7 +64,7 @@ public:
     std::unique_ptr<TfsXMLItem> Types;
 
 private:
-    int Compile(const TfsXMLItem *xml, bool ruleDef, const QHash<QString, QString> &errors);
+    int Compile(const TfsXMLItem *xml, const QHash<QString, QString> &errors);
     QHash<QString, int> FRules;
 };
 
@@ -170,7 +170,7 @@ TfsGrammar::TfsGrammar(const QString &text)
         const int first = int(Children.size());
         Children.resize(Children.size() + std::size_t(children));
         for (int c = 0; c < children; ++c) {
-            const int idx = Compile(r->Items(c), false, errors);
+            const int idx = Compile(r->Items(c), errors);
             Children[std::size_t(first + c)] = idx;
         }
         // The rule's own attributes (node, add, err) and children.
@@ -191,7 +191,7 @@ TfsGrammar::TfsGrammar(const QString &text)
     FRules.clear();
 }
 
-int TfsGrammar::Compile(const TfsXMLItem *xml, bool ruleDef, const QHash<QString, QString> &errors)
+int TfsGrammar::Compile(const TfsXMLItem *xml, const QHash<QString, QString> &errors)
 {
     fsCheckStack();
     Element e;
@@ -206,9 +206,7 @@ int TfsGrammar::Compile(const TfsXMLItem *xml, bool ruleDef, const QHash<QString
         {QStringLiteral("optional"), gkOptional},
     };
     auto k = kinds.constFind(n);
-    if (ruleDef) {
-        e.K = gkRule;
-    } else if (k != kinds.constEnd()) {
+    if (k != kinds.constEnd()) {
         e.K = *k;
     } else {
         e.K = gkRef;
@@ -244,7 +242,7 @@ int TfsGrammar::Compile(const TfsXMLItem *xml, bool ruleDef, const QHash<QString
     const int first = int(Children.size());
     Children.resize(Children.size() + std::size_t(children));
     for (int c = 0; c < children; ++c) {
-        const int idx = Compile(xml->Items(c), false, errors);
+        const int idx = Compile(xml->Items(c), errors);
         Children[std::size_t(first + c)] = idx;
     }
     Elements[std::size_t(index)].First = first;
@@ -455,9 +453,8 @@ void TfsILParser::Truncate(std::size_t count)
         FOut.resize(count);
 }
 
-void TfsILParser::Wrap(int element, int entryPos, std::size_t entryCount, const QString &node)
+void TfsILParser::Wrap(int entryPos, std::size_t entryCount, const QString &node)
 {
-    Q_UNUSED(element);
     auto item = std::make_unique<TfsXMLItem>(node);
     item->SetProp(QStringLiteral("pos"), XY(SkippedPos(entryPos)));
     if (node == u"expr")
@@ -472,7 +469,7 @@ bool TfsILParser::MatchChildren(int element)
 {
     const G::Element &e = FGrammar->Elements[std::size_t(element)];
     for (int i = 0; i < e.Count; ++i)
-        if (!Match(FGrammar->Children[std::size_t(e.First + i)], false))
+        if (!Match(FGrammar->Children[std::size_t(e.First + i)]))
             return false;
     return true;
 }
@@ -517,7 +514,7 @@ bool TfsILParser::MatchLoop(int element)
     return e.K == G::gkOptionalLoop;
 }
 
-bool TfsILParser::Match(int element, bool ruleDef)
+bool TfsILParser::Match(int element)
 {
     const G::Element &e = FGrammar->Elements[std::size_t(element)];
     const int entryPos = FParser.Position();
@@ -559,7 +556,7 @@ bool TfsILParser::Match(int element, bool ruleDef)
     case G::gkSwitch:
     case G::gkOptionalSwitch: {
         for (int i = 0; i < e.Count; ++i)
-            if (Match(FGrammar->Children[std::size_t(e.First + i)], false))
+            if (Match(FGrammar->Children[std::size_t(e.First + i)]))
                 return true;
         FParser.SetPosition(entryPos);
         Truncate(entryCount);
@@ -590,7 +587,7 @@ bool TfsILParser::Match(int element, bool ruleDef)
             fsRaise(QStringLiteral("Stack overflow"), "EStackOverflow");
         }
         fsCheckStack();
-        ok = Match(e.Target, true);
+        ok = Match(e.Target);
         --FDepth;
         break;
     }
@@ -613,8 +610,8 @@ bool TfsILParser::Match(int element, bool ruleDef)
     }
     if (e.IsUses)
         IncludeUnits(entryCount);
-    else if (!e.Node.isEmpty() && (ruleDef || e.K != G::gkRule))
-        Wrap(element, entryPos, entryCount, e.Node);
+    else if (!e.Node.isEmpty())
+        Wrap(entryPos, entryCount, e.Node);
     return true;
 }
 
@@ -784,7 +781,7 @@ bool TfsILParser::Translate(const QString &text, TfsXMLItem *root)
 
     bool matched = false;
     try {
-        matched = Match(FGrammar->Program, true);
+        matched = Match(FGrammar->Program);
         if (matched && !FHasError && FGrammar->CheckTrailing) {
             for (;;) {
                 FParser.SkipSpaces();
@@ -873,7 +870,7 @@ bool TfsILParser::MakeExpressionIL(const QString &expression)
     FParser.SetText(expression);
     bool matched = false;
     try {
-        matched = Match(FGrammar->Expression, true);
+        matched = Match(FGrammar->Expression);
         if (matched && !FHasError) {
             FParser.SkipSpaces();
             if (FParser.Position() <= FParser.Size()) {

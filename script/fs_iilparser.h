@@ -97,12 +97,12 @@ public:
 private:
     bool Translate(const QString &text, TfsXMLItem *root);
     bool ReportTo(bool ok);
-    bool Match(int element, bool ruleDef);
+    bool Match(int element);
     bool MatchChildren(int element);
     bool MatchLoop(int element);
     void RecordError(int element, int entryPos);
     void Emit(const QString &name, const QString &text);
-    void Wrap(int element, int entryPos, std::size_t entryCount, const QString &node);
+    void Wrap(int entryPos, std::size_t entryCount, const QString &node);
     void Truncate(std::size_t count);
     QString XY(int position) const;
     int SkippedPos(int position);
