@@ -146,6 +146,8 @@ private:
     {
         if (depth <= 0 || R.Chance(50)) {
             static const char *ops[] = {"<", ">", "=", "<>", "<=", ">="};
+            if (!FInHelper && R.Chance(15))
+                return QStringLiteral("(s%1 %2 s%3)").arg(R.Int(0, 1)).arg(QLatin1String(ops[R.Int(0, 5)])).arg(R.Int(0, 1));
             return QStringLiteral("(%1 %2 %3)").arg(IntExpr(1), QLatin1String(ops[R.Int(0, 5)]), IntExpr(1));
         }
         switch (R.Int(0, 2)) {
