@@ -1,5 +1,7 @@
 #include "common/frxFormat.h"
 
+#include <QDate>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -1233,4 +1235,305 @@ QString FormatDateTime(const QString &Fmt, TDateTime DateTime, const TFormatSett
 QString FormatDateTime(const QString &Fmt, TDateTime DateTime)
 {
     return FormatDateTime(Fmt, DateTime, frxFormatSettings());
+}
+
+// ---- reading dates and times ------------------------------------------------
+
+namespace {
+
+bool readNumber(QStringView s, qsizetype &i, int &value, int maxDigits)
+{
+    const qsizetype start = i;
+    qint64 v = 0;
+    while (i < s.size() && s[i].isDigit() && s[i].unicode() < 128 && i - start < maxDigits) {
+        v = v * 10 + (s[i].unicode() - u'0');
+        ++i;
+    }
+    if (i == start || (i < s.size() && s[i].isDigit()))
+        return false;
+    value = int(v);
+    return true;
+}
+
+bool isDateSeparator(QChar c, const TFormatSettings &fs)
+{
+    return c == fs.DateSeparator || c == u'/' || c == u'-' || c == u'.';
+}
+
+// The order of day, month and year in the short date pattern ("dmy", "mdy", "ymd" ...).
+QString dateOrder(const QString &pattern)
+{
+    QString order;
+    for (QChar c : pattern) {
+        const QChar l = c.toLower();
+        if ((l == u'd' || l == u'm' || l == u'y') && !order.contains(l))
+            order.append(l);
+    }
+    return order.size() == 3 ? order : QStringLiteral("mdy");
+}
+
+// A date at s[i..]; i moves past it.
+bool scanDate(QStringView s, qsizetype &i, TDateTime &value, const TFormatSettings &fs)
+{
+    int parts[3];
+    int digits[3];
+    int n = 0;
+    for (;;) {
+        const qsizetype start = i;
+        if (!readNumber(s, i, parts[n], 4))
+            return false;
+        digits[n] = int(i - start);
+        ++n;
+        if (n == 3 || i >= s.size() || !isDateSeparator(s[i], fs) || i + 1 >= s.size() || !s[i + 1].isDigit())
+            break;
+        ++i;
+    }
+    if (n < 2)
+        return false;
+    const QString order = dateOrder(fs.ShortDateFormat);
+    int day = 0, month = 0, year = 0;
+    bool yearGiven = false;
+    int yearDigits = 4;
+    if (n == 3) {
+        for (int k = 0; k < 3; ++k) {
+            const QChar o = order[k];
+            if (o == u'd')
+                day = parts[k];
+            else if (o == u'm')
+                month = parts[k];
+            else {
+                year = parts[k];
+                yearDigits = digits[k];
+                yearGiven = true;
+            }
+        }
+    } else {
+        // Day and month in their order in the pattern.
+        const qsizetype di = order.indexOf(u'd'), mi = order.indexOf(u'm');
+        day = di < mi ? parts[0] : parts[1];
+        month = di < mi ? parts[1] : parts[0];
+    }
+    const int thisYear = QDate::currentDate().year();
+    if (!yearGiven) {
+        year = thisYear;
+    } else if (yearDigits <= 2) {
+        year += thisYear / 100 * 100;
+        if (year > thisYear + 50)
+            year -= 100;
+        else if (year < thisYear - 50)
+            year += 100;
+    }
+    return TryEncodeDate(year, month, day, value);
+}
+
+bool matchText(QStringView s, qsizetype &i, const QString &t)
+{
+    if (t.isEmpty() || !s.mid(i).startsWith(t, Qt::CaseInsensitive))
+        return false;
+    i += t.size();
+    return true;
+}
+
+// A time at s[i..]; i moves past it.
+bool scanTime(QStringView s, qsizetype &i, TDateTime &value, const TFormatSettings &fs)
+{
+    int h = 0, m = 0, sec = 0, ms = 0;
+    auto sep = [&](qsizetype k) { return k < s.size() && (s[k] == fs.TimeSeparator || s[k] == u':'); };
+    if (!readNumber(s, i, h, 2))
+        return false;
+    if (sep(i)) {
+        ++i;
+        if (!readNumber(s, i, m, 2))
+            return false;
+        if (sep(i)) {
+            ++i;
+            if (!readNumber(s, i, sec, 2))
+                return false;
+            if (i < s.size() && (s[i] == u'.' || s[i] == fs.DecimalSeparator) && i + 1 < s.size() && s[i + 1].isDigit()) {
+                ++i;
+                if (!readNumber(s, i, ms, 3))
+                    return false;
+            }
+        }
+    }
+    qsizetype j = i;
+    while (j < s.size() && s[j] == u' ')
+        ++j;
+    bool pm = false, am = false;
+    if (matchText(s, j, fs.TimeAMString) || matchText(s, j, QStringLiteral("AM")))
+        am = true;
+    else if (matchText(s, j, fs.TimePMString) || matchText(s, j, QStringLiteral("PM")))
+        pm = true;
+    if (am || pm) {
+        if (h < 1 || h > 12)
+            return false;
+        h = h % 12 + (pm ? 12 : 0);
+        i = j;
+    }
+    if (h > 23 || m > 59 || sec > 59)
+        return false;
+    value = double(((qint64(h) * 60 + m) * 60 + sec) * 1000 + ms) / double(kMSecsPerDay);
+    return true;
+}
+
+bool atEnd(QStringView s, qsizetype i)
+{
+    while (i < s.size() && s[i].isSpace())
+        ++i;
+    return i == s.size();
+}
+
+qsizetype skipSpaces(QStringView s, qsizetype i)
+{
+    while (i < s.size() && s[i].isSpace())
+        ++i;
+    return i;
+}
+
+} // namespace
+
+bool TryStrToDate(const QString &S, TDateTime &Value, const TFormatSettings &Settings)
+{
+    qsizetype i = skipSpaces(S, 0);
+    TDateTime d = 0;
+    if (!scanDate(S, i, d, Settings) || !atEnd(S, i))
+        return false;
+    Value = d;
+    return true;
+}
+
+bool TryStrToTime(const QString &S, TDateTime &Value, const TFormatSettings &Settings)
+{
+    qsizetype i = skipSpaces(S, 0);
+    TDateTime t = 0;
+    if (!scanTime(S, i, t, Settings) || !atEnd(S, i))
+        return false;
+    Value = t;
+    return true;
+}
+
+bool TryStrToDateTime(const QString &S, TDateTime &Value, const TFormatSettings &Settings)
+{
+    qsizetype i = skipSpaces(S, 0);
+    TDateTime d = 0, t = 0;
+    if (!scanDate(S, i, d, Settings)) {
+        // A time alone.
+        return TryStrToTime(S, Value, Settings);
+    }
+    i = skipSpaces(S, i);
+    if (i < S.size() && !scanTime(S, i, t, Settings))
+        return false;
+    if (!atEnd(S, i))
+        return false;
+    Value = d < 0 ? d - t : d + t;
+    return true;
+}
+
+namespace {
+
+TDateTime strToDateTimeOrRaise(const QString &S, bool (*reader)(const QString &, TDateTime &, const TFormatSettings &),
+                               const char *what)
+{
+    TDateTime v = 0;
+    if (!reader(S, v, frxFormatSettings()))
+        throw EConvertError(QStringLiteral("'%1' is not a valid %2").arg(S, QLatin1String(what)));
+    return v;
+}
+
+} // namespace
+
+TDateTime StrToDate(const QString &S) { return strToDateTimeOrRaise(S, TryStrToDate, "date"); }
+TDateTime StrToTime(const QString &S) { return strToDateTimeOrRaise(S, TryStrToTime, "time"); }
+TDateTime StrToDateTime(const QString &S) { return strToDateTimeOrRaise(S, TryStrToDateTime, "date and time"); }
+
+// ---- edit masks ---------------------------------------------------------------
+
+namespace {
+
+bool fitsMask(QChar m, QChar c)
+{
+    switch (m.unicode()) {
+    case u'0':
+    case u'9': return c.isDigit();
+    case u'#': return c.isDigit() || c == u'+' || c == u'-';
+    case u'L':
+    case u'l': return c.isLetter();
+    case u'A':
+    case u'a': return c.isLetterOrNumber();
+    default: return true; // C, c
+    }
+}
+
+bool isMaskChar(QChar m)
+{
+    static const QString chars = QStringLiteral("09#LlAaCc");
+    return chars.contains(m);
+}
+
+} // namespace
+
+QString FormatMaskText(const QString &EditMask, const QString &Value)
+{
+    // The mask, then the save-literals and blank fields after unescaped semicolons.
+    QString mask;
+    QStringList fields;
+    {
+        QString cur;
+        for (qsizetype i = 0; i < EditMask.size(); ++i) {
+            const QChar c = EditMask[i];
+            if (c == u'\\' && i + 1 < EditMask.size() && fields.isEmpty()) {
+                cur.append(c);
+                cur.append(EditMask[++i]);
+            } else if (c == u';') {
+                fields << cur;
+                cur.clear();
+            } else {
+                cur.append(c);
+            }
+        }
+        fields << cur;
+        mask = fields.takeFirst();
+    }
+    const bool saveLiterals = fields.size() < 1 || fields[0].isEmpty() || fields[0] != u"0";
+    const QChar blank = fields.size() >= 2 && !fields[1].isEmpty() ? fields[1][0] : QChar(u'_');
+
+    QString out;
+    qsizetype vi = 0;
+    int caseMode = 0; // 1 upper, -1 lower
+    for (qsizetype i = 0; i < mask.size(); ++i) {
+        const QChar m = mask[i];
+        if (m == u'!')
+            continue;
+        if (m == u'<' && i + 1 < mask.size() && mask[i + 1] == u'>') {
+            caseMode = 0;
+            ++i;
+            continue;
+        }
+        if (m == u'>') {
+            caseMode = 1;
+            continue;
+        }
+        if (m == u'<') {
+            caseMode = -1;
+            continue;
+        }
+        if (m == u'\\' || !isMaskChar(m)) {
+            const QChar literal = m == u'\\' && i + 1 < mask.size() ? mask[++i] : m;
+            out.append(literal);
+            if (saveLiterals && vi < Value.size() && Value[vi] == literal)
+                ++vi;
+            continue;
+        }
+        if (vi >= Value.size()) {
+            out.append(blank);
+            continue;
+        }
+        QChar c = Value[vi++];
+        if (caseMode > 0)
+            c = c.toUpper();
+        else if (caseMode < 0)
+            c = c.toLower();
+        out.append(fitsMask(m, c) ? c : blank);
+    }
+    return out;
 }

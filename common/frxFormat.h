@@ -158,3 +158,34 @@ TDateTime EncodeTime(int Hour, int Min, int Sec, int MSec);
 // The value rounded to milliseconds; raises EConvertError outside 1 .. 9999.
 void DecodeDateTime(TDateTime Value, int &Year, int &Month, int &Day, int &Hour, int &Min, int &Sec,
                     int &MSec, int &DayOfWeek /* 1 = Sunday */);
+
+// Reading dates and times as the settings write them. A date is two or three
+// numbers separated by the DateSeparator (or "/", "-", "."), in the order of
+// the day, month and year letters of ShortDateFormat; two numbers are day and
+// month of the current year; a year below 100 is taken within fifty years of
+// the current one. A time is hours[:minutes[:seconds[.milliseconds]]] with
+// the TimeSeparator (or ":"), optionally followed by AM/PM (the settings'
+// texts or "AM"/"PM", any case). A date-time is a date, optionally followed
+// by spaces and a time. Surrounding spaces are allowed; anything else, or a
+// value that does not exist (31.02), fails.
+bool TryStrToDate(const QString &S, TDateTime &Value, const TFormatSettings &Settings);
+bool TryStrToTime(const QString &S, TDateTime &Value, const TFormatSettings &Settings);
+bool TryStrToDateTime(const QString &S, TDateTime &Value, const TFormatSettings &Settings);
+// As above with the process-wide settings; raise EConvertError "'S' is not a
+// valid date" / "... time" / "... date and time".
+TDateTime StrToDate(const QString &S);
+TDateTime StrToTime(const QString &S);
+TDateTime StrToDateTime(const QString &S);
+
+// The value laid into an edit mask "mask[;save literals[;blank]]". Mask
+// characters: 0 a required and 9 an optional digit, # an optional digit or
+// sign, L a required and l an optional letter, A a required and a an optional
+// letter or digit, C a required and c an optional character of any kind; the
+// directives ">" (upper case from here), "<" (lower case), "<>" (as typed)
+// and "!" (no effect on the result); a backslash makes the next character a
+// literal; every other character is a literal. The characters of the value
+// fill the mask characters in order; with save literals "1" (the default)
+// the value also holds the literals, which are then skipped in it. A value
+// character that does not fit its mask character, or a missing one, gives
+// the blank character ("_" by default).
+QString FormatMaskText(const QString &EditMask, const QString &Value);

@@ -8,6 +8,7 @@
 #include "report/preview/frxPreviewPages.h"
 #include "report/views/frxMemoView.h"
 #include "report/views/frxViews.h"
+#include "script/fs_isysrtti.h"
 
 void frxRegisterReportClasses()
 {
@@ -21,5 +22,7 @@ void frxRegisterReportClasses()
         frxRegisterViewClasses();
         frxRegisterMemoClasses();
         frxRegisterPreviewPages();
+        // The script languages and the function library every report script receives.
+        fsRegisterScriptLibrary();
     });
 }

@@ -146,50 +146,54 @@ QString ResultTypeOf(const QString &syntax)
     return syntax.mid(start, i - start);
 }
 
-Variant DefaultValueOf(TfsParser &p, TfsScript *script)
+// A default value as written: a literal, or a name looked up when the
+// signature is given to a script.
+void ReadDefault(TfsParser &p, TfsSignature::Param &param)
 {
+    param.HasDefault = true;
     const int start = p.Position();
     QString t = p.GetNumber();
-    if (!t.isEmpty())
-        return fsParserStringToVariant(t);
+    if (!t.isEmpty()) {
+        param.Default = fsParserStringToVariant(t);
+        return;
+    }
     t = p.GetString();
-    if (!t.isEmpty())
-        return Variant(t.mid(1, t.size() - 2));
+    if (!t.isEmpty()) {
+        param.Default = Variant(t.mid(1, t.size() - 2));
+        return;
+    }
     p.SkipSpaces();
     if (p.GetChar() == u"-") {
         t = p.GetNumber();
-        if (!t.isEmpty())
-            return fsVarNeg(fsParserStringToVariant(t));
+        if (!t.isEmpty()) {
+            param.Default = fsVarNeg(fsParserStringToVariant(t));
+            return;
+        }
     }
     p.SetPosition(start);
-    t = p.GetWord();
-    if (!t.isEmpty() && script)
-        if (TfsCustomVariable *item = script->Find(t))
-            return item->GetValue();
-    return Variant::Null();
+    param.DefaultName = p.GetWord();
 }
 
 } // namespace
 
-TfsMethodHelper::TfsMethodHelper(const QString &syntax, TfsScript *script)
-    : TfsCustomHelper(QString(), fvtVariant, QString()), Syntax(syntax)
+TfsSignature fsParseSignature(const QString &syntax, bool extendedCharset)
 {
+    TfsSignature sig;
+    sig.Syntax = syntax;
     TfsParser p;
-    if (script && script->ExtendedCharset)
+    if (extendedCharset)
         for (int c = 128; c < 256; ++c)
             p.IdentifierCharset.set(std::size_t(c));
     p.SetText(syntax);
     QString kind = p.GetWord();
     if (kind.startsWith(QLatin1String("macro"), Qt::CaseInsensitive)) {
-        IsMacro = true;
+        sig.IsMacro = true;
         kind = kind.mid(5);
         if (kind.isEmpty())
             kind = p.GetWord();
     }
-    const bool isFunc = kind.compare(QLatin1String("function"), Qt::CaseInsensitive) == 0;
-    Name = p.GetWord();
-    UppercaseName = Name.toUpper();
-    Description = Name;
+    sig.IsFunc = kind.compare(QLatin1String("function"), Qt::CaseInsensitive) == 0;
+    sig.Name = p.GetWord();
     p.SkipSpaces();
     if (p.Ch(p.Position()) == u'(') {
         p.SetPosition(p.Position() + 1);
@@ -219,25 +223,24 @@ TfsMethodHelper::TfsMethodHelper(const QString &syntax, TfsScript *script)
             p.SetPosition(p.LastPosition());
             p.SkipSpaces();
             QString type;
-            Variant def = Variant::Null();
+            TfsSignature::Param last;
             if (p.GetChar() == u":") {
                 type = p.GetWord();
                 p.SkipSpaces();
                 if (p.GetChar() == u"=")
-                    def = DefaultValueOf(p, script);
+                    ReadDefault(p, last);
                 else
                     p.SetPosition(p.LastPosition());
             } else {
                 p.SetPosition(p.LastPosition());
             }
             if (!type.isEmpty()) {
-                const TfsVarType typ = script ? script->StrToVarType(type) : fvtVariant;
                 for (int i = 0; i < names.size(); ++i) {
-                    const bool lastName = i == names.size() - 1;
-                    auto *param = new TfsParamItem(names[i], typ, type, lastName && !def.IsNull(), isVar);
-                    if (lastName)
-                        param->DefValue = def;
-                    Add(param);
+                    TfsSignature::Param param = i == names.size() - 1 ? last : TfsSignature::Param();
+                    param.Name = names[i];
+                    param.TypeName = type;
+                    param.IsVar = isVar;
+                    sig.Params.push_back(std::move(param));
                 }
             }
             p.SkipSpaces();
@@ -246,8 +249,40 @@ TfsMethodHelper::TfsMethodHelper(const QString &syntax, TfsScript *script)
                 break;
         }
     }
-    if (isFunc) {
-        TypeName = ResultTypeOf(Syntax);
+    if (sig.IsFunc)
+        sig.ResultType = ResultTypeOf(syntax);
+    return sig;
+}
+
+TfsMethodHelper::TfsMethodHelper(const QString &syntax, TfsScript *script)
+    : TfsMethodHelper(fsParseSignature(syntax, script && script->ExtendedCharset), script)
+{
+}
+
+TfsMethodHelper::TfsMethodHelper(const TfsSignature &sig, TfsScript *script)
+    : TfsCustomHelper(sig.Name, fvtVariant, QString()), Syntax(sig.Syntax)
+{
+    IsMacro = sig.IsMacro;
+    UppercaseName = Name.toUpper();
+    Description = Name;
+    for (const TfsSignature::Param &p : sig.Params) {
+        Variant def = Variant::Null();
+        if (p.HasDefault) {
+            if (!p.DefaultName.isEmpty()) {
+                if (script)
+                    if (TfsCustomVariable *item = script->Find(p.DefaultName))
+                        def = item->GetValue();
+            } else {
+                def = p.Default;
+            }
+        }
+        const TfsVarType typ = script ? script->StrToVarType(p.TypeName) : fvtVariant;
+        auto *param = new TfsParamItem(p.Name, typ, p.TypeName, !def.IsNull(), p.IsVar);
+        param->DefValue = def;
+        Add(param);
+    }
+    if (sig.IsFunc) {
+        TypeName = sig.ResultType;
         Typ = script ? script->StrToVarType(TypeName) : fvtVariant;
     }
     if (Count() > 0)

@@ -74,12 +74,35 @@ public:
     void SetValue(const Variant &value) override;
 };
 
+// A signature text read into its parts, independent of any script: a module
+// that registers the same functions into many scripts reads each text once.
+struct TfsSignature
+{
+    struct Param
+    {
+        QString Name;
+        QString TypeName;
+        bool IsVar = false;
+        bool HasDefault = false;
+        Variant Default = Variant::Null(); // a literal default
+        QString DefaultName;               // or a name the script resolves
+    };
+    QString Syntax;
+    QString Name;
+    bool IsFunc = false;
+    bool IsMacro = false;
+    QString ResultType;
+    std::vector<Param> Params;
+};
+TfsSignature fsParseSignature(const QString &syntax, bool extendedCharset = false);
+
 class TfsMethodHelper : public TfsCustomHelper
 {
 public:
     // Parses the signature text (see the header comment); the script gives
     // type codes and default values.
     TfsMethodHelper(const QString &syntax, TfsScript *script);
+    TfsMethodHelper(const TfsSignature &signature, TfsScript *script);
     QString Syntax;
     QString Category;
     QString Description;

@@ -622,6 +622,9 @@ void TfsExpression::InferTypes(TfsExpressionNode *node, QString &errorPos)
     } else if (op->Op == opIn) {
         // The right side of "in" is a set or an array, never the left side's type.
         ok = l != fvtClass && l != fvtArray && l != fvtConstructor;
+    } else if (dynamic_cast<TStrCatNode *>(op)) {
+        // "&" joins the texts of any two values.
+        ok = true;
     } else if (!fsTypesCompatible(FScript, l, ln, r, rn, false)) {
         ok = false;
     } else if (l == fvtBool) {
@@ -645,6 +648,8 @@ void TfsExpression::InferTypes(TfsExpressionNode *node, QString &errorPos)
         t = fvtFloat;
     if (IsComparison(op->Op) || op->Op == opIn || op->Op == opIs)
         t = fvtBool;
+    if (dynamic_cast<TStrCatNode *>(op) && l != fvtVariant)
+        t = fvtString;
     node->Typ = t;
     node->TypeName = t == l ? ln : QString();
     op->CopyLeft = node->Right && !node->Right->IsPure();

@@ -248,6 +248,9 @@ void TfsILBuilder::DoStmt(TfsXMLItem *xml, TfsScript *prog, TfsStatement *list)
     SetPos(xml);
     const QString pos = ErrorPos;
     if (n == u"assignstmt") {
+        // "Set x = e" wraps the assignment once more.
+        if (xml->Count() == 1 && NameOf(xml->Items(0)) == u"assignstmt")
+            xml = xml->Items(0);
         DoAssign(xml, prog, list);
     } else if (n == u"callstmt") {
         auto *s = new TfsCallStmt(prog, pos, UnitName);
@@ -503,7 +506,8 @@ void TfsILBuilder::DoFor(TfsXMLItem *xml, TfsScript *prog, TfsStatement *list, b
 void TfsILBuilder::DoWith(TfsXMLItem *xml, TfsScript *prog, TfsStatement *list)
 {
     const std::size_t entered = FWithList.size();
-    for (int i = 0; i + 1 < xml->Count(); ++i) {
+    // Every designator, also when the body is empty and the last child is one.
+    for (int i = 0; i < xml->Count(); ++i) {
         TfsXMLItem *c = xml->Items(i);
         if (NameOf(c) != u"dsgn")
             continue;

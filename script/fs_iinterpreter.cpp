@@ -120,8 +120,9 @@ bool TfsScript::Compile()
     if (!gFrontEnd)
         fsRaise(QStringLiteral("Language '%1' not found").arg(SyntaxType));
     TfsXMLDocument il;
-    if (gFrontEnd->MakeIL(this, il) && ErrorMsg.isEmpty())
-        BuildFromIL(il, gFrontEnd->NeedDeclareVars(SyntaxType));
+    QString language;
+    if (gFrontEnd->MakeIL(this, il, language) && ErrorMsg.isEmpty())
+        BuildFromIL(il, gFrontEnd->NeedDeclareVars(language));
     if (ErrorMsg.isEmpty())
         ErrorPos.clear();
     return ErrorMsg.isEmpty();
@@ -141,7 +142,8 @@ bool TfsScript::GetILCode(QIODevice &stream)
     if (!gFrontEnd)
         fsRaise(QStringLiteral("Language '%1' not found").arg(SyntaxType));
     TfsXMLDocument il;
-    if (!gFrontEnd->MakeIL(this, il) || !ErrorMsg.isEmpty())
+    QString language;
+    if (!gFrontEnd->MakeIL(this, il, language) || !ErrorMsg.isEmpty())
         return false;
     il.SaveToStream(stream);
     ErrorPos.clear();
@@ -324,19 +326,19 @@ Variant TfsScript::Evaluate(const QString &expression)
     } suspend{this, FOnRunLine};
     SetOnRunLine(nullptr);
     temp.SyntaxType = SyntaxType;
-    const QString lang = SyntaxType.toLower();
-    QString text;
-    if (lang == u"pascalscript")
-        text = QStringLiteral("function fsEvaluateFUNC: Variant; begin Result := ") + expression +
-               QStringLiteral(" end; begin end.");
-    else if (lang == u"c++script")
-        text = QStringLiteral("Variant fsEvaluateFUNC() { return ") + expression + QStringLiteral("; } {}");
-    else if (lang == u"basicscript")
-        text = QStringLiteral("function fsEvaluateFUNC\r\nreturn ") + expression + QStringLiteral("\r\nend function");
-    else if (lang == u"jscript")
-        text = QStringLiteral("function fsEvaluateFUNC() { return (") + expression + QStringLiteral("); }");
-    temp.Lines = QStringList{text};
-    if (temp.Compile())
+    for (QString line : expression.split(u'\n')) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        temp.Lines << line;
+    }
+    if (!gFrontEnd)
+        fsRaise(QStringLiteral("Language '%1' not found").arg(SyntaxType));
+    // The expression is parsed on its own and wrapped as a function in the
+    // intermediate program, so no text of it can close the wrapper and add
+    // code around it.
+    TfsXMLDocument il;
+    if (gFrontEnd->MakeExpressionIL(&temp, expression, il) &&
+        temp.BuildFromIL(il, gFrontEnd->NeedDeclareVars(SyntaxType)))
         return temp.CallFunction(QStringLiteral("fsEvaluateFUNC"), Variant());
     EvaluteRiseError = true;
     return Variant(temp.ErrorMsg);

@@ -47,9 +47,14 @@ class TfsLanguageFrontEnd
 public:
     virtual ~TfsLanguageFrontEnd() = default;
     // Fills `il` from the script's Lines in its SyntaxType (or the language a
-    // "#language" line names); on failure sets ErrorMsg/ErrorPos/ErrorUnit
-    // of the script and returns false. Raises for an unknown language.
-    virtual bool MakeIL(TfsScript *script, TfsXMLDocument &il) = 0;
+    // "#language" line names, given back in `language`); on failure sets
+    // ErrorMsg/ErrorPos/ErrorUnit of the script and returns false. Raises for
+    // an unknown language.
+    virtual bool MakeIL(TfsScript *script, TfsXMLDocument &il, QString &language) = 0;
+    // The program of Evaluate: a function fsEvaluateFUNC returning the
+    // expression, which must be the whole text (one expression of the
+    // script's language, nothing around it).
+    virtual bool MakeExpressionIL(TfsScript *script, const QString &expression, TfsXMLDocument &il) = 0;
     // Whether the language requires every variable to be declared.
     virtual bool NeedDeclareVars(const QString &language) const = 0;
 };
@@ -99,6 +104,9 @@ public:
     void *AddedBy = nullptr;
     bool RTTIAdded() const { return FRTTIAdded; }
     QStringList IncludePath{QString()};
+    // Include units may name any path (absolute, or leaving the IncludePath
+    // folders with ".."); off, such names are refused.
+    bool IncludeAnyPath = false;
     bool ExtendedCharset = false;
     bool UseClassLateBinding = false;
     bool EvaluteRiseError = false;

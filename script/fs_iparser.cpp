@@ -119,6 +119,22 @@ bool TfsParser::At(const QString &s) const
     return QStringView(FText).mid(FPosition - 1, s.size()) == s;
 }
 
+bool TfsParser::AtCommentWord(const QString &s) const
+{
+    // A comment marker that is a word ("rem") starts a comment only as a
+    // whole word, in any case unless the language is case-sensitive:
+    // "REM note" is a comment, "remainder = 1" is not.
+    if (s.isEmpty() || !InIdentSet(s[0].unicode()))
+        return At(s);
+    if (FPosition + s.size() - 1 > FSize)
+        return false;
+    const QStringView word = QStringView(FText).mid(FPosition - 1, s.size());
+    if (CaseSensitive ? word != s : word.compare(s, Qt::CaseInsensitive) != 0)
+        return false;
+    const int after = FPosition + int(s.size());
+    return after > FSize || !InIdentSet(Ch(after));
+}
+
 void TfsParser::SkipPlainSpaces()
 {
     while (FPosition <= FSize && IsSpace(Ch(FPosition)))
@@ -129,7 +145,7 @@ bool TfsParser::SkipComment()
 {
     if (FPosition >= FSize)
         return false;
-    if (At(CommentLine1) || At(CommentLine2)) {
+    if (At(CommentLine1) || AtCommentWord(CommentLine2)) {
         const bool atLineStart = FPosition == 1 || IsLineEnd(Ch(FPosition - 1));
         if (!SkipEOL && !atLineStart) {
             // The line end stays for the grammar.

@@ -87,6 +87,7 @@ private:
     bool IsSpace(char16_t c) const;
     bool InIdentSet(char16_t c) const { return c >= 127 || (c < 256 && IdentifierCharset.test(c)); }
     bool At(const QString &s) const;
+    bool AtCommentWord(const QString &s) const;
     bool SkipComment();
     void SkipPlainSpaces();
     bool ReadUnsignedInt(QString &out);

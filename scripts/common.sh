@@ -8,6 +8,7 @@ FRX_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev liblua5.4-dev
   fonts-liberation2 fonts-wine
   cups cups-client printer-driver-cups-pdf poppler-utils
+  fp-compiler
 )
 
 frx_install_packages() {

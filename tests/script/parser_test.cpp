@@ -103,7 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{Lang::Cpp, u"/* c */ 0x1f", Read::Num, u"$1f", 0},
         TokenCase{Lang::JS, u"0x1f", Read::Num, u"$1f", 5},
         TokenCase{Lang::JS, u"'x'", Read::Str, u"", 0},
-        TokenCase{Lang::Basic, u"remark\r\nx", Read::Ident, u"x", 0},
+        TokenCase{Lang::Basic, u"rem ark\r\nx", Read::Ident, u"x", 0},
+        TokenCase{Lang::Basic, u"REM\r\nx", Read::Ident, u"x", 0},
+        TokenCase{Lang::Basic, u"remark\r\nx", Read::Ident, u"remark", 0},
         TokenCase{Lang::Basic, u"\"say \"\"hi\"\"\"", Read::Str, u"'say \"hi\"'", 0},
         TokenCase{Lang::Basic, u"_\r\n  y", Read::Ident, u"y", 0}),
     [](const ::testing::TestParamInfo<TokenCase> &i) { return "Case" + std::to_string(i.index); });

@@ -1,0 +1,3 @@
+ShowMessage("before");
+RaiseException("stopped here");
+ShowMessage("after");

@@ -1,0 +1,6 @@
+var a: Integer;
+begin
+  ShowMessage('before');
+  a := StrToInt('12x');
+  ShowMessage('after');
+end.

@@ -1,0 +1,4 @@
+begin
+  if 1 > 2
+    ShowMessage('x');
+end.

@@ -1,0 +1,3 @@
+Function UnitTwice(x)
+  Return x * 2
+End Function

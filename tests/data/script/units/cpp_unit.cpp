@@ -1,0 +1,5 @@
+int UnitTwice(int x)
+{
+  return x * 2;
+}
+{}

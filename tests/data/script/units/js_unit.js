@@ -1,0 +1,1 @@
+function UnitTwice(x) { return x * 2; }

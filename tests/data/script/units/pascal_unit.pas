@@ -1,0 +1,7 @@
+function UnitTwice(x: Integer): Integer;
+begin
+  Result := x * 2;
+end;
+
+begin
+end.

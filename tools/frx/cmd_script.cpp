@@ -1,0 +1,142 @@
+// frx script FILE [--lang NAME]: compile and run a script with the standard
+// library. ShowMessage writes its text and a line break to standard output.
+// A compile error prints "FILE:line:col: message" and exits with 2; a
+// run-time error prints its message and exits with 3.
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <cstdio>
+
+#include "platform/frxPrompts.h"
+#include "script/fs_iilparser.h"
+#include "script/fs_iinterpreter.h"
+#include "script/fs_isysrtti.h"
+#include "tools/frx/frxCommands.h"
+
+namespace {
+
+void WriteOut(FILE *to, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), to);
+    std::fflush(to);
+}
+
+// Message boxes become lines of standard output; nothing waits for a user.
+class TfrxConsolePrompts : public TfrxPrompts
+{
+public:
+    TfrxMsgButton MessageBox(QWidget *, const QString &, const QString &text, TfrxMsgIcon, TfrxMsgButtons buttons,
+                             TfrxMsgButton defaultButton) override
+    {
+        WriteOut(stdout, text + u'\n');
+        if (defaultButton != mbNone)
+            return defaultButton;
+        return (buttons & mbOK) || buttons == mbNone ? mbOK : TfrxMsgButton(buttons & -buttons);
+    }
+    bool OpenFileDialog(QWidget *, const TfrxFileDialogOptions &, QString &) override { return false; }
+    bool SaveFileDialog(QWidget *, const TfrxFileDialogOptions &, QString &) override { return false; }
+    bool PasswordDialog(QWidget *, const QString &, const QString &, QString &) override { return false; }
+};
+
+QString LanguageOfExtension(const QString &fileName)
+{
+    const QString ext = QFileInfo(fileName).suffix().toLower();
+    if (ext == u"cpp")
+        return QStringLiteral("C++Script");
+    if (ext == u"vb")
+        return QStringLiteral("BasicScript");
+    if (ext == u"js")
+        return QStringLiteral("JScript");
+    return QStringLiteral("PascalScript");
+}
+
+// The text's lines, whatever line ends it uses.
+QStringList SplitLines(const QString &text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines << text.mid(start, i - start);
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines << text.mid(start);
+    return lines;
+}
+
+int runScript(const QStringList &args)
+{
+    const char *usage = "usage: frx script FILE [--lang PascalScript|C++Script|BasicScript|JScript]\n";
+    QString file, language;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == u"--lang" && i + 1 < args.size())
+            language = args[++i];
+        else if (args[i].startsWith(QLatin1String("--lang=")))
+            language = args[i].mid(7);
+        else if (file.isEmpty() && !args[i].startsWith(QLatin1String("--")))
+            file = args[i];
+        else {
+            WriteOut(stderr, QString::fromLatin1(usage));
+            return 2;
+        }
+    }
+    if (file.isEmpty()) {
+        WriteOut(stderr, QString::fromLatin1(usage));
+        return 2;
+    }
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) {
+        WriteOut(stderr, QStringLiteral("%1: cannot open: %2\n").arg(file, f.errorString()));
+        return 2;
+    }
+    QByteArray bytes = f.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+
+    fsRegisterScriptLibrary();
+    TfrxConsolePrompts prompts;
+    TfrxPrompts *previous = frxSetPrompts(&prompts);
+    struct Restore
+    {
+        TfrxPrompts *P;
+        ~Restore() { frxSetPrompts(P); }
+    } restore{previous};
+
+    TfsScript script;
+    script.SyntaxType = language.isEmpty() ? LanguageOfExtension(file) : language;
+    script.Lines = SplitLines(QString::fromUtf8(bytes));
+    script.IncludePath = QStringList{QFileInfo(file).absolutePath()};
+    try {
+        script.AddRTTI();
+        if (!script.Compile()) {
+            const QString where = script.ErrorUnit.isEmpty() ? file : script.ErrorUnit;
+            WriteOut(stderr, QStringLiteral("%1:%2: %3\n").arg(where, script.ErrorPos, script.ErrorMsg));
+            return 2;
+        }
+    } catch (const std::exception &e) {
+        WriteOut(stderr, QStringLiteral("%1: %2\n").arg(file, QString::fromUtf8(e.what())));
+        return 2;
+    }
+    try {
+        script.Execute();
+    } catch (const EfrxError &e) {
+        WriteOut(stderr, e.Message() + u'\n');
+        return 3;
+    } catch (const std::exception &e) {
+        WriteOut(stderr, QString::fromUtf8(e.what()) + u'\n');
+        return 3;
+    }
+    return 0;
+}
+
+const TfrxCommandRegistration reg({"script", "script FILE [--lang LANGUAGE]",
+                                   "compile and run a script; ShowMessage prints to standard output", runScript});
+
+} // namespace
