@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -94,6 +95,12 @@ bool findAttribute(const QString &text, QStringView name, qsizetype &nameStart,
 }
 
 } // namespace
+
+TfrxInvalidXMLException::TfrxInvalidXMLException(const TfrxInvalidXMLException &e, int line, int column)
+    : EfrxError(QStringLiteral("%1 (line %2, column %3)").arg(e.Message()).arg(line).arg(column)), FLine(line),
+      FColumn(column)
+{
+}
 
 TfrxInvalidXMLException::TfrxInvalidXMLException()
     : EfrxError(QStringLiteral("Invalid file format"))
@@ -552,8 +559,10 @@ bool TfrxXMLReader::ReadRawTag(Tag &tag)
             const qsizetype avail = FBufLen - FBufPos;
             const void *gt = memchr(s, '>', size_t(avail));
             const qsizetype m = gt ? static_cast<const char *>(gt) - s : avail;
-            if (memchr(s, '<', size_t(m)))
+            if (const void *lt = memchr(s, '<', size_t(m))) {
+                FBufPos = static_cast<const char *>(lt) - FBuf.get(); // the place of the fault
                 throw TfrxInvalidXMLException();
+            }
             if (!gt) {
                 FTagBuf.append(s, size_t(m));
                 FBufPos = FBufLen;
@@ -942,17 +951,59 @@ void TfrxXMLDocument::LoadFromStream(QIODevice *stream, bool allowPartialLoading
     Load(stream, allowPartialLoading);
 }
 
+namespace {
+
+// Line and column (both from 1; the column counts characters) of the byte at
+// `offset` of a stream whose text starts at `start`. The stream is read again
+// from there.
+void locate(QIODevice *stream, qint64 start, qint64 offset, int &line, int &column)
+{
+    line = 1;
+    column = 1;
+    if (!stream->seek(start))
+        return;
+    char buf[kBlockSize];
+    qint64 left = offset - start;
+    while (left > 0) {
+        const qint64 got = stream->read(buf, std::min<qint64>(left, kBlockSize));
+        if (got <= 0)
+            return;
+        for (qint64 i = 0; i < got; ++i) {
+            const unsigned char c = static_cast<unsigned char>(buf[i]);
+            if (c == '\n') {
+                ++line;
+                column = 1;
+            } else if ((c & 0xC0) != 0x80) { // not a UTF-8 continuation byte
+                ++column;
+            }
+        }
+        left -= got;
+    }
+}
+
+} // namespace
+
 void TfrxXMLDocument::Load(QIODevice *stream, bool allowPartialLoading)
 {
     const bool partial = allowPartialLoading && !stream->isSequential();
+    const qint64 start = stream->isSequential() ? -1 : stream->pos();
     TfrxXMLReader reader(stream);
-    FOldVersion = reader.ReadHeader();
-    reader.OldForm = FOldVersion;
-    reader.PartialLoading = partial;
-    reader.StreamKind = TfrxXMLStreamKind::Loaded;
-    if (partial)
-        FLoadedStream = stream;
-    reader.ReadItem(FRoot.get());
+    try {
+        FOldVersion = reader.ReadHeader();
+        reader.OldForm = FOldVersion;
+        reader.PartialLoading = partial;
+        reader.StreamKind = TfrxXMLStreamKind::Loaded;
+        if (partial)
+            FLoadedStream = stream;
+        reader.ReadItem(FRoot.get());
+    } catch (const TfrxInvalidXMLException &e) {
+        // Where the reading stopped, for the person who has to mend the file.
+        if (start < 0 || e.Line() > 0)
+            throw;
+        int line = 0, column = 0;
+        locate(stream, start, reader.Position(), line, column);
+        throw TfrxInvalidXMLException(e, line, column);
+    }
 }
 
 void TfrxXMLDocument::SaveToStream(QIODevice *stream)

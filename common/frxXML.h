@@ -31,6 +31,17 @@ class TfrxInvalidXMLException : public EfrxError
 public:
     TfrxInvalidXMLException();
     explicit TfrxInvalidXMLException(const QString &message) : EfrxError(message) {}
+    // The same fault placed in the text: the message gains
+    // " (line L, column C)". A document read from a stream that can be read
+    // again raises this form.
+    TfrxInvalidXMLException(const TfrxInvalidXMLException &e, int line, int column);
+    // 1-based; 0 when the place is not known.
+    int Line() const { return FLine; }
+    int Column() const { return FColumn; }
+
+private:
+    int FLine = 0;
+    int FColumn = 0;
 };
 
 // A value that cannot be converted, such as a numeric character reference

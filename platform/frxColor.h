@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QColor>
+#include <QStringView>
+
 #include <cstdint>
+#include <span>
 
 // A colour as stored in report files and used by every drawing operation:
 // 0x00BBGGRR (red in the low byte). A value whose high byte is 0xFF names a
@@ -88,3 +91,19 @@ QColor frxToQColor(TColor c);
 
 // Back from a QColor (alpha ignored).
 TColor frxFromQColor(const QColor &c);
+
+// The named colour constants of the system, in the order of the host's
+// colour-name table (52 entries: the 20 plain colours, then the system
+// colours with clDefault and clNone among them, alphabetically). Text tags
+// (<font color=red>) and the script's graphics constants both read this one
+// list.
+struct TfrxColorName
+{
+    const char *Name; // with its "cl" prefix: "clRed", "clBtnFace"
+    TColor Color;
+};
+std::span<const TfrxColorName> frxColorNames();
+
+// The colour named `name` ("clRed", letter case ignored); false when no
+// constant has that name.
+bool frxColorFromName(QStringView name, TColor &color);

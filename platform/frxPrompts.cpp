@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 
+#include <cstdio>
+
 namespace {
 
 TfrxQtPrompts &qtPrompts()
@@ -220,4 +222,28 @@ QStringList frxFilterToQt(const QString &filter)
                       QLatin1Char(')');
     }
     return result;
+}
+
+// ---- Console prompts ---------------------------------------------------------------------
+
+TfrxMsgButton TfrxConsolePrompts::MessageBox(QWidget *, const QString &caption, const QString &text,
+                                             TfrxMsgIcon, TfrxMsgButtons buttons, TfrxMsgButton)
+{
+    QString line = text;
+    line.replace(QStringLiteral("\r\n"), QStringLiteral("; ")).replace(u'\n', QStringLiteral("; "));
+    line.replace(u'\r', QStringLiteral("; "));
+    if (!caption.isEmpty())
+        line = caption + QStringLiteral(": ") + line;
+    std::fputs((FPrefix + line + u'\n').toUtf8().constData(), stderr);
+    std::fflush(stderr);
+    if (buttons == mbNone)
+        return mbOK;
+    // The answer that changes nothing: "no", else the cancelling button.
+    for (TfrxMsgButton b : {mbNo, mbNoToAll, mbCancel, mbAbort, mbClose, mbIgnore, mbOK})
+        if (buttons & b)
+            return b;
+    for (unsigned b = 1; b <= mbClose; b <<= 1)
+        if (buttons & b)
+            return TfrxMsgButton(b);
+    return mbOK;
 }

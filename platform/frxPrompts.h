@@ -85,6 +85,26 @@ public:
                         QString &password) override;
 };
 
+// Prompts of a program without windows (command-line tools, batch runs): a
+// message goes to standard error as one line (its line breaks turned into
+// "; "), a question is answered "no" (or its cancelling button), and file
+// dialogs and password prompts are cancelled. Nothing ever waits for a user.
+class TfrxConsolePrompts : public TfrxPrompts
+{
+public:
+    // `prefix` starts every line written ("frx draw: ").
+    explicit TfrxConsolePrompts(const QString &prefix = QString()) : FPrefix(prefix) {}
+    TfrxMsgButton MessageBox(QWidget *parent, const QString &caption, const QString &text,
+                             TfrxMsgIcon icon, TfrxMsgButtons buttons,
+                             TfrxMsgButton defaultButton) override;
+    bool OpenFileDialog(QWidget *, const TfrxFileDialogOptions &, QString &) override { return false; }
+    bool SaveFileDialog(QWidget *, const TfrxFileDialogOptions &, QString &) override { return false; }
+    bool PasswordDialog(QWidget *, const QString &, const QString &, QString &) override { return false; }
+
+private:
+    QString FPrefix;
+};
+
 // The current prompts object (the Qt implementation by default).
 TfrxPrompts &frxPrompts();
 

@@ -168,6 +168,7 @@ void TfrxReportPage::DeclareProperties(TfrxDeclare<TfrxReportPage> &d)
         [](P &p, const QString &v) { p.SetColumnPositions(frxStringListFromText(v)); }, TfrxPropKind::StringList);
     d.Ord("Bin", &P::Bin, &P::SetBin).Default(frxDefaultBinCode);
     d.Ord("BinOtherPages", &P::BinOtherPages, &P::SetBinOtherPages).Default(frxDefaultBinCode);
+    d.Object("BackPicture", [](const P &p) -> const TfrxPictureProperty & { return p.FBackPictureProperty; });
     d.Bool("BackPictureVisible", &P::BackPictureVisible, &P::SetBackPictureVisible).Default(true);
     d.Bool("BackPicturePrintable", &P::BackPicturePrintable, &P::SetBackPicturePrintable).Default(true);
     d.Ord("PageCount", &P::PageCount, &P::SetPageCount).Default(1);
@@ -262,18 +263,16 @@ void TfrxReportPage::SetBackPicture(const TfrxPicture &v)
 
 void TfrxReportPage::DefineProperties(TfrxFiler &filer)
 {
-    TfrxBackgroundView *view = Background();
-    const TfrxPicture *shown = view ? view->BackgroundPicture() : nullptr;
+    // Files of an earlier form hold the back picture as the page's own extra
+    // value "BackPicture.Data"; it is read, and written as "BackPicture.PropData".
     filer.DefineBinary(
         QStringLiteral("BackPicture.Data"),
-        [view](const QByteArray &data) {
-            if (!view)
-                return;
+        [this](const QByteArray &data) {
             TfrxPicture pic;
             pic.SetStoredData(data);
-            view->SetBackgroundPicture(pic);
+            SetBackPicture(pic);
         },
-        [shown]() { return shown ? shown->StoredData() : QByteArray(); }, shown && !shown->IsEmpty());
+        [] { return QByteArray(); }, false);
 }
 
 TfrxReportPage::~TfrxReportPage()

@@ -17,13 +17,13 @@
 #include "platform/frxPrintTypes.h"
 #include "report/model/frxClassDecl.h"
 #include "report/model/frxComponent.h"
+#include "report/model/frxPictures.h"
 #include "report/print/frxPaperSizes.h" // paper codes and the paper table
 
 class TfrxBackgroundView;
 class TfrxBand;
 class TfrxCanvas;
 class TfrxFrame;
-class TfrxPicture;
 
 const TfrxEnumType &frxPrinterOrientationType(); // poPortrait, poLandscape
 const TfrxEnumType &frxDuplexModeType();         // dmNone, dmVertical, dmHorizontal, dmSimplex
@@ -145,7 +145,8 @@ public:
     // when it is a picture object, else none.
     const TfrxPicture *BackPicture() const;
     void SetBackPicture(const TfrxPicture &v);
-    // The back picture's image is stored as the extra data "BackPicture.Data".
+    // Reads the back picture of files of an earlier form (the extra value
+    // "BackPicture.Data"); it is stored as the property BackPicture.
     void DefineProperties(TfrxFiler &filer) override;
     // The source the page is repeated for (see TfrxDataSetLink).
     TfrxComponent *DataSet() const { return FDataSetLink.DataSet(); }
@@ -254,6 +255,8 @@ private:
     TfrxComponent *FSubReport = nullptr;
     TfrxReportComponent *FBackPictureObject = nullptr;
     std::unique_ptr<TfrxFrame> FOwnFrame;
+    TfrxPictureProperty FBackPictureProperty{[this] { return BackPicture(); },
+                                             [this](const TfrxPicture &v) { SetBackPicture(v); }};
 };
 
 // The page of a dot-matrix report: a report page whose bands keep to the

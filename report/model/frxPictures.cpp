@@ -314,3 +314,34 @@ bool TfrxPicture::SetStoredData(const QByteArray &Data)
     FStored = Data;
     return true;
 }
+
+// ---- TfrxPictureProperty -------------------------------------------------------------------
+
+FRX_IMPLEMENT_PERSISTENT(TfrxPictureProperty, TfrxPersistent)
+
+void TfrxPictureProperty::DeclareProperties(TfrxDeclare<TfrxPictureProperty> &)
+{
+}
+
+void TfrxPictureProperty::Assign(const TfrxPersistent *Source)
+{
+    const TfrxPictureProperty *s = frx_cast<TfrxPictureProperty>(Source);
+    if (!s || s == this || !FSet)
+        return;
+    const TfrxPicture *p = s->Picture();
+    FSet(p ? *p : TfrxPicture());
+}
+
+void TfrxPictureProperty::DefineProperties(TfrxFiler &filer)
+{
+    const TfrxPicture *shown = Picture();
+    filer.DefineBinary(
+        QStringLiteral("Data"),
+        [this](const QByteArray &data) {
+            TfrxPicture pic;
+            pic.SetStoredData(data);
+            if (FSet)
+                FSet(pic);
+        },
+        [shown]() { return shown ? shown->StoredData() : QByteArray(); }, shown && !shown->IsEmpty());
+}

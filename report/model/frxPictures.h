@@ -14,6 +14,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+
+#include "report/model/frxClassDecl.h"
 
 class QIODevice;
 
@@ -81,6 +84,32 @@ private:
     mutable bool FDecoded = false;
     mutable QImage FImage;
     mutable QString FError;
+};
+
+// A picture-valued property in files (a picture object's "Picture", a page's
+// "BackPicture"): an owned sub-object whose extra value "Data" is the
+// picture's stored form, so that a file holds "Picture.PropData" like every
+// other object-valued property. The owner hands over its picture for
+// writing and takes the picture read.
+class TfrxPictureProperty : public TfrxPersistent
+{
+    FRX_DECLARE_CLASS(TfrxPictureProperty, TfrxPersistent)
+public:
+    // `get` answers the picture to write (null: none); `set` takes a picture read.
+    TfrxPictureProperty(std::function<const TfrxPicture *()> get, std::function<void(const TfrxPicture &)> set)
+        : FGet(std::move(get)), FSet(std::move(set))
+    {
+    }
+    TfrxPictureProperty(const TfrxPictureProperty &) = delete;
+    TfrxPictureProperty &operator=(const TfrxPictureProperty &) = delete;
+
+    const TfrxPicture *Picture() const { return FGet ? FGet() : nullptr; }
+    void Assign(const TfrxPersistent *Source) override;
+    void DefineProperties(TfrxFiler &filer) override;
+
+private:
+    std::function<const TfrxPicture *()> FGet;
+    std::function<void(const TfrxPicture &)> FSet;
 };
 
 // Decoders (also used by the picture cache). They never throw and refuse

@@ -12,6 +12,7 @@
 #include "common/frxFormat.h"
 #include "common/frxRes.h"
 #include "common/frxXML.h"
+#include "platform/frxFiles.h"
 #include "platform/frxIniFile.h"
 #include "platform/frxPrompts.h"
 #include "platform/frxSettings.h"
@@ -50,6 +51,17 @@ QString eventOf(const TfrxComponent *c, QStringView prop)
     if (!p || !p->GetStr)
         return QString();
     return p->GetStr(*c);
+}
+
+// Copies the attribute text and the children of `from` into `to` (whose
+// name stays).
+void copyXMLContent(const TfrxXMLItem *from, TfrxXMLItem *to)
+{
+    to->SetText(from->Text());
+    for (int i = 0; i < from->Count(); ++i) {
+        const TfrxXMLItem *child = from->Items(i);
+        copyXMLContent(child, to->Add(child->Name()));
+    }
 }
 
 QVariant objArg(TfrxComponent *c)
@@ -387,6 +399,7 @@ void TfrxReport::Clear()
     OnStopReport.clear();
     // A definition loaded next must not run the previous one's print procedure.
     OnReportPrint.clear();
+    FCustomData.reset();
 }
 
 // ---- Loading -------------------------------------------------------------------------------------
@@ -395,10 +408,20 @@ void TfrxReport::ConfigureSerializer(TfrxXMLSerializer &s)
 {
     if (FParentReportObject)
         s.OnGetAncestor = [this](const QString &name) { return GetAncestor(name); };
-    if (OnGetCustomData)
+    // Custom data that no host reads is kept as it was read and written back
+    // unchanged, so that a resave does not lose it.
+    if (OnGetCustomData) {
         s.OnGetCustomData = OnGetCustomData;
+    } else {
+        s.OnGetCustomData = [this](TfrxXMLItem *item) {
+            FCustomData = std::make_unique<TfrxXMLItem>(item->Name());
+            copyXMLContent(item, FCustomData.get());
+        };
+    }
     if (OnSaveCustomData)
         s.OnSaveCustomData = OnSaveCustomData;
+    else if (FCustomData)
+        s.OnSaveCustomData = [this](TfrxXMLItem *item) { copyXMLContent(FCustomData.get(), item); };
 }
 
 void TfrxReport::LoadFromStream(QIODevice *Stream)
@@ -508,7 +531,8 @@ void TfrxReport::LoadFromStream(QIODevice *Stream)
         return;
     }
     if (FReloading || FEngineOptions->EnableThreadSafe || decrypted || CheckPassword()) {
-        if (!FReloading)
+        // An ancestor read while this report is being read reports with it.
+        if (!FReloading && !FLoadingAncestor)
             ReportErrors();
     } else {
         // Nothing of a report whose password was not given stays in memory.
@@ -618,11 +642,18 @@ void TfrxReport::SaveToStream(QIODevice *Stream, bool SaveChildren, bool SaveDef
 void TfrxReport::SaveToFile(const QString &FileName)
 {
     if (!FParentReport.isEmpty()) {
+        // The link is stored relative to the new file's folder: an absolute
+        // one, and a relative one that was found next to the report's old
+        // file (saving into another folder would break it otherwise).
         const bool driveAbsolute = FParentReport.size() > 1 && FParentReport.at(1) == u':';
+        QString target;
         if (driveAbsolute || QDir::isAbsolutePath(FParentReport)) {
-            const QDir dir = QFileInfo(FileName).absoluteDir();
-            FParentReport = dir.relativeFilePath(FParentReport);
+            target = FParentReport;
+        } else if (!OnLoadTemplate) {
+            target = TemplateBesideFile(FParentReport);
         }
+        if (!target.isEmpty())
+            FParentReport = QFileInfo(FileName).absoluteDir().relativeFilePath(target);
     }
     QBuffer buf;
     buf.open(QIODevice::ReadWrite);
@@ -701,21 +732,27 @@ TfrxComponent *TfrxReport::GetAncestor(const QString &Name) const
     return anc->FindObject(Name);
 }
 
+QString TfrxReport::TemplateBesideFile(const QString &Name) const
+{
+    if (FFileName.isEmpty())
+        return QString();
+    const QDir dir = QFileInfo(FFileName).absoluteDir();
+    const QString p = dir.filePath(Name);
+    if (QFileInfo(p).isFile())
+        return p;
+    // Files written elsewhere may use backslashes as separators.
+    const QString q = dir.filePath(QString(Name).replace(u'\\', u'/'));
+    if (QFileInfo(q).isFile())
+        return q;
+    return QString();
+}
+
 QString TfrxReport::ResolveTemplateName(const QString &Name) const
 {
     if (QDir::isAbsolutePath(Name))
         return Name;
-    QString name = Name;
-    if (!FFileName.isEmpty()) {
-        const QString p = QFileInfo(FFileName).absoluteDir().filePath(name);
-        if (QFileInfo(p).isFile())
-            return p;
-        // Files written elsewhere may use backslashes as separators.
-        const QString q = QFileInfo(FFileName).absoluteDir().filePath(QString(name).replace(u'\\', u'/'));
-        if (QFileInfo(q).isFile())
-            return q;
-    }
-    return GetApplicationFolder() + name;
+    const QString beside = TemplateBesideFile(Name);
+    return beside.isEmpty() ? GetApplicationFolder() + Name : beside;
 }
 
 void TfrxReport::SetParentReport(const QString &Value)
@@ -737,18 +774,30 @@ void TfrxReport::SetParentReport(const QString &Value)
     }
     tlsTemplateChain.append(key);
     bool loaded = true;
+    const bool wasLoadingAncestor = FLoadingAncestor;
+    FLoadingAncestor = IsLoading();
+    auto restore = [&] {
+        tlsTemplateChain.removeLast();
+        FFileName = fileName;
+        FLoadingAncestor = wasLoadingAncestor;
+    };
     try {
         if (OnLoadTemplate)
             OnLoadTemplate(this, Value);
         else
-            loaded = LoadFromFile(resolved);
+            loaded = frxIsPlainFile(resolved) && LoadFromFile(resolved);
     } catch (...) {
-        tlsTemplateChain.removeLast();
-        FFileName = fileName;
+        restore();
         throw;
     }
-    tlsTemplateChain.removeLast();
-    FFileName = fileName;
+    restore();
+    // The ancestor's own error lines name its file.
+    if (!FErrors.isEmpty()) {
+        QStringList lines;
+        lines.swap(FErrors);
+        for (const QString &l : lines)
+            AddError(Value + QStringLiteral(": ") + l);
+    }
     if (!loaded) {
         AddError(QStringLiteral("Cannot find the ancestor report \"%1\"").arg(Value));
         FParentReport = Value;

@@ -214,6 +214,9 @@ private:
     void ClearAncestorFlags();
     void OnTimer();
     QString ResolveTemplateName(const QString &Name) const;
+    // The ancestor file `Name` found beside the report's own file; empty when
+    // it is not there.
+    QString TemplateBesideFile(const QString &Name) const;
 
     std::unique_ptr<TfrxReportDataSets> FDataSets, FEnabledDataSets;
     std::unique_ptr<TfrxVariables> FVariables;
@@ -248,6 +251,9 @@ private:
     bool FTerminated = false;
     bool FReloading = false;
     bool FSettingParent = false;
+    bool FLoadingAncestor = false;
+    // The FrxCustomData element of the file read last, when no host read it.
+    std::unique_ptr<TfrxXMLItem> FCustomData;
     QList<TFunction> FFunctions;
 };
 

@@ -93,9 +93,18 @@ std::int64_t readInt(const QString &value, std::int64_t lo, std::int64_t hi)
     return v;
 }
 
-[[noreturn]] void badValue(const QString &attr, const QString &value)
+[[noreturn]] void badValue(const QString &value)
 {
-    throw EfrxError(QStringLiteral("Invalid property value: %1=\"%2\"").arg(attr, value));
+    throw EfrxError(QStringLiteral("'%1' is not a valid value here").arg(value));
+}
+
+// How an error line names the object whose attribute it is about.
+QString objectLabel(const TfrxPersistent *obj)
+{
+    if (const TfrxComponent *c = frx_cast<TfrxComponent>(obj))
+        if (!c->Name().isEmpty())
+            return c->Name();
+    return obj->ClassName();
 }
 
 // Lines joined with CR LF, one final CR LF removed.
@@ -120,6 +129,15 @@ const TfrxPropInfo *memoTextProp(const TfrxPersistent *o)
     if (p && p->GetStr && (isListKind(p->Kind) || p->Kind == TfrxPropKind::String))
         return p;
     return nullptr;
+}
+
+// The text of a text object from its attribute value. In an old-form
+// document the value holds the text's UTF-8 bytes read as 8-bit characters:
+// those bytes are decoded first and the character references after them, so
+// that a reference to a character outside ASCII (&#1071;) survives.
+QString memoTextValue(const QString &raw, bool utf8InOldForm)
+{
+    return frxXMLToStr(utf8InOldForm ? QString::fromUtf8(frxWideToAnsi(raw, 1251)) : raw);
 }
 
 QString enumText(const TfrxPropInfo &p, std::int64_t v)
@@ -415,7 +433,7 @@ void TfrxXMLSerializer::XMLToObj(const QString &text, TfrxPersistent *obj)
             ++i;
         if (i >= n || d[i] != u'=') {
             if (i < n)
-                AddError(QStringLiteral("Invalid attribute text: %1").arg(text.mid(nameStart, 40)));
+                AddError(objectLabel(obj) + QStringLiteral(": invalid attribute text: %1").arg(text.mid(nameStart, 40)));
             break;
         }
         const QStringView name = QStringView(text).mid(nameStart, i - nameStart).trimmed();
@@ -423,7 +441,7 @@ void TfrxXMLSerializer::XMLToObj(const QString &text, TfrxPersistent *obj)
         while (i < n && d[i].isSpace())
             ++i;
         if (i >= n || d[i] != u'"') {
-            AddError(QStringLiteral("Invalid attribute text: %1").arg(text.mid(nameStart, 40)));
+            AddError(objectLabel(obj) + QStringLiteral(": invalid attribute text: %1").arg(text.mid(nameStart, 40)));
             break;
         }
         ++i;
@@ -431,19 +449,20 @@ void TfrxXMLSerializer::XMLToObj(const QString &text, TfrxPersistent *obj)
         while (i < n && d[i] != u'"')
             ++i;
         if (i >= n) {
-            AddError(QStringLiteral("Invalid attribute text: %1").arg(text.mid(nameStart, 40)));
+            AddError(objectLabel(obj) + QStringLiteral(": invalid attribute text: %1").arg(text.mid(nameStart, 40)));
             break;
         }
         const QString raw = text.mid(valueStart, i - valueStart);
         ++i; // closing quote
         if (name.isEmpty())
             continue;
+        // A bad value names the object and the property it was meant for.
         try {
             ApplyAttribute(obj, name, raw);
         } catch (const EfrxError &e) {
-            AddError(e.Message());
+            AddError(objectLabel(obj) + u'.' + name.toString() + QStringLiteral(": ") + e.Message());
         } catch (const std::exception &e) {
-            AddError(QString::fromUtf8(e.what()));
+            AddError(objectLabel(obj) + u'.' + name.toString() + QStringLiteral(": ") + QString::fromUtf8(e.what()));
         }
     }
 }
@@ -484,12 +503,8 @@ void TfrxXMLSerializer::ApplyAttribute(TfrxPersistent *obj, QStringView fullName
         case u'x':
         case u'u':
             if (const TfrxPropInfo *tp = memoTextProp(obj)) {
-                if (tp->SetStr) {
-                    QString v = raw;
-                    if (name[0] == u'u' && OldFormat)
-                        v = QString::fromUtf8(frxWideToAnsi(v, 1251));
-                    tp->SetStr(*obj, frxXMLToStr(v));
-                }
+                if (tp->SetStr)
+                    tp->SetStr(*obj, memoTextValue(raw, name[0] == u'u' && OldFormat));
                 return;
             }
             break;
@@ -518,12 +533,8 @@ void TfrxXMLSerializer::ApplyAttribute(TfrxPersistent *obj, QStringView fullName
     }
     if (name.compare(u"Text", Qt::CaseInsensitive) == 0) {
         if (const TfrxPropInfo *tp = memoTextProp(obj)) {
-            if (tp->SetStr) {
-                QString v = frxXMLToStr(raw);
-                if (OldFormat)
-                    v = QString::fromUtf8(frxWideToAnsi(v, 1251));
-                tp->SetStr(*obj, v);
-            }
+            if (tp->SetStr)
+                tp->SetStr(*obj, memoTextValue(raw, OldFormat));
             return;
         }
     }
@@ -551,7 +562,7 @@ void TfrxXMLSerializer::SetPropValue(TfrxPersistent *obj, const TfrxPropInfo &p,
         if (!parseInt64(v, mask))
             throw EfrxError(QStringLiteral("'%1' is not a valid integer value").arg(v));
         if (mask < 0 || mask > hi)
-            badValue(p.Name, v);
+            badValue(v);
         p.SetOrd(*obj, mask);
         return;
     }
@@ -561,11 +572,11 @@ void TfrxXMLSerializer::SetPropValue(TfrxPersistent *obj, const TfrxPropInfo &p,
         std::int64_t ord = 0;
         if (parseInt64(v, ord)) {
             if (ord < 0 || ord >= members)
-                badValue(p.Name, v);
+                badValue(v);
         } else {
             ord = p.EnumType ? p.EnumType->IndexOf(QStringView(v).trimmed()) : -1;
             if (ord < 0)
-                badValue(p.Name, v);
+                badValue(v);
         }
         p.SetOrd(*obj, ord);
         return;
@@ -696,9 +707,13 @@ void TfrxXMLSerializer::ReadRootComponent(TfrxComponent *root, TfrxXMLItem *item
         const QString &n = item->Name();
         // The root object exists already: its own class name is accepted
         // even when the class is not registered for files.
-        if (n.compare(kInherited, Qt::CaseInsensitive) != 0 && !TfrxClassRegistry::Instance().Find(n) &&
-            !root->InheritsFrom(n)) {
+        const bool inherited = n.compare(kInherited, Qt::CaseInsensitive) == 0;
+        const TfrxClassInfo *cls = inherited ? nullptr : TfrxClassRegistry::Instance().Find(n);
+        if (!inherited && !cls && !root->InheritsFrom(n)) {
             AddError(cantFindClass(n));
+        } else if (cls && !root->InheritsFrom(n) && !cls->InheritsFrom(root->ClassName())) {
+            // A page, a band or an object stored on its own is no report.
+            AddError(QStringLiteral("The file holds a %1, not a %2").arg(n, root->ClassName()));
         } else {
             ReadObject(root, item, loaded);
         }

@@ -34,20 +34,6 @@ bool MatchCI(const QChar *s, int i, int n, const char *pat)
     return true;
 }
 
-struct NamedColor
-{
-    const char *Name;
-    TColor Color;
-};
-const NamedColor kColors[] = {
-    {"black", clBlack},   {"maroon", clMaroon},   {"green", clGreen},   {"olive", clOlive},
-    {"navy", clNavy},     {"purple", clPurple},   {"teal", clTeal},     {"gray", clGray},
-    {"silver", clSilver}, {"red", clRed},         {"lime", clLime},     {"yellow", clYellow},
-    {"blue", clBlue},     {"fuchsia", clFuchsia}, {"aqua", clAqua},     {"white", clWhite},
-    {"moneygreen", clMoneyGreen}, {"skyblue", clSkyBlue}, {"cream", clCream},
-    {"medgray", clMedGray},
-};
-
 int HexVal(QChar c)
 {
     const char16_t u = c.unicode();
@@ -139,37 +125,25 @@ void TfrxHTMLTagsList::Reset()
 
 bool TfrxHTMLTagsList::ParseColor(const QString &value, TColor &color)
 {
-    QString v = value.trimmed();
-    // Quoted "#RRGGBB" (an unquoted one is taken as well).
-    if (v.size() > 3) {
-        QString hex;
-        const QChar q = v[0];
-        if ((q == '"' || q == '\'') && v.size() == 9 && v[1] == '#' && v[8] == q)
-            hex = v.mid(2, 6);
-        else if (v.size() == 7 && v[0] == '#')
-            hex = v.mid(1, 6);
-        if (!hex.isEmpty()) {
-            int d[6];
-            bool ok = true;
-            for (int i = 0; i < 6; ++i)
-                ok = ok && (d[i] = HexVal(hex[i])) >= 0;
-            if (ok) {
-                color = frxRGB(d[0] * 16 + d[1], d[2] * 16 + d[3], d[4] * 16 + d[5]);
-                return true;
-            }
-        }
-    }
-    if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0])
-        v = v.mid(1, v.size() - 2);
-    QString name = v.toLower();
-    if (name.startsWith(QLatin1String("cl")))
-        name = name.mid(2);
-    for (const NamedColor &c : kColors)
-        if (name == QLatin1String(c.Name)) {
-            color = c.Color;
+    const QString v = value.trimmed();
+    // "#RRGGBB" in quotes.
+    if (v.size() == 9 && (v[0] == u'"' || v[0] == u'\'') && v[8] == v[0] && v[1] == u'#') {
+        int d[6];
+        bool ok = true;
+        for (int i = 0; i < 6; ++i)
+            ok = ok && (d[i] = HexVal(v[2 + i])) >= 0;
+        if (ok) {
+            color = frxRGB(d[0] * 16 + d[1], d[2] * 16 + d[3], d[4] * 16 + d[5]);
             return true;
         }
-    return false;
+        return false;
+    }
+    // Otherwise a bare name that the colour constants know with "cl" before
+    // it ("red", "BtnFace"); a quoted name, one written with its "cl", or an
+    // unquoted "#RRGGBB" is no colour and the tag stays text.
+    if (v.isEmpty() || v.startsWith(u'"') || v.startsWith(u'\'') || v.startsWith(u'#'))
+        return false;
+    return frxColorFromName(QString(QStringLiteral("cl") + v), color);
 }
 
 int TfrxHTMLTagsList::MatchTag(const QChar *s, int i, int n, TfrxHTMLTag &st) const

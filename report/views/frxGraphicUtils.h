@@ -61,7 +61,8 @@ public:
     // The state after the last parsed character.
     const TfrxHTMLTag &Current() const { return FState; }
 
-    // The colour of a font tag value (quoted "#RRGGBB" or a colour name); false when neither.
+    // The colour of a font tag value: "#RRGGBB" in quotes, or a colour
+    // constant's name without its "cl" ("red", "BtnFace"); false when neither.
     static bool ParseColor(const QString &value, TColor &color);
     // Length of a recognised tag starting at s[i] ('<'), 0 when none; applies it to state.
     int MatchTag(const QChar *s, int i, int n, TfrxHTMLTag &state) const;

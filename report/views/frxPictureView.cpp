@@ -10,6 +10,7 @@
 #include "common/frxRes.h"
 #include "common/frxUtils.h"
 #include "platform/frxCanvas.h"
+#include "platform/frxFiles.h"
 #include "report/views/frxEvaluator.h"
 
 namespace {
@@ -44,6 +45,8 @@ void TfrxPictureView::DeclareProperties(TfrxDeclare<TfrxPictureView> &d)
     d.Str("FileLink", &P::FileLink, &P::SetFileLink);
     d.Ord("ImageIndex", &P::ImageIndex, &P::SetImageIndex).Stored(&P::IsImageIndexStored);
     d.Bool("KeepAspectRatio", &P::KeepAspectRatio, &P::SetKeepAspectRatio).Default(true);
+    d.Object("Picture", [](const P &p) -> const TfrxPictureProperty & { return p.FPictureProperty; })
+        .Stored(&P::IsPictureStored);
     d.Bool("Stretched", &P::Stretched, &P::SetStretched).Default(true);
     frxDeclareViewTagStr(d);
     frxDeclareViewURL(d);
@@ -61,13 +64,16 @@ QString TfrxPictureView::GetDescription() const { return frxResources().Get(QStr
 
 void TfrxPictureView::DefineProperties(TfrxFiler &filer)
 {
+    // Files of an earlier form hold the picture as the object's own extra
+    // value "Picture.Data"; it is read, and written as "Picture.PropData".
     filer.DefineBinary(
         QStringLiteral("Picture.Data"),
         [this](const QByteArray &data) {
-            FPicture.SetStoredData(data);
-            PictureChangedNow();
+            TfrxPicture pic;
+            pic.SetStoredData(data);
+            SetPicture(pic);
         },
-        [this]() { return FPicture.StoredData(); }, FIsPictureStored && !FPicture.IsEmpty());
+        [] { return QByteArray(); }, false);
 }
 
 void TfrxPictureView::PictureChangedNow()
@@ -141,8 +147,9 @@ std::int32_t TfrxPictureView::LoadPictureFromStream(QIODevice *Stream, bool Rese
 bool TfrxPictureView::LoadPictureFromFile(const QString &FileName)
 {
     const QFileInfo fi(FileName);
-    // Regular files of a bounded size only (no devices, pipes or folders).
-    if (!fi.exists() || !fi.isFile() || fi.size() > frxMaxPictureFileSize) {
+    // Regular files of a bounded size only (no devices, pipes, folders or
+    // kernel pseudo-files).
+    if (!frxIsPlainFile(FileName) || fi.size() > frxMaxPictureFileSize) {
         ClearPicture();
         return false;
     }

@@ -31,6 +31,8 @@ public:
     // HightQuality). A changed picture is first handed to OnAddPicture.
     QString Diff(const TfrxComponent *AComponent) const override;
     QString GetDescription() const override;
+    // Reads the picture of files of an earlier form (the extra value
+    // "Picture.Data"); it is stored as the property Picture.
     void DefineProperties(TfrxFiler &filer) override;
     // A report run starts: the picture counts as changed (it goes to the
     // prepared pages' picture cache once more).
@@ -99,6 +101,8 @@ private:
     bool FIsPictureStored = true;
     bool FKeepAspectRatio = true;
     TfrxPicture FPicture;
+    TfrxPictureProperty FPictureProperty{[this] { return &FPicture; },
+                                         [this](const TfrxPicture &v) { SetPicture(v); }};
     mutable bool FPictureChanged = false;
     bool FStretched = true;
     bool FHightQuality = false;

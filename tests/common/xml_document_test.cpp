@@ -71,7 +71,30 @@ TEST(XMLRead, MalformedInputIsInvalidFileFormat)
             xmlLoad(d, b, c);
             ADD_FAILURE() << "accepted: " << c.constData();
         } catch (const TfrxInvalidXMLException &e) {
-            EXPECT_EQ(e.Message(), u"Invalid file format"_s);
+            EXPECT_TRUE(e.Message().startsWith(u"Invalid file format (line "_s)) << e.what();
+        }
+    }
+}
+
+TEST(XMLRead, MalformedInputSaysWhereItStops)
+{
+    // Columns count characters, not bytes.
+    const struct { QByteArray bytes; int line, column; } cases[] = {
+        {"<?xml version=\"1.0\" standalone=\"no\"?>\r\n<a>\r\n  <b x=\"\xd0\xaf\" <c/>\r\n</a>", 3, 12},
+        {"<?xml version=\"1.0\" standalone=\"no\"?>\n<a>\n<b/></c>\n", 3, 9},
+        {"<?xml version=\"1.0\" standalone=\"no\"?>\n<a x=\"1\"", 2, 9},
+        {"hello", 1, 6},
+    };
+    for (const auto &c : cases) {
+        TfrxXMLDocument d;
+        QBuffer b;
+        try {
+            xmlLoad(d, b, c.bytes);
+            ADD_FAILURE() << "accepted: " << c.bytes.constData();
+        } catch (const TfrxInvalidXMLException &e) {
+            EXPECT_EQ(e.Line(), c.line) << c.bytes.constData();
+            EXPECT_EQ(e.Column(), c.column) << c.bytes.constData();
+            EXPECT_EQ(e.Message(), u"Invalid file format (line %1, column %2)"_s.arg(c.line).arg(c.column));
         }
     }
 }

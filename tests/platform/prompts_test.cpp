@@ -93,3 +93,26 @@ TEST(Prompts, QtMessageBoxAnswersThePressedButton)
                   c.Expected);
     }
 }
+
+TEST(Prompts, ConsolePromptsAnswerWithoutWaitingAndChangeNothing)
+{
+    TfrxConsolePrompts console(QStringLiteral("tool: "));
+    TfrxPrompts *previous = frxSetPrompts(&console);
+    const struct { TfrxMsgButtons Buttons; TfrxMsgButton Answer; } cases[] = {
+        {mbYes | mbNo | mbCancel, mbNo},
+        {mbYes | mbNo, mbNo},
+        {mbOK | mbCancel, mbCancel},
+        {mbAbort | mbRetry | mbIgnore, mbAbort},
+        {mbOK, mbOK},
+        {mbNone, mbOK},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(frxMessageBox(QStringLiteral("Go on?"), QStringLiteral("Q"), TfrxMsgIcon::Question, c.Buttons),
+                  c.Answer);
+    QString answer = QStringLiteral("unchanged");
+    EXPECT_FALSE(frxPasswordDialog(nullptr, QStringLiteral("Password"), QStringLiteral("Type it"), answer));
+    EXPECT_FALSE(frxOpenFileDialog(nullptr, TfrxFileDialogOptions(), answer));
+    EXPECT_FALSE(frxSaveFileDialog(nullptr, TfrxFileDialogOptions(), answer));
+    EXPECT_EQ(answer, QStringLiteral("unchanged"));
+    frxSetPrompts(previous);
+}

@@ -2,10 +2,9 @@
 // object: depth, class, name ("-" when it has none), left, top, width, height.
 #include <QTextStream>
 
-#include "report/model/frxComponent.h"
+#include "report/model/frxReport.h"
 #include "report/model/frxXMLSerializer.h"
 #include "tools/frx/frxCommands.h"
-#include "tools/frx/frxDefinitionFile.h"
 
 namespace {
 
@@ -22,19 +21,20 @@ int runDump(const QStringList &args)
 {
     QTextStream err(stderr);
     if (args.size() != 1) {
-        err << "usage: frx dump IN.fr3\n";
-        return 2;
+        frxPrintUsageError();
+        return frxExitUsage;
     }
-    bool hadErrors = false;
-    std::unique_ptr<TfrxComponent> root = frxCommandLoadDefinition(args[0], err, hadErrors);
-    if (!root)
-        return 1;
+    std::unique_ptr<TfrxReport> report = frxCommandLoadReport(args[0], err);
+    if (!report)
+        return frxExitFailed;
     QTextStream out(stdout);
-    dumpTree(out, root.get(), 0);
-    return hadErrors ? 1 : 0;
+    dumpTree(out, report.get(), 0);
+    return frxExitOk;
 }
 
-const TfrxCommandRegistration reg({"dump", "dump IN.fr3",
-                                   "list the objects of a report definition (depth class name l t w h)", runDump});
+const TfrxCommandRegistration reg({"dump", "dump IN.fr3", "list the objects of a report definition", runDump,
+                                   "One line per object, the report first: depth, class, name (\"-\" when it\n"
+                                   "has none), left, top, width and height in report units (pixels at 96\n"
+                                   "per inch). Objects of an ancestor report are listed too.\n"});
 
 } // namespace

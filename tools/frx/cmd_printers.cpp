@@ -13,10 +13,9 @@ QString mm(double v)
 
 int runPrinters(const QStringList &args)
 {
-    QTextStream err(stderr);
     if (!args.isEmpty()) {
-        err << "frx printers: takes no arguments\n";
-        return 2;
+        frxPrintUsageError();
+        return frxExitUsage;
     }
     QTextStream out(stdout);
     TfrxPrinters &printers = frxPrinters();
@@ -69,7 +68,7 @@ int runPrinters(const QStringList &args)
                 << (p->Bins().Code(k) == p->DefBin() ? "  (default)" : "") << "\n";
         out << "\n";
     }
-    return 0;
+    return frxExitOk;
 }
 
 const TfrxCommandRegistration registration({"printers", "printers",

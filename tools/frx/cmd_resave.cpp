@@ -1,9 +1,9 @@
 // frx resave IN.fr3 OUT.fr3: load a report definition and save it again.
 #include <QTextStream>
 
-#include "report/model/frxComponent.h"
+#include "common/frxErrors.h"
+#include "report/model/frxReport.h"
 #include "tools/frx/frxCommands.h"
-#include "tools/frx/frxDefinitionFile.h"
 
 namespace {
 
@@ -11,22 +11,27 @@ int runResave(const QStringList &args)
 {
     QTextStream err(stderr);
     if (args.size() != 2) {
-        err << "usage: frx resave IN.fr3 OUT.fr3\n";
-        return 2;
+        frxPrintUsageError();
+        return frxExitUsage;
     }
-    bool hadErrors = false;
-    std::unique_ptr<TfrxComponent> root = frxCommandLoadDefinition(args[0], err, hadErrors);
-    if (!root)
-        return 1;
-    QString saveError;
-    if (!frxToolSaveDefinition(root.get(), args[1], saveError)) {
-        err << saveError << "\n";
-        return 1;
+    std::unique_ptr<TfrxReport> report = frxCommandLoadReport(args[0], err);
+    if (!report)
+        return frxExitFailed;
+    try {
+        report->SaveToFile(args[1]);
+    } catch (const EfrxError &e) {
+        err << frxMessagePrefix(args[1]) << e.Message() << "\n";
+        return frxExitFailed;
     }
-    return hadErrors ? 1 : 0;
+    return frxExitOk;
 }
 
-const TfrxCommandRegistration reg({"resave", "resave IN.fr3 OUT.fr3",
-                                   "load a report definition and save it again", runResave});
+const TfrxCommandRegistration reg({"resave", "resave IN.fr3 OUT.fr3", "load a report definition and save it again",
+                                   runResave,
+                                   "The file is read as the program reads it: a relative ParentReport is\n"
+                                   "found next to IN.fr3, and a derived report is written as its differences\n"
+                                   "from its ancestor, with the link made relative to OUT.fr3's folder.\n"
+                                   "Nothing is written when the load reports an error; OUT.fr3 is replaced\n"
+                                   "only once it is written completely.\n"});
 
 } // namespace

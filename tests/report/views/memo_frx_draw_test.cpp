@@ -65,7 +65,7 @@ TEST(MemoFrxDraw, WordsAtTheirPlaces)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         // Margins of 10 mm = 37.7953 px; the band lies 20 px below them.
         f.write("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\r\n"
-                "<TfrxReportPage Orientation=\"poLandscape\" PaperWidth=\"210\" PaperHeight=\"148\" PaperSize=\"11\""
+                "<TfrxReport><TfrxReportPage Name=\"Page1\" Orientation=\"poLandscape\" PaperWidth=\"210\" PaperHeight=\"148\" PaperSize=\"11\""
                 " LeftMargin=\"10\" TopMargin=\"10\">"
                 "<TfrxMasterData Name=\"MasterData1\" Top=\"20\" Width=\"700\" Height=\"300\">"
                 "<TfrxMemoView Name=\"Memo1\" Left=\"10\" Top=\"10\" Width=\"300\" Height=\"20\""
@@ -74,7 +74,7 @@ TEST(MemoFrxDraw, WordsAtTheirPlaces)
                 " Text=\"Right side&#13;&#10;second line\"/>"
                 "<TfrxMemoView Name=\"Memo3\" Left=\"100\" Top=\"200\" Width=\"200\" Height=\"40\" HAlign=\"haCenter\""
                 " GapY=\"10\" Text=\"Centred\"/>"
-                "</TfrxMasterData></TfrxReportPage>");
+                "</TfrxMasterData></TfrxReportPage></TfrxReport>");
     }
     QProcess p;
     p.start(frxTool(), {QStringLiteral("draw"), in, out});
@@ -110,4 +110,34 @@ TEST(MemoFrxDraw, WordsAtTheirPlaces)
     ASSERT_NE(centred, nullptr);
     EXPECT_NEAR((centred->X0 + centred->X1) / 2, (left + 200) * pt, 2);
     EXPECT_NEAR(centred->Y0, (top + 210) * pt, 2);
+}
+
+TEST(MemoFrxDraw, TextGrowsWithTheScaleInPdfAsInPng)
+{
+    if (!QFileInfo::exists(frxTool()))
+        GTEST_SKIP() << "frx is not built in this tree";
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    QTemporaryDir dir;
+    const QString in = QStringLiteral(FRX_TEST_DATA "/report-files/scaled-text.fr3");
+    QList<Word> at[3];
+    for (int s : {1, 2}) {
+        const QString out = dir.filePath(QStringLiteral("scaled-%1.pdf").arg(s));
+        QProcess p;
+        p.start(frxTool(), {QStringLiteral("draw"), in, out, QStringLiteral("--scale"), QString::number(s)});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        at[s] = pdfWords(out);
+    }
+    for (const char *text : {"Large", "small"}) {
+        const Word *a = find(at[1], QString::fromLatin1(text));
+        const Word *b = find(at[2], QString::fromLatin1(text));
+        ASSERT_NE(a, nullptr) << text;
+        ASSERT_NE(b, nullptr) << text;
+        // Everything doubles: the place, the height and the width of the word.
+        EXPECT_NEAR(b->X0, 2 * a->X0, 1.5) << text;
+        EXPECT_NEAR(b->Y0, 2 * a->Y0, 1.5) << text;
+        EXPECT_NEAR(b->Y1 - b->Y0, 2 * (a->Y1 - a->Y0), 1) << text;
+        EXPECT_NEAR(b->X1 - b->X0, 2 * (a->X1 - a->X0), 2) << text;
+    }
 }

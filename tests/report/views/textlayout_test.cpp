@@ -324,6 +324,45 @@ TEST(TextLayoutTags, UnknownTagsStayText)
     EXPECT_EQ(g.dt.LineTags(0)[0].Color, frxRGB(0, 255, 0));
 }
 
+TEST(TextLayoutTags, FontColourNamesAreTheColourConstantsWithoutTheirPrefix)
+{
+    // A name the colour constants know after "cl" is a colour; a quoted name,
+    // a name written with its "cl" and an unquoted "#RRGGBB" stay text.
+    struct Case
+    {
+        const char *Value;
+        bool IsColour;
+        TColor Colour;
+    } cases[] = {
+        {"red", true, clRed},
+        {"RED", true, clRed},
+        {"MoneyGreen", true, clMoneyGreen},
+        {"medgray", true, clMedGray},
+        {"BtnFace", true, clBtnFace},
+        {"3DDkShadow", true, cl3DDkShadow},
+        {"WindowText", true, clWindowText},
+        {"\"#0000FF\"", true, frxRGB(0, 0, 255)},
+        {"'#00ff00'", true, frxRGB(0, 255, 0)},
+        {"\"red\"", false, 0},
+        {"clRed", false, 0},
+        {"#FF0000", false, 0},
+        {"\"#GG0000\"", false, 0},
+        {"nosuch", false, 0},
+        {"", false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Value);
+        const QString source = QStringLiteral("<font color=%1>x</font>").arg(QString::fromUtf8(c.Value));
+        Layout l({source}, 1000, 100, true);
+        if (c.IsColour) {
+            EXPECT_EQ(l.dt.GetWrappedText(), QStringLiteral("x\r\n"));
+            EXPECT_EQ(l.dt.LineTags(0)[0].Color, c.Colour);
+        } else {
+            EXPECT_EQ(l.dt.GetWrappedText(), QStringLiteral("<font color=%1>x\r\n").arg(QString::fromUtf8(c.Value)));
+        }
+    }
+}
+
 TEST(TextLayoutSplit, InAndOutOfBoundsGiveBackTheWholeText)
 {
     const QStringList src{QStringLiteral("Первый абзац текста, который не помещается в одну строку."),
