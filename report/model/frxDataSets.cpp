@@ -8,6 +8,7 @@
 #include "common/frxFormat.h"
 #include "common/frxRes.h"
 #include "platform/frxCanvas.h"
+#include "report/model/frxCSVDataSet.h"
 #include "report/model/frxPages.h"
 
 // ---- Values ------------------------------------------------------------------------------
@@ -541,4 +542,5 @@ void frxRegisterDataSetClasses()
     r.Register(TfrxUserDataSet::StaticClassInfo());
     r.Register(TfrxCustomDBDataSet::StaticClassInfo());
     r.Register(TfrxCustomDatabase::StaticClassInfo());
+    r.Register(TfrxCSVDataSet::StaticClassInfo());
 }
