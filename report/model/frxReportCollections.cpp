@@ -95,6 +95,13 @@ void TfrxReportDataSets::Remove(const TfrxComponent *DataSet)
             Delete(i);
 }
 
+void TfrxReportDataSets::Relink()
+{
+    for (int i = 0; i < Count(); ++i)
+        if (TfrxDataSetItem *item = Items(i); !item->DataSet())
+            item->SetDataSetName(item->DataSetName());
+}
+
 void TfrxReportDataSets::Initialize()
 {
     for (int i = 0; i < Count(); ++i)

@@ -62,6 +62,9 @@ public:
     using TfrxTypedCollection<TfrxDataSetItem>::Delete;
     // Removes every item that refers to the source (it is being destroyed).
     void Remove(const TfrxComponent *DataSet);
+    // Looks the source of every item without one up again by its name: for
+    // sources a host creates after loading a report that names them.
+    void Relink();
     // The start and the end of a run: each listed source learns the report
     // and is initialised, in order; then finalised.
     void Initialize();

@@ -3,6 +3,7 @@
 // data reported by line with the content kept, and the source used by a
 // report under its user name.
 
+#include <QBuffer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -288,4 +289,46 @@ TEST(CSVDataSet, AReportReadsTheSourceByItsUserName)
     TfrxDataSetList list;
     r.GetDataSetList(list, true);
     EXPECT_TRUE(list.isEmpty()) << "a CSV source is a user data source";
+}
+
+TEST(CSVDataSet, AReportFileNamingTheSourceFindsItBeforeOrAfterLoading)
+{
+    // Saved with the source listed; the file keeps its user name.
+    QByteArray file;
+    {
+        TfrxReport r;
+        auto ds = load(kCustomers);
+        ds->SetUserName(QStringLiteral("Customers"));
+        r.DataSets()->Add(ds.get());
+        QBuffer b;
+        b.open(QIODevice::WriteOnly);
+        r.SaveToStream(&b);
+        file = b.data();
+    }
+    ASSERT_TRUE(file.contains("DataSetName=\"Customers\""));
+    auto read = [&](TfrxReport &r) {
+        QBuffer b;
+        b.setData(file);
+        b.open(QIODevice::ReadOnly);
+        r.LoadFromStream(&b);
+    };
+    // A source that exists when the report is read is linked at once.
+    {
+        auto ds = load(kCustomers);
+        ds->SetUserName(QStringLiteral("Customers"));
+        TfrxReport r;
+        read(r);
+        ASSERT_EQ(r.DataSets()->Count(), 1);
+        EXPECT_EQ(r.DataSets()->Items(0)->DataSet(), ds.get());
+    }
+    // One made afterwards is linked by Relink.
+    TfrxReport r;
+    read(r);
+    ASSERT_EQ(r.DataSets()->Count(), 1);
+    EXPECT_EQ(r.DataSets()->Items(0)->DataSet(), nullptr);
+    auto ds = load(kCustomers);
+    ds->SetUserName(QStringLiteral("Customers"));
+    r.DataSets()->Relink();
+    EXPECT_EQ(r.DataSets()->Items(0)->DataSet(), ds.get());
+    EXPECT_EQ(r.GetDataset(QStringLiteral("Customers")), ds.get());
 }
