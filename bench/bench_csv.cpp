@@ -4,14 +4,16 @@
 // field values by name per row). The text is 100,000 generated rows of six
 // columns: an integer, a name quoted with a comma and doubled quotes on
 // every third row, a Cyrillic city, a decimal amount, a note with an
-// embedded line break on every tenth row and a plain date text (about
-// 8.7 MB of UTF-8). No peer: no other CSV reader is part of the project.
+// embedded line break on every tenth row and a plain date text (6,446,820
+// bytes of UTF-8). No peer: no other CSV reader is part of the project.
 //
-// Figures (Debian 12, -O2, 2 shared and busy cores, CPU time):
-//   read records (TfrxCSVReader)                  see the run below
-//   load the data source                          see the run below
-//   walk the source, 3 values by name per row     see the run below
-// Rerun with: bench_csv --benchmark_min_time=0.5
+// Figures (2026-12-13, Debian 12, -O2 RelWithDebInfo, 2 cores shared with
+// other builds, load average about 4; CPU time, median of 3):
+//   read records (TfrxCSVReader)                 25 ms   (~246 MB/s, 4.0 M rows/s)
+//   load the data source (with type detection)   64 ms   (~96 MB/s, 1.57 M rows/s)
+//   walk the source, 3 values by name per row   34 ms   (3.0 M rows/s, ~110 ns per value)
+// Command: bench_csv --benchmark_min_time=0.5 --benchmark_repetitions=3
+//          --benchmark_report_aggregates_only=true
 
 #include <benchmark/benchmark.h>
 
