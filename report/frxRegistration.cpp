@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "report/model/frxDataSets.h"
 #include "report/model/frxFrames.h"
 #include "report/model/frxPages.h"
 #include "report/model/frxReport.h"
@@ -19,6 +20,7 @@ void frxRegisterReportClasses()
         frxRegisterFrameClasses();
         frxRegisterPageAndBandClasses();
         frxRegisterReportClass();
+        frxRegisterDataSetClasses();
         frxRegisterViewClasses();
         frxRegisterMemoClasses();
         frxRegisterPreviewPages();

@@ -8,6 +8,7 @@
 
 #include "common/frxRes.h"
 #include "platform/frxCanvas.h"
+#include "report/model/frxDataSets.h"
 #include "report/model/frxPages.h"
 #include "report/model/frxViewInterfaces.h"
 
@@ -369,9 +370,13 @@ void TfrxDataBand::DeclareProperties(TfrxDeclare<TfrxDataBand> &d)
     d.Event("OnMasterDetail", &D::OnMasterDetail, &D::SetOnMasterDetail);
 }
 
-TfrxDataBand::TfrxDataBand(TfrxComponent *AOwner) : TfrxBand(AOwner)
+TfrxDataBand::TfrxDataBand(TfrxComponent *AOwner)
+    : TfrxBand(AOwner), FVirtualDataSet(std::make_unique<TfrxUserDataSet>(nullptr))
 {
+    FVirtualDataSet->SetRangeEnd(reCount);
 }
+
+TfrxDataBand::~TfrxDataBand() = default;
 
 void TfrxDataBand::Notification(TfrxComponent *AComponent, TfrxOperation Operation)
 {
@@ -382,6 +387,7 @@ void TfrxDataBand::Notification(TfrxComponent *AComponent, TfrxOperation Operati
 void TfrxDataBand::SetRowCount(int Value)
 {
     FRowCount = Value;
+    FVirtualDataSet->SetRangeEndCount(Value);
 }
 
 void TfrxDataBand::SetCurColumn(int Value)

@@ -17,6 +17,7 @@
 
 class TfrxChild;
 class TfrxCanvas;
+class TfrxUserDataSet;
 
 // The gaps between a band's edges and its fill object.
 class TfrxFillGaps : public TfrxPersistent
@@ -207,6 +208,7 @@ class TfrxDataBand : public TfrxBand
     FRX_DECLARE_CLASS(TfrxDataBand, TfrxBand)
 public:
     explicit TfrxDataBand(TfrxComponent *AOwner);
+    ~TfrxDataBand() override;
 
     int Columns() const { return FColumns; }
     void SetColumns(int v) { FColumns = v; }
@@ -240,6 +242,10 @@ public:
     // The row counter: a band without a data source prints RowCount rows.
     int RowCount() const { return FRowCount; }
     void SetRowCount(int Value);
+    // The band's own source for RowCount: a user data source with no fields
+    // and a counted range of RowCount records (owned by the band, no user
+    // name). The engine runs the band over it when the band has no DataSet.
+    TfrxUserDataSet *VirtualDataSet() const { return FVirtualDataSet.get(); }
 
     // Engine: moves the band to page column Value (1-based; values beyond
     // Columns start over at 1, which also resets the row's lowest y).
@@ -260,6 +266,7 @@ private:
     QString FOutlineText;
     bool FPrintIfDetailEmpty = false;
     int FRowCount = 0;
+    std::unique_ptr<TfrxUserDataSet> FVirtualDataSet;
     QString FOnMasterDetail;
     int FCurColumn = 1;
 };

@@ -359,11 +359,10 @@ void TfrxReport::Notification(TfrxComponent *AComponent, TfrxOperation Operation
 
 TfrxComponent *TfrxReport::FindDataSetInReport(TfrxComponent *DataSet, const QString &DSName) const
 {
-    if (DSName.isEmpty())
-        return nullptr;
-    if (TfrxDataSetItem *item = FDataSets->Find(DSName))
-        return item->DataSet;
-    return DataSet;
+    if (FEngineOptions->UseGlobalDataSetList)
+        return frxFindDataSet(frx_cast<TfrxDataSet>(DataSet), DSName, this);
+    TfrxDataSetItem *item = FDataSets->Find(DSName);
+    return item ? item->DataSet() : nullptr;
 }
 
 // ---- Clear ------------------------------------------------------------------------------------
@@ -948,10 +947,9 @@ bool TfrxReport::InheritFromTemplate(const QString &TemplateName, TfrxInheriteMo
     // Data sources by name; variables and styles the template lacks.
     for (int i = 0; i < copy->DataSets()->Count(); ++i) {
         const TfrxDataSetItem *it = copy->DataSets()->Items(i);
-        if (!FDataSets->Find(it->DataSetName)) {
-            TfrxDataSetItem *n = FDataSets->Add();
-            n->DataSetName = it->DataSetName;
-            n->DataSet = FindDataSetInReport(it->DataSet, it->DataSetName);
+        if (!FDataSets->FindByDataSetName(it->DataSetName())) {
+            TfrxDataSetItem *n = FDataSets->Add(it->DataSet());
+            n->SetDataSetName(it->DataSetName());
         }
     }
     for (int i = 0; i < copy->Variables()->Count(); ++i) {
@@ -983,8 +981,8 @@ bool TfrxReport::PrepareReport(bool ClearLastReport)
     bool result = false;
 
     for (int i = 0; i < FDataSets->Count(); ++i)
-        if (!FDataSets->Items(i)->DataSet)
-            AddError(Format(res("clDSNotExist"), {FDataSets->Items(i)->DataSetName}));
+        if (!FDataSets->Items(i)->DataSet())
+            AddError(Format(res("clDSNotExist"), {FDataSets->Items(i)->DataSetName()}));
     if (FErrors.isEmpty() && (!Engine() || !Script() || !PreviewPages()))
         AddError(notAvailable("report engine"));
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "report/model/frxComponent.h"
+#include "report/model/frxDataSets.h"
 #include "report/model/frxReportCollections.h"
 #include "report/model/frxReportInterfaces.h"
 #include "report/model/frxReportOptions.h"
@@ -127,9 +128,30 @@ public:
     bool ReadNestedProperty(TfrxXMLItem *Item) override;
     void AppendLoadErrors(const QStringList &Lines) override;
     bool ThreadSafeLoading() const override { return FEngineOptions->EnableThreadSafe; }
+    // With EngineOptions.UseGlobalDataSetList: frxFindDataSet for this report;
+    // otherwise the source of DataSets.Find(DSName), or null.
     TfrxComponent *FindDataSetInReport(TfrxComponent *DataSet, const QString &DSName) const override;
     void Notification(TfrxComponent *AComponent, TfrxOperation Operation) override;
     QString GetDescription() const override;
+
+    // ---- Data sources and styles (frxReportData.cpp) -----------------------------------
+    // The source of DataSets.Find(Alias), or null.
+    TfrxDataSet *GetDataset(const QString &Alias) const;
+    // Splits `Source."Field"` at its first point followed by a quotation
+    // mark: the source is GetDataset of the part before, the field the part
+    // after without its last character. Without that pair both stay empty.
+    void GetDatasetAndField(const QString &ComplexName, TfrxDataSet *&DataSet, QString &Field) const;
+    // The source's user name when DataSets lists it; empty for none; else
+    // the text "clDSNotIncl" ("(dataset is not included in Report.DataSets)").
+    QString GetAlias(const TfrxDataSet *DataSet) const;
+    // The sources of DataSets in order; with OnlyDB, user data sources
+    // (TfrxUserDataSet and its descendants) are left out.
+    void GetDataSetList(TfrxDataSetList &List, bool OnlyDB = false) const;
+    // The sources a run may use: the global list with UseGlobalDataSetList,
+    // else those of EnabledDataSets.
+    void GetActiveDataSetList(TfrxDataSetList &List) const;
+    // Replaces the styles by copies of Value's (none: no styles) and applies them.
+    void SetStyles(const TfrxStyles *Value);
 
     // ---- Running ------------------------------------------------------------------------
     bool PrepareReport(bool ClearLastReport = true);

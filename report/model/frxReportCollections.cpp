@@ -1,14 +1,7 @@
 #include "report/model/frxReportCollections.h"
 
-#include "common/frxRes.h"
 #include "report/model/frxComponent.h"
-
-namespace {
-bool sameAscii(const QString &a, const QString &b)
-{
-    return frxSameName(a, b);
-}
-} // namespace
+#include "report/model/frxDataSets.h"
 
 // ---- Data sources ---------------------------------------------------------------------
 
@@ -17,34 +10,112 @@ FRX_IMPLEMENT_PERSISTENT(TfrxDataSetItem, TfrxCollectionItem)
 void TfrxDataSetItem::DeclareProperties(TfrxDeclare<TfrxDataSetItem> &d)
 {
     d.Ref(
-        "DataSet", [](const TfrxDataSetItem &i) { return i.DataSet; },
-        [](TfrxDataSetItem &i, TfrxComponent *v) { i.DataSet = v; });
-    d.Str(
-        "DataSetName", [](const TfrxDataSetItem &i) { return i.DataSetName; },
-        [](TfrxDataSetItem &i, const QString &v) { i.DataSetName = v; });
+        "DataSet", [](const TfrxDataSetItem &i) -> TfrxComponent * { return i.FDataSet; },
+        [](TfrxDataSetItem &i, TfrxComponent *v) { i.SetDataSet(frx_cast<TfrxDataSet>(v)); },
+        &TfrxDataSet::StaticClassInfo, QStringLiteral("TfrxDataSet"));
+    d.Str("DataSetName", &TfrxDataSetItem::DataSetName, &TfrxDataSetItem::SetDataSetName);
+}
+
+TfrxComponent *TfrxDataSetItem::ListReport() const
+{
+    const TfrxReportDataSets *list = dynamic_cast<const TfrxReportDataSets *>(Collection());
+    return list ? list->Report() : nullptr;
+}
+
+void TfrxDataSetItem::SetDataSet(TfrxDataSet *Value)
+{
+    FDataSet = Value;
+    FDataSetName = Value ? Value->UserName() : QString();
+    // The report drops the entry when the source is destroyed.
+    if (TfrxComponent *report = ListReport(); report && Value)
+        report->FreeNotification(Value);
+}
+
+QString TfrxDataSetItem::DataSetName() const
+{
+    return FDataSet ? FDataSet->UserName() : FDataSetName;
+}
+
+void TfrxDataSetItem::SetDataSetName(const QString &Value)
+{
+    FDataSetName = Value;
+    if (Value.isEmpty()) {
+        FDataSet = nullptr;
+        return;
+    }
+    TfrxComponent *report = ListReport();
+    if (!report)
+        return;
+    FDataSet = frx_cast<TfrxDataSet>(report->FindDataSet(FDataSet, Value));
+    if (FDataSet)
+        report->FreeNotification(FDataSet);
+}
+
+TfrxDataSetItem *TfrxReportDataSets::Add(TfrxDataSet *DataSet)
+{
+    TfrxDataSetItem *item = Add();
+    item->SetDataSet(DataSet);
+    return item;
 }
 
 TfrxDataSetItem *TfrxReportDataSets::Find(const QString &Name) const
 {
     for (int i = 0; i < Count(); ++i)
-        if (sameAscii(Items(i)->DataSetName, Name))
+        if (const TfrxDataSet *ds = Items(i)->DataSet(); ds && frxSameName(ds->UserName(), Name))
             return Items(i);
     return nullptr;
 }
 
-TfrxDataSetItem *TfrxReportDataSets::Find(const TfrxComponent *DataSet) const
+TfrxDataSetItem *TfrxReportDataSets::Find(const TfrxDataSet *DataSet) const
 {
     for (int i = 0; i < Count(); ++i)
-        if (Items(i)->DataSet == DataSet)
+        if (Items(i)->DataSet() == DataSet)
             return Items(i);
     return nullptr;
+}
+
+TfrxDataSetItem *TfrxReportDataSets::FindByDataSetName(const QString &Name) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (frxSameName(Items(i)->DataSetName(), Name))
+            return Items(i);
+    return nullptr;
+}
+
+void TfrxReportDataSets::Delete(const QString &Name)
+{
+    if (TfrxDataSetItem *item = Find(Name))
+        Delete(item->Index());
 }
 
 void TfrxReportDataSets::Remove(const TfrxComponent *DataSet)
 {
     for (int i = Count() - 1; i >= 0; --i)
-        if (Items(i)->DataSet == DataSet)
+        if (Items(i)->DataSet() == DataSet)
             Delete(i);
+}
+
+void TfrxReportDataSets::Relink()
+{
+    for (int i = 0; i < Count(); ++i)
+        if (TfrxDataSetItem *item = Items(i); !item->DataSet())
+            item->SetDataSetName(item->DataSetName());
+}
+
+void TfrxReportDataSets::Initialize()
+{
+    for (int i = 0; i < Count(); ++i)
+        if (TfrxDataSet *ds = Items(i)->DataSet()) {
+            ds->SetActiveReport(FReport);
+            ds->Initialize();
+        }
+}
+
+void TfrxReportDataSets::Finalize()
+{
+    for (int i = 0; i < Count(); ++i)
+        if (TfrxDataSet *ds = Items(i)->DataSet())
+            ds->Finalize();
 }
 
 // ---- Variables ----------------------------------------------------------------------------
@@ -88,57 +159,6 @@ void TfrxVariables::SetValue(const QString &Name, const QString &Value)
         v->Name = Name;
     }
     v->Value = Value;
-}
-
-// ---- Styles ---------------------------------------------------------------------------------
-
-FRX_IMPLEMENT_PERSISTENT(TfrxStyleItem, TfrxCollectionItem)
-
-void TfrxStyleItem::DeclareProperties(TfrxDeclare<TfrxStyleItem> &d)
-{
-    d.Str("Name", &TfrxStyleItem::Name, &TfrxStyleItem::SetName);
-    d.Color(
-         "Color", [](const TfrxStyleItem &s) { return s.Color; }, [](TfrxStyleItem &s, TColor c) { s.Color = c; })
-        .NoDefault();
-    d.Object("Font", &TfrxStyleItem::Font);
-}
-
-TfrxStyleItem::TfrxStyleItem()
-{
-    FFont.SetColor(TColor(0xFF000008)); // the window-text system colour
-}
-
-void TfrxStyleItem::SetName(const QString &Value)
-{
-    if (TfrxStyles *s = dynamic_cast<TfrxStyles *>(Collection())) {
-        TfrxStyleItem *other = s->Find(Value);
-        if (other && other != this)
-            throw EfrxError(frxResources().Get(QStringLiteral("clDupName")));
-    }
-    FName = Value;
-}
-
-QString TfrxStyleItem::GetInheritedName() const
-{
-    return FName.isEmpty() ? TfrxCollectionItem::GetInheritedName() : FName;
-}
-
-void TfrxStyleItem::Assign(const TfrxPersistent *Source)
-{
-    const TfrxStyleItem *s = frx_cast<TfrxStyleItem>(Source);
-    if (!s || s == this)
-        return;
-    FName = s->FName;
-    Color = s->Color;
-    FFont.Assign(&s->FFont);
-}
-
-TfrxStyleItem *TfrxStyles::Find(const QString &Name) const
-{
-    for (int i = 0; i < Count(); ++i)
-        if (Items(i)->Name().compare(Name, Qt::CaseInsensitive) == 0)
-            return Items(i);
-    return nullptr;
 }
 
 void frxRegisterReportCollectionClasses()

@@ -4,28 +4,41 @@
 // use (DataSets, EnabledDataSets), its variables and its styles. They are
 // stored as the report's nested "Datasets", "Variables" and "Styles"
 // elements. This file holds their stored form and the lookups the report
-// object needs; evaluating variables and applying styles belong to the
-// engine and the text objects.
+// object needs; evaluating variables belongs to the engine. The styles are
+// in frxStyles.h, the data sources themselves in frxDataSets.h.
 
 #include <QString>
 #include <QStringList>
 
-#include "platform/frxColor.h"
 #include "report/model/frxCollections.h"
-#include "report/model/frxFont.h"
+#include "report/model/frxStyles.h"
 
 class TfrxComponent;
+class TfrxDataSet;
 
 // ---- Data sources --------------------------------------------------------------
 
+// One entry of a report's list of data sources: the source (not owned) and
+// its user name. The name is what the report file keeps; the source is found
+// again by that name when the file is read.
 class TfrxDataSetItem : public TfrxCollectionItem
 {
     FRX_DECLARE_CLASS(TfrxDataSetItem, TfrxCollectionItem)
 public:
     TfrxDataSetItem() = default;
-    // The data source (not owned) and its user name.
-    TfrxComponent *DataSet = nullptr;
-    QString DataSetName;
+    TfrxDataSet *DataSet() const { return FDataSet; }
+    // Stores the source and takes its user name as the stored name.
+    void SetDataSet(TfrxDataSet *Value);
+    // The source's user name when there is a source, else the stored name.
+    QString DataSetName() const;
+    // Stores the name; an empty name drops the source, any other name looks
+    // the source up for the list's report (TfrxComponent::FindDataSet).
+    void SetDataSetName(const QString &Value);
+
+private:
+    TfrxComponent *ListReport() const;
+    TfrxDataSet *FDataSet = nullptr;
+    QString FDataSetName;
 };
 
 class TfrxReportDataSets : public TfrxTypedCollection<TfrxDataSetItem>
@@ -33,12 +46,29 @@ class TfrxReportDataSets : public TfrxTypedCollection<TfrxDataSetItem>
 public:
     explicit TfrxReportDataSets(TfrxComponent *report = nullptr) : FReport(report) {}
     TfrxComponent *Report() const { return FReport; }
-    // The item whose DataSetName equals the name (ASCII letters without case), or null.
+    using TfrxTypedCollection<TfrxDataSetItem>::Add;
+    // Appends an item for the source.
+    TfrxDataSetItem *Add(TfrxDataSet *DataSet);
+    // The first item whose source has that user name (ASCII letters compared
+    // without case), or null; items without a source are not found.
     TfrxDataSetItem *Find(const QString &Name) const;
-    // The item that refers to the data source, or null.
-    TfrxDataSetItem *Find(const TfrxComponent *DataSet) const;
-    // Removes every item that refers to the data source.
+    // The first item that refers to the source, or null.
+    TfrxDataSetItem *Find(const TfrxDataSet *DataSet) const;
+    // The first item whose DataSetName is that name (ASCII letters compared
+    // without case), whether or not its source was found, or null.
+    TfrxDataSetItem *FindByDataSetName(const QString &Name) const;
+    // Destroys the item Find(Name) gives; nothing when there is none.
+    void Delete(const QString &Name);
+    using TfrxTypedCollection<TfrxDataSetItem>::Delete;
+    // Removes every item that refers to the source (it is being destroyed).
     void Remove(const TfrxComponent *DataSet);
+    // Looks the source of every item without one up again by its name: for
+    // sources a host creates after loading a report that names them.
+    void Relink();
+    // The start and the end of a run: each listed source learns the report
+    // and is initialised, in order; then finalised.
+    void Initialize();
+    void Finalize();
 
 private:
     TfrxComponent *FReport;
@@ -65,42 +95,6 @@ public:
     // Read: the stored value (empty when absent); write: creates the variable when absent.
     QString Value(const QString &Name) const;
     void SetValue(const QString &Name, const QString &Value);
-};
-
-// ---- Styles --------------------------------------------------------------------------
-
-class TfrxStyles;
-
-class TfrxStyleItem : public TfrxCollectionItem
-{
-    FRX_DECLARE_CLASS(TfrxStyleItem, TfrxCollectionItem)
-public:
-    TfrxStyleItem();
-    const QString &Name() const { return FName; }
-    // Raises EfrxError ("Duplicate name") when another item of the
-    // collection has that name (letter case ignored); the old name stays.
-    void SetName(const QString &Value);
-    TColor Color = clNone;
-    TFont *Font() const { return const_cast<TFont *>(&FFont); }
-    QString GetInheritedName() const override;
-    void Assign(const TfrxPersistent *Source) override;
-
-private:
-    QString FName;
-    TFont FFont;
-};
-
-class TfrxStyles : public TfrxTypedCollection<TfrxStyleItem>
-{
-public:
-    explicit TfrxStyles(TfrxComponent *report = nullptr) : FReport(report) {}
-    TfrxComponent *Report() const { return FReport; }
-    QString Name;
-    // The style of that name (letter case ignored), or null.
-    TfrxStyleItem *Find(const QString &Name) const;
-
-private:
-    TfrxComponent *FReport;
 };
 
 // Registers TfrxStyleItem (the one collection item class report files may name).

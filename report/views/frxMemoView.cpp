@@ -194,7 +194,8 @@ bool replaceMarker(QString &s, QLatin1StringView marker, const QString &by)
 
 // What text objects use of the report object (frxMemoViewReport.cpp).
 void frxMemoPublishReportValue(TfrxComponent *Report, const QVariant &Value);
-bool frxMemoFindReportStyle(TfrxComponent *Report, const QString &Name, TColor &Color, const TFont *&Font);
+bool frxMemoFindReportStyle(TfrxComponent *Report, const QString &Name, TColor &Color, const TFont *&Font,
+                            const TfrxFrame *&Frame);
 void frxMemoAddReportPart();
 
 namespace {
@@ -1188,10 +1189,14 @@ void TfrxCustomMemoView::ApplyStyle(const TColor *Color, const TFont *AFont, con
 void TfrxCustomMemoView::SetStyle(const QString &v)
 {
     FStyle = v;
+    // No style name means no style, even where the report has an unnamed one.
+    if (v.isEmpty())
+        return;
     TColor color = clNone;
     const TFont *font = nullptr;
-    if (frxMemoFindReportStyle(Report(), v, color, font))
-        ApplyStyle(&color, font, nullptr);
+    const TfrxFrame *frame = nullptr;
+    if (frxMemoFindReportStyle(Report(), v, color, font, frame))
+        ApplyStyle(&color, font, frame);
 }
 
 void TfrxCustomMemoView::RestoreDesignState(bool Appearance)

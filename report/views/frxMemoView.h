@@ -276,7 +276,8 @@ public:
     bool RTLReading() const { return FRTLReading; }
     void SetRTLReading(bool v) { FRTLReading = v; }
     const QString &Style() const { return FStyle; }
-    // Applies the report's style of that name (colour and font) at once.
+    // Applies the report's style of that name (colour, font and frame) at
+    // once; an empty name or a name the report lacks changes only the reference.
     void SetStyle(const QString &v);
     bool SuppressRepeated() const { return FSuppressRepeated; }
     void SetSuppressRepeated(bool v) { FSuppressRepeated = v; }

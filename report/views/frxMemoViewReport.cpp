@@ -5,7 +5,7 @@
 #include <QVariant>
 
 #include "report/model/frxReport.h"
-#include "report/model/frxReportCollections.h"
+#include "report/model/frxStyles.h"
 #include "report/views/frxGraphicUtils.h"
 
 void frxSetReportDrawText(const TfrxComponent *Report, TfrxDrawText *DrawText);
@@ -43,7 +43,8 @@ void frxMemoPublishReportValue(TfrxComponent *Report, const QVariant &Value)
         report->LocalValue = Value;
 }
 
-bool frxMemoFindReportStyle(TfrxComponent *Report, const QString &Name, TColor &Color, const TFont *&Font)
+bool frxMemoFindReportStyle(TfrxComponent *Report, const QString &Name, TColor &Color, const TFont *&Font,
+                            const TfrxFrame *&Frame)
 {
     const TfrxReport *report = frx_cast<TfrxReport>(Report);
     if (!report || !report->Styles())
@@ -53,5 +54,6 @@ bool frxMemoFindReportStyle(TfrxComponent *Report, const QString &Name, TColor &
         return false;
     Color = item->Color;
     Font = item->Font();
+    Frame = item->Frame();
     return true;
 }

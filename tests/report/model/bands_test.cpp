@@ -13,6 +13,7 @@
 
 #include "platform/frxCanvasQt.h"
 #include "report/model/frxBands.h"
+#include "report/model/frxDataSets.h"
 #include "report/model/frxPages.h"
 #include "report/views/frxMemoView.h"
 
@@ -54,21 +55,6 @@ const TBandCase kBands[] = {
     {"TfrxNullBand", make<TfrxNullBand>, 0, "Null"},
     {"TfrxDataBand", make<TfrxDataBand>, 0, "Data"},
 };
-
-// A minimal data source: a class of that name with a published UserName.
-class TfrxDataSet : public TfrxComponent
-{
-    FRX_DECLARE_CLASS(TfrxDataSet, TfrxComponent)
-public:
-    explicit TfrxDataSet(TfrxComponent *AOwner) : TfrxComponent(AOwner) {}
-    QString UserName;
-    void SetUserName(const QString &v) { UserName = v; }
-};
-FRX_IMPLEMENT_ABSTRACT_COMPONENT(TfrxDataSet, TfrxComponent)
-void TfrxDataSet::DeclareProperties(TfrxDeclare<TfrxDataSet> &d)
-{
-    d.Str("UserName", &TfrxDataSet::UserName, &TfrxDataSet::SetUserName);
-}
 
 QStringList propNames(const TfrxClassInfo &ci)
 {
@@ -404,7 +390,7 @@ TEST(Bands, DataSourceLinkOfDataBandsAndPages)
         EXPECT_EQ(ds->Kind, TfrxPropKind::Reference);
         EXPECT_EQ(ds->TypeName, QStringLiteral("TfrxDataSet"));
 
-        auto *source = new TfrxDataSet(nullptr);
+        auto *source = new TfrxUserDataSet(nullptr);
         source->SetUserName(QStringLiteral("Customers"));
         ds->SetRef(*holder, source);
         EXPECT_EQ(ds->GetRef(*holder), source);

@@ -95,7 +95,7 @@ protected:
         s->Font()->SetName(QStringLiteral("Liberation Serif"));
         s->Font()->SetStyle(fsBoldBit);
         TfrxDataSetItem *d = r.DataSets()->Add();
-        d->DataSetName = QStringLiteral("Customers");
+        d->SetDataSetName(QStringLiteral("Customers"));
     }
 
     QTemporaryDir dir;
@@ -391,7 +391,7 @@ TEST_F(ReportTest, RoundTripKeepsPagesBandsAndSections)
     EXPECT_EQ(r2.Styles()->Items(0)->Font()->Name(), "Liberation Serif");
     EXPECT_EQ(r2.Styles()->Items(0)->Font()->Style(), fsBoldBit);
     ASSERT_EQ(r2.DataSets()->Count(), 1);
-    EXPECT_EQ(r2.DataSets()->Items(0)->DataSetName, "Customers");
+    EXPECT_EQ(r2.DataSets()->Items(0)->DataSetName(), "Customers");
     EXPECT_EQ(r2.ReportOptions()->Author, "Автор");
     EXPECT_EQ(r2.ReportOptions()->Description, (QStringList{"first", "second"}));
     EXPECT_EQ(r2.ReportOptions()->Picture()->StoredData(), r.ReportOptions()->Picture()->StoredData());
@@ -640,7 +640,7 @@ TEST_F(ReportTest, RunEntryPointsReportAMissingEngine)
     EXPECT_FALSE(r.Export(nullptr));
 
     // Data sources that do not exist are listed first and stop the run.
-    r.DataSets()->Add()->DataSetName = QStringLiteral("Orders");
+    r.DataSets()->Add()->SetDataSetName(QStringLiteral("Orders"));
     r.EngineOptions()->NewSilentMode = simSilent;
     EXPECT_FALSE(r.PrepareReport());
     EXPECT_EQ(r.Errors(), QStringList{"Dataset \"Orders\" does not exist"});

@@ -179,7 +179,7 @@ TEST(MemoHideZeros, NumbersHiddenTextsKept)
 TEST(MemoDataField, BoundFieldWithFormatAndHideZeros)
 {
     Fixture f;
-    TfrxDataSet ds;
+    TMemoTestDataSet ds;
     f.memo.SetDataSet(&ds);
     f.memo.SetDataField(QStringLiteral("Price"));
     f.eval.Fields[QStringLiteral("Price")] = 12.5;

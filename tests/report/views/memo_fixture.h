@@ -12,6 +12,7 @@
 
 #include "common/frxErrors.h"
 #include "common/frxFormat.h"
+#include "report/model/frxDataSets.h"
 #include "report/views/frxEvaluator.h"
 #include "report/views/frxMemoView.h"
 
@@ -21,21 +22,15 @@ QT_END_NAMESPACE
 
 namespace {
 
-// Stands in for a data source: the class name is what views check, the
-// user name what they show.
-class TfrxDataSet : public TfrxComponent
+// A data source for bound memos, under the user name "Data".
+class TMemoTestDataSet : public TfrxUserDataSet
 {
-    FRX_DECLARE_CLASS(TfrxDataSet, TfrxComponent)
 public:
-    explicit TfrxDataSet(TfrxComponent *AOwner = nullptr) : TfrxComponent(AOwner) {}
-    QString UserName = QStringLiteral("Data");
+    explicit TMemoTestDataSet(TfrxComponent *AOwner = nullptr) : TfrxUserDataSet(AOwner)
+    {
+        SetUserName(QStringLiteral("Data"));
+    }
 };
-
-FRX_IMPLEMENT_COMPONENT(TfrxDataSet, TfrxComponent)
-void TfrxDataSet::DeclareProperties(TfrxDeclare<TfrxDataSet> &d)
-{
-    d.Str("UserName", &TfrxDataSet::UserName, [](TfrxDataSet &ds, const QString &v) { ds.UserName = v; });
-}
 
 } // namespace
 

@@ -218,7 +218,7 @@ TEST(MemoDraw, TextPlacedInTheTextRectangleAndRuledLines)
         EXPECT_NE(s.Op, QLatin1String("line"));
 
     // A designer shows the field reference of a bound memo.
-    TfrxDataSet ds;
+    TMemoTestDataSet ds;
     TfrxMemoView bound(nullptr);
     bound.SetIsDesigning(true);
     bound.SetBounds(0, 0, 300, 20);
