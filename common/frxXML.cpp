@@ -167,10 +167,15 @@ QString frxXMLToStr(const QString &s)
     QString result;
     result.reserve(n);
     qsizetype copied = 0;
+    // The next ';' at or after a position only moves forward with the scan,
+    // so that a text full of "&#" without ';' is still read in one pass.
+    qsizetype nextSemi = -2; // -2: not searched yet; -1: there is none
     while (amp >= 0 && amp < n - 1) {
         qsizetype next = amp + 1;
         if (src[amp + 1] == u'#' && amp + 2 < n) {
-            const qsizetype semi = s.indexOf(u';', amp + 2);
+            if (nextSemi != -1 && nextSemi < amp + 2)
+                nextSemi = s.indexOf(u';', amp + 2);
+            const qsizetype semi = nextSemi;
             if (semi >= 0) {
                 const QStringView digits(src + amp + 2, semi - amp - 2);
                 // Decimal digits only; the value must name a character.
@@ -566,6 +571,9 @@ bool TfrxXMLReader::ReadRawTag(Tag &tag)
             if (!gt) {
                 FTagBuf.append(s, size_t(m));
                 FBufPos = FBufLen;
+                if (qint64(FTagBuf.size()) > frxXMLMaxTagLength)
+                    throw TfrxInvalidXMLException(
+                        QStringLiteral("Invalid file format: a tag is longer than %1 MB").arg(frxXMLMaxTagLength >> 20));
                 continue;
             }
             FBufPos += m + 1;

@@ -55,6 +55,10 @@ public:
 // Deepest element nesting the reader accepts; deeper input is rejected with
 // TfrxInvalidXMLException.
 inline constexpr int frxXMLMaxDepth = 512;
+// Longest tag (an element's name and all its attributes) the reader accepts:
+// 256 MB. A longer one is rejected with TfrxInvalidXMLException before it is
+// decoded, which bounds the memory one attribute can take.
+inline constexpr qint64 frxXMLMaxTagLength = 256LL * 1024 * 1024;
 
 // Attribute value escaping.
 QString frxStrToXML(const QString &s);

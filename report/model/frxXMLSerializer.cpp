@@ -36,6 +36,14 @@ double frxXMLToFloat(const QString &s)
     return v;
 }
 
+double frxXMLToBoundedFloat(const QString &s)
+{
+    const double v = frxXMLToFloat(s);
+    if (std::fabs(v) > frxMaxFileFloat)
+        throw EConvertError(QStringLiteral("'%1' is beyond the largest value a report file may hold (1E9)").arg(s));
+    return v;
+}
+
 namespace {
 
 // ---- Small helpers ------------------------------------------------------------
@@ -496,10 +504,10 @@ void TfrxXMLSerializer::ApplyAttribute(TfrxPersistent *obj, QStringView fullName
     TfrxComponent *comp = frx_cast<TfrxComponent>(obj);
     if (comp && name.size() == 1) {
         switch (name[0].unicode()) {
-        case u'l': comp->SetLeft(frxXMLToFloat(raw)); return;
-        case u't': comp->SetTop(frxXMLToFloat(raw)); return;
-        case u'w': comp->SetWidth(frxXMLToFloat(raw)); return;
-        case u'h': comp->SetHeight(frxXMLToFloat(raw)); return;
+        case u'l': comp->SetLeft(frxXMLToBoundedFloat(raw)); return;
+        case u't': comp->SetTop(frxXMLToBoundedFloat(raw)); return;
+        case u'w': comp->SetWidth(frxXMLToBoundedFloat(raw)); return;
+        case u'h': comp->SetHeight(frxXMLToBoundedFloat(raw)); return;
         case u'x':
         case u'u':
             if (const TfrxPropInfo *tp = memoTextProp(obj)) {
@@ -582,7 +590,7 @@ void TfrxXMLSerializer::SetPropValue(TfrxPersistent *obj, const TfrxPropInfo &p,
         return;
     }
     case TfrxPropKind::Float:
-        p.SetFloat(*obj, frxXMLToFloat(frxXMLToStr(raw)));
+        p.SetFloat(*obj, frxXMLToBoundedFloat(frxXMLToStr(raw)));
         return;
     case TfrxPropKind::String:
     case TfrxPropKind::Event:

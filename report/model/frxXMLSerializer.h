@@ -122,6 +122,12 @@ QString frxFloatToXML(double v);
 // A number with "." or "," as separator, spaces ignored; raises EfrxError for
 // anything else, NaN and infinities included.
 double frxXMLToFloat(const QString &s);
+// Every float a report file holds (coordinates and sizes in report units,
+// millimetres, spacings, dates) lies within +-1E9: far beyond any page, even
+// an endless one, and small enough that device arithmetic on it stays exact.
+inline constexpr double frxMaxFileFloat = 1e9;
+// frxXMLToFloat, refusing values beyond frxMaxFileFloat.
+double frxXMLToBoundedFloat(const QString &s);
 
 // ---- Collections -----------------------------------------------------------------
 // Adds to `item` a child element `name` holding one "item" element per
