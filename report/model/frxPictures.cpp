@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QMutex>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <list>
@@ -183,6 +184,7 @@ struct TDecodedPictures
     std::list<const TfrxPicture *> Order; // least recently used first
     QHash<const TfrxPicture *, std::pair<std::list<const TfrxPicture *>::iterator, std::int64_t>> Where;
     std::int64_t Bytes = 0;
+    std::int64_t Budget = frxDefaultDecodedPicturesBudget;
 };
 
 TDecodedPictures &decodedPictures()
@@ -207,7 +209,7 @@ void noteDecoded(const TfrxPicture *p, std::int64_t bytes)
         d.Order.push_back(p);
         d.Where.insert(p, {std::prev(d.Order.end()), bytes});
         d.Bytes += bytes;
-        for (auto o = d.Order.begin(); d.Bytes > frxDecodedPicturesBudget && *o != p;) {
+        for (auto o = d.Order.begin(); d.Bytes > d.Budget && *o != p;) {
             const TfrxPicture *victim = *o;
             d.Bytes -= d.Where.value(victim).second;
             d.Where.remove(victim);
@@ -237,6 +239,22 @@ void frxForgetDecoded(const TfrxPicture *p, bool evicted)
     d.Bytes -= it->second;
     d.Order.erase(it->first);
     d.Where.erase(it);
+}
+
+std::int64_t frxDecodedPicturesBudget()
+{
+    TDecodedPictures &d = decodedPictures();
+    QMutexLocker l(&d.Lock);
+    return d.Budget;
+}
+
+std::int64_t frxSetDecodedPicturesBudget(std::int64_t bytes)
+{
+    TDecodedPictures &d = decodedPictures();
+    QMutexLocker l(&d.Lock);
+    const std::int64_t old = d.Budget;
+    d.Budget = std::max<std::int64_t>(bytes, 0);
+    return old;
 }
 
 std::int64_t frxDecodedPictureBytes()

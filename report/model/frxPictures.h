@@ -28,9 +28,13 @@ constexpr std::int64_t frxMaxPicturePixels = 64000000; // width x height
 constexpr std::int64_t frxMaxPictureFileSize = 256LL * 1024 * 1024; // bytes read from a file link
 
 // Decoded pictures are kept to be drawn again, within one memory budget for
-// all of them: beyond it, the pictures used least recently give up their
-// decoded images (their bytes stay; they decode again when next used).
-inline constexpr std::int64_t frxDecodedPicturesBudget = 512LL * 1024 * 1024;
+// all of them (512 MB unless set otherwise): beyond it, the pictures used
+// least recently give up their decoded images (their bytes stay; they decode
+// again when next used).
+inline constexpr std::int64_t frxDefaultDecodedPicturesBudget = 512LL * 1024 * 1024;
+std::int64_t frxDecodedPicturesBudget();
+// Sets the budget; answers the previous one.
+std::int64_t frxSetDecodedPicturesBudget(std::int64_t bytes);
 // The bytes the decoded pictures hold now.
 std::int64_t frxDecodedPictureBytes();
 
