@@ -105,8 +105,8 @@ private:
     void WriteObject(TfrxComponent *obj, TfrxXMLItem *item, bool isRoot, bool saveChildren, bool streaming);
     void ReadObject(TfrxComponent *obj, TfrxXMLItem *item, QList<TfrxComponent *> &loaded);
     void ReadChild(TfrxComponent *parent, TfrxXMLItem *item, QList<TfrxComponent *> &loaded);
-    void ApplyAttribute(TfrxPersistent *obj, QStringView name, const QString &rawValue);
-    void SetPropValue(TfrxPersistent *obj, const TfrxPropInfo &p, const QString &value);
+    void ApplyAttribute(TfrxPersistent *obj, QStringView name, QStringView rawValue);
+    void SetPropValue(TfrxPersistent *obj, const TfrxPropInfo &p, QStringView value);
     void AppendProps(QString &out, TfrxPersistent *obj, const QString &prefix, TfrxPersistent *ancestor);
 
     QIODevice *FStream;
