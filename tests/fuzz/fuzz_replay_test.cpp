@@ -47,3 +47,9 @@ INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpus, ::testing::ValuesIn(targets()),
                          [](const ::testing::TestParamInfo<TfrxFuzzTargetInfo> &info) {
                              return info.param.Name.toStdString();
                          });
+
+// Test names and failures show the target's name.
+void PrintTo(const TfrxFuzzTargetInfo &t, std::ostream *os)
+{
+    *os << t.Name.toStdString();
+}
