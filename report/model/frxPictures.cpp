@@ -189,8 +189,9 @@ struct TDecodedPictures
 
 TDecodedPictures &decodedPictures()
 {
-    static TDecodedPictures d;
-    return d;
+    // Never destroyed: pictures in static storage may go after it at exit.
+    static TDecodedPictures *d = new TDecodedPictures;
+    return *d;
 }
 
 // Notes that `p` holds a decoded image of `bytes` (or was used again), and
