@@ -15,6 +15,7 @@
 #include "platform/frxCanvasQt.h"
 #include "report/model/frxPages.h"
 #include "report/model/frxReport.h"
+#include "report/views/frxMemoView.h"
 #include "report/views/frxPictureView.h"
 #include "report/views/frxSubreport.h"
 #include "tests/support/frxTestFiles.h"
@@ -215,4 +216,19 @@ TEST(HostileFiles, OversizedTagsAndLanguageFilesAreRefused)
     const int before = table.Count();
     EXPECT_THROW(table.LoadFromStream(b), EfrxError);
     EXPECT_EQ(table.Count(), before);
+}
+
+TEST(HostileFiles, MemosFlowingIntoEachOtherForgetEachOtherWhenOneGoes)
+{
+    TfrxTestPrompts prompts;
+    auto r = std::make_unique<TfrxReport>();
+    loadAndDraw(*r, kHostile + QStringLiteral("flowto-cycle.fr3"));
+    auto *m1 = frx_cast<TfrxCustomMemoView>(r->FindObject(QStringLiteral("Memo1")));
+    auto *m2 = frx_cast<TfrxCustomMemoView>(r->FindObject(QStringLiteral("Memo2")));
+    ASSERT_TRUE(m1 && m2);
+    ASSERT_EQ(m1->FlowTo(), m2);
+    ASSERT_EQ(m2->FlowTo(), m1);
+    delete m1;
+    EXPECT_EQ(m2->FlowTo(), nullptr);
+    r.reset(); // the rest of the cycle goes cleanly too
 }
