@@ -140,6 +140,24 @@ void BM_WriteOurs(benchmark::State &state)
 }
 BENCHMARK(BM_WriteOurs)->Unit(benchmark::kMillisecond)->MinTime(2);
 
+// An attribute value of "&#" repeated without a ';' (a hostile file): decoding
+// must take time in proportion to the length. The per-byte times of the three
+// lengths should be about the same; a search for ';' at every "&#" made them
+// grow with the length (0.1 s at 64 KB, 20 s at 1 MB).
+//   2026-12-13, the 2-core development machine (shared, busy fuzzing), RelWithDebInfo,
+//   ./build/bench/bench_xml --benchmark_filter=Decode, CPU time:
+//   64 KB 0.30 ms, 256 KB 1.08 ms, 1 MB 4.75 ms (about 210 MB/s at every length).
+void BM_DecodeReferencesWithoutSemicolons(benchmark::State &state)
+{
+    QString text;
+    for (qint64 i = 0; i < state.range(0) / 2; ++i)
+        text += QStringLiteral("&#");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(frxXMLToStr(text));
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_DecodeReferencesWithoutSemicolons)->Arg(64 << 10)->Arg(256 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
+
 // Keeps the time of every run so that the ratios can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter
 {

@@ -133,8 +133,15 @@ void TfrxResources::LoadFromFile(const QString &FileName)
 
 void TfrxResources::LoadFromStream(QIODevice &Stream)
 {
+    // A string table holds short texts; a larger one is refused before it
+    // is parsed, whatever it holds.
+    QByteArray bytes = Stream.read(frxMaxLanguageFileSize + 1);
+    if (bytes.size() > frxMaxLanguageFileSize)
+        throw EfrxError(QStringLiteral("The string table is larger than %1 MB").arg(frxMaxLanguageFileSize >> 20));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
     TfrxXMLDocument doc;
-    doc.LoadFromStream(&Stream);
+    doc.LoadFromStream(&buffer);
     TfrxXMLItem *root = doc.Root();
     if (root->Name() == QLatin1String("Resources")) {
         const int cp = frxStrToInt(root->Prop(QStringLiteral("CodePage")));

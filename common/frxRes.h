@@ -82,6 +82,10 @@ struct TfsResourceStrings
 };
 TfsResourceStrings &fsResourceStrings();
 
+// The largest string table (language file) that is read: 4 MB, some hundred
+// times the built-in table.
+inline constexpr qint64 frxMaxLanguageFileSize = 4 * 1024 * 1024;
+
 class TfrxResources
 {
 public:
@@ -104,8 +108,9 @@ public:
     void AddXML(const QByteArray &Str);
     // Loads a table file when it exists; nothing otherwise.
     void LoadFromFile(const QString &FileName);
-    // Reads a table document. A malformed document, or a missing or
-    // non-numeric CodePage, raises and leaves the table as it was. A root
+    // Reads a table document. A malformed document, one larger than
+    // frxMaxLanguageFileSize, or a missing or non-numeric CodePage, raises
+    // and leaves the table as it was. A root
     // not named "Resources" adds nothing. Then UpdateFSResources.
     void LoadFromStream(QIODevice &Stream);
     // Loads the language file Name + ".frc" of the program's folder (found

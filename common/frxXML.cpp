@@ -110,21 +110,23 @@ TfrxInvalidXMLException::TfrxInvalidXMLException()
 // ---------------------------------------------------------------------------
 // Escaping
 
-QString frxStrToXML(const QString &s)
+namespace {
+
+// Where the first character that needs a reference stands; n when none does.
+qsizetype firstToEscape(const char16_t *src, qsizetype n)
 {
-    const qsizetype n = s.size();
-    const char16_t *src = reinterpret_cast<const char16_t *>(s.constData());
     qsizetype i = 0;
     for (; i < n; ++i) {
         const char16_t c = src[i];
         if (c < 63 && (c == 0 || c == 10 || c == 13 || c == 34 || c == 38 || c == 60 || c == 62))
             break;
     }
-    if (i == n)
-        return s;
+    return i;
+}
 
-    QString result;
-    result.reserve(n + 16);
+// Appends s escaped to result; characters before `i` need no reference.
+void appendEscaped(QString &result, const char16_t *src, qsizetype n, qsizetype i)
+{
     result.append(QStringView(src, i));
     for (; i < n; ++i) {
         const char16_t c = src[i];
@@ -153,24 +155,65 @@ QString frxStrToXML(const QString &s)
             result.append(QChar(c));
         }
     }
+}
+
+} // namespace
+
+QString frxStrToXML(const QString &s)
+{
+    const char16_t *src = reinterpret_cast<const char16_t *>(s.constData());
+    const qsizetype n = s.size();
+    const qsizetype i = firstToEscape(src, n);
+    if (i == n)
+        return s;
+    QString result;
+    result.reserve(n + 16);
+    appendEscaped(result, src, n, i);
     return result;
+}
+
+void frxAppendStrToXML(QString &out, QStringView s)
+{
+    const char16_t *src = reinterpret_cast<const char16_t *>(s.data());
+    const qsizetype n = s.size();
+    // Room for the longest result at once: a reference is at most 5 characters.
+    qsizetype grow = 0;
+    for (qsizetype k = firstToEscape(src, n); k < n; ++k)
+        if (src[k] < 63 && (src[k] == 0 || src[k] == 10 || src[k] == 13 || src[k] == 34 || src[k] == 38 ||
+                            src[k] == 60 || src[k] == 62))
+            grow += 4;
+    out.reserve(out.size() + n + grow);
+    appendEscaped(out, src, n, firstToEscape(src, n));
 }
 
 QString frxXMLToStr(const QString &s)
 {
+    // Text without references is shared, not copied.
+    if (!s.contains(u'&'))
+        return s;
+    return frxXMLToStr(QStringView(s));
+}
+
+QString frxXMLToStr(QStringView s)
+{
     const qsizetype n = s.size();
     qsizetype amp = s.indexOf(u'&');
     if (amp < 0)
-        return s;
+        return s.toString();
 
-    const char16_t *src = reinterpret_cast<const char16_t *>(s.constData());
+    const char16_t *src = reinterpret_cast<const char16_t *>(s.data());
     QString result;
     result.reserve(n);
     qsizetype copied = 0;
+    // The next ';' at or after a position only moves forward with the scan,
+    // so that a text full of "&#" without ';' is still read in one pass.
+    qsizetype nextSemi = -2; // -2: not searched yet; -1: there is none
     while (amp >= 0 && amp < n - 1) {
         qsizetype next = amp + 1;
         if (src[amp + 1] == u'#' && amp + 2 < n) {
-            const qsizetype semi = s.indexOf(u';', amp + 2);
+            if (nextSemi != -1 && nextSemi < amp + 2)
+                nextSemi = s.indexOf(u';', amp + 2);
+            const qsizetype semi = nextSemi;
             if (semi >= 0) {
                 const QStringView digits(src + amp + 2, semi - amp - 2);
                 // Decimal digits only; the value must name a character.
@@ -520,6 +563,8 @@ bool TfrxXMLReader::ReadRawTag(Tag &tag)
         }
         tag.start = FBufStart + FBufPos - 1;
         FTagBuf.clear();
+        if (FTagBuf.capacity() > (1 << 20))
+            std::string().swap(FTagBuf); // not kept after a very long tag
 
         // A comment?
         bool comment = false;
@@ -566,6 +611,9 @@ bool TfrxXMLReader::ReadRawTag(Tag &tag)
             if (!gt) {
                 FTagBuf.append(s, size_t(m));
                 FBufPos = FBufLen;
+                if (qint64(FTagBuf.size()) > frxXMLMaxTagLength)
+                    throw TfrxInvalidXMLException(
+                        QStringLiteral("Invalid file format: a tag is longer than %1 MB").arg(frxXMLMaxTagLength >> 20));
                 continue;
             }
             FBufPos += m + 1;
@@ -806,8 +854,25 @@ inline void TfrxXMLWriter::Put(const char *data, qsizetype len)
 
 void TfrxXMLWriter::PutUtf8(const QString &s)
 {
+    // A long text goes out in pieces, so that the buffer never holds more
+    // than a piece of it (a surrogate pair is never split).
+    constexpr qsizetype kPiece = 1 << 20;
+    qsizetype at = 0;
+    while (s.size() - at > kPiece) {
+        qsizetype len = kPiece;
+        if (QChar::isHighSurrogate(s.at(at + len - 1).unicode()))
+            --len;
+        PutUtf8(QStringView(s).mid(at, len));
+        at += len;
+        Flush();
+    }
+    PutUtf8(QStringView(s).mid(at));
+}
+
+void TfrxXMLWriter::PutUtf8(QStringView s)
+{
     const qsizetype n = s.size();
-    const char16_t *src = reinterpret_cast<const char16_t *>(s.constData());
+    const char16_t *src = reinterpret_cast<const char16_t *>(s.data());
     const size_t old = FBuf.size();
     FBuf.resize(old + size_t(n) * 3);
     char *dst = FBuf.data() + old;

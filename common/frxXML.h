@@ -55,12 +55,19 @@ public:
 // Deepest element nesting the reader accepts; deeper input is rejected with
 // TfrxInvalidXMLException.
 inline constexpr int frxXMLMaxDepth = 512;
+// Longest tag (an element's name and all its attributes) the reader accepts:
+// 256 MB. A longer one is rejected with TfrxInvalidXMLException before it is
+// decoded, which bounds the memory one attribute can take.
+inline constexpr qint64 frxXMLMaxTagLength = 256LL * 1024 * 1024;
 
 // Attribute value escaping.
 QString frxStrToXML(const QString &s);
+// The same, appended to `out` (a long text is not copied once more).
+void frxAppendStrToXML(QString &out, QStringView s);
 // Inverse of frxStrToXML; raises EfrxXMLConvertError for a bad numeric
 // character reference.
 QString frxXMLToStr(const QString &s);
+QString frxXMLToStr(QStringView s);
 // Text of a value as stored in attribute text: integers in decimal, floats
 // in the general format with a point, dates in the locale's short form,
 // strings escaped, booleans "1"/"0", anything else empty.
@@ -225,6 +232,7 @@ public:
 private:
     void Put(const char *data, qsizetype len);
     void PutUtf8(const QString &s);
+    void PutUtf8(QStringView s);
     void PutIndent(int level);
     void PutLineEnd();
 

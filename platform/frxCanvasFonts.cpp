@@ -184,6 +184,11 @@ const QRawFont *TfrxFontFace::FallbackFor(char32_t c)
         const QRawFont rf = run.rawFont();
         if (!rf.isValid() || run.glyphIndexes().isEmpty() || run.glyphIndexes()[0] == 0)
             continue;
+        // Qt stands in for characters no font has with boxes drawn by an
+        // engine of its own, which is no font file (no tables, no family
+        // name: asking for one crashes).
+        if (rf.fontTable("head").isEmpty())
+            continue;
         const QString family = rf.familyName() + QChar('/') + rf.styleName();
         auto f = FFallbacks.find(family);
         if (f == FFallbacks.end()) {

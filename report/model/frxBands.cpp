@@ -253,8 +253,9 @@ void TfrxBand::SetChild(TfrxChild *Value)
             throw EfrxError(frxResources().Get(QStringLiteral("clCirRefNotAllow")));
         seen.insert(b);
     }
-    if (FChild)
-        RemoveFreeNotification(FChild);
+    // The old link stays: the old child may refer to this band by another
+    // property, and a link without a reference only brings a harmless
+    // notification.
     FChild = Value;
     if (FChild)
         FreeNotification(FChild);

@@ -253,6 +253,9 @@ public:
     bool IsDesigning() const { return FIsDesigning; }
     void SetIsDesigning(bool v) { FIsDesigning = v; }
     bool IsLoading() const { return FIsLoading; }
+    // The object is being destroyed: what derives from this class is gone
+    // already, only the component itself may still be used.
+    bool IsDestroying() const { return FDestroying; }
     void SetIsLoading(bool v) { FIsLoading = v; }
     bool IsPrinting() const { return FIsPrinting; }
     void SetIsPrinting(bool v) { FIsPrinting = v; }

@@ -1,12 +1,23 @@
 #include "report/model/frxFont.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+
+#include "common/frxErrors.h"
 
 namespace {
 
+// The pixel height of a size; sizes are bounded (SetSize), so the result fits.
 int heightFromSize(int size, int ppi)
 {
     return -int(std::nearbyint(double(size) * ppi / 72.0));
+}
+
+// The largest height in pixels of a font of frxMaxFontSize points.
+std::int64_t maxHeight(int ppi)
+{
+    return std::int64_t(std::ceil(double(frxMaxFontSize) * ppi / 72.0));
 }
 
 } // namespace
@@ -80,11 +91,19 @@ int TFont::Size() const
 
 void TFont::SetSize(int points)
 {
+    if (points > frxMaxFontSize || points < -frxMaxFontSize)
+        throw EfrxError(QStringLiteral("A font of %1 points is larger than the largest, %2 points")
+                            .arg(points)
+                            .arg(frxMaxFontSize));
     SetHeight(heightFromSize(points, FPixelsPerInch));
 }
 
 void TFont::SetHeight(int pixels)
 {
+    if (std::abs(std::int64_t(pixels)) > maxHeight(FPixelsPerInch))
+        throw EfrxError(QStringLiteral("A font %1 pixels high is larger than the largest, %2 points")
+                            .arg(pixels)
+                            .arg(frxMaxFontSize));
     if (pixels == FHeight)
         return;
     FHeight = pixels;
@@ -128,9 +147,9 @@ void TFont::SetPixelsPerInch(int v)
 {
     if (v <= 0 || v == FPixelsPerInch)
         return;
-    const int size = Size();
-    FPixelsPerInch = v;
-    FHeight = heightFromSize(size, v);
+    const int size = std::clamp(Size(), -frxMaxFontSize, frxMaxFontSize);
+    FPixelsPerInch = std::min(v, 100000);
+    FHeight = heightFromSize(size, FPixelsPerInch);
     Changed();
 }
 

@@ -24,6 +24,11 @@ constexpr std::uint8_t ANSI_CHARSET = 0;
 constexpr std::uint8_t DEFAULT_CHARSET = 1;
 constexpr std::uint8_t RUSSIAN_CHARSET = 204;
 
+// The largest font: sizes and heights beyond it are refused (an error line
+// when read from a file), so that no drawing ever asks for glyphs of
+// absurd sizes.
+inline constexpr int frxMaxFontSize = 2000; // points
+
 class TFont : public TfrxPersistent
 {
     FRX_DECLARE_CLASS(TFont, TfrxPersistent)
@@ -36,6 +41,7 @@ public:
     const QString &Name() const { return FName; }
     void SetName(const QString &v);
     int Size() const;
+    // Both raise EfrxError beyond frxMaxFontSize points.
     void SetSize(int points);
     int Height() const { return FHeight; }
     void SetHeight(int pixels);

@@ -1,9 +1,13 @@
 #include "report/model/frxFrames.h"
 
+#include <QPainter>
+#include <QPaintDevice>
+
 #include <QRect>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <limits>
 
 #include "platform/frxCanvas.h"
@@ -28,15 +32,20 @@ int frxMulDiv(int a, int b, int c)
     return int(q);
 }
 
+namespace {
+// Lines wider than this are drawn as the filled band the copies would cover.
+constexpr int kMaxLineCopies = 256;
+} // namespace
+
 int frxRound(double v)
 {
     if (!std::isfinite(v))
         return 0;
     const double r = std::nearbyint(v); // the default rounding mode: halves to even
-    if (r >= double(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (r <= double(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
+    if (r >= double(frxMaxDeviceCoord))
+        return frxMaxDeviceCoord;
+    if (r <= -double(frxMaxDeviceCoord))
+        return -frxMaxDeviceCoord;
     return int(r);
 }
 
@@ -545,6 +554,28 @@ void frxDrawThickLine(TfrxCanvas *Canvas, int X, int Y, int X1, int Y1, int Widt
         return;
     if (Width <= 0)
         Width = 1;
+    if (Width > kMaxLineCopies) {
+        // Too wide for parallel copies: the band they would cover, filled.
+        const bool horizontal = std::abs(std::int64_t(X1) - X) > std::abs(std::int64_t(Y1) - Y);
+        const int from = -(Width / 2), to = from + Width;
+        QVector<QPoint> band;
+        if (horizontal)
+            band = {QPoint(X, Y + from), QPoint(X1, Y1 + from), QPoint(X1, Y1 + to), QPoint(X, Y + to)};
+        else
+            band = {QPoint(X + from, Y), QPoint(X1 + from, Y1), QPoint(X1 + to, Y1), QPoint(X + to, Y)};
+        TfrxCanvasPen noPen;
+        noPen.Style = TfrxPenStyle::Clear;
+        const TfrxCanvasPen pen = Canvas->Pen();
+        TfrxCanvasBrush brush;
+        brush.Color = pen.Color;
+        const TfrxCanvasBrush oldBrush = Canvas->Brush();
+        Canvas->SetPen(noPen);
+        Canvas->SetBrush(brush);
+        Canvas->Polygon(band);
+        Canvas->SetPen(pen);
+        Canvas->SetBrush(oldBrush);
+        return;
+    }
     const bool horizontal = std::abs(X1 - X) > std::abs(Y1 - Y);
     const int from = -(Width / 2);
     const int to = (Width % 2) ? Width / 2 : Width / 2 - 1;
@@ -560,6 +591,41 @@ void frxDrawThickLine(TfrxCanvas *Canvas, int X, int Y, int X1, int Y1, int Widt
 }
 
 namespace {
+
+// At most this many dots of one dotted frame line are drawn.
+constexpr int kMaxDots = 1000000;
+
+// The device area the canvas draws on, in its own coordinates (none: unbounded).
+std::optional<QRect> canvasArea(TfrxCanvas *c)
+{
+    QPainter *p = c->Painter();
+    if (!p || !p->device())
+        return std::nullopt;
+    const QRect device(0, 0, p->device()->width(), p->device()->height());
+    bool invertible = false;
+    const QTransform inv = p->transform().inverted(&invertible);
+    if (!invertible)
+        return std::nullopt;
+    return inv.mapRect(device);
+}
+
+// Along a line, the first and the last coordinate that can show on the canvas
+// (with a margin of the line's width).
+int visibleFrom(TfrxCanvas *c, bool vertical, int w)
+{
+    const std::optional<QRect> a = canvasArea(c);
+    if (!a)
+        return -frxMaxDeviceCoord;
+    return (vertical ? a->top() : a->left()) - w;
+}
+
+int visibleTo(TfrxCanvas *c, bool vertical, int w)
+{
+    const std::optional<QRect> a = canvasArea(c);
+    if (!a)
+        return frxMaxDeviceCoord;
+    return (vertical ? a->bottom() : a->right()) + w + 1;
+}
 
 // A solid line of width w with square ends between a and b (a <= b) along
 // one axis at position p across it: along [a - w div 2, b + w div 2), across
@@ -645,6 +711,13 @@ void TfrxFrame::DrawLine(TfrxCanvas *Canvas, TfrxFrameType side, int X, int Y, i
         // Dots every 2w along the line: single pixels for thin lines, circles
         // of diameter w (AltDot) or w x w squares (Square).
         const int step = ww <= 1 ? 2 : 2 * ww;
+        // Only the dots the canvas can show, keeping their places on the line.
+        const int seenFrom = visibleFrom(Canvas, vertical, ww);
+        if (seenFrom > a)
+            a += (seenFrom - a) / step * step;
+        b = std::min(b, visibleTo(Canvas, vertical, ww));
+        if (std::int64_t(b) - a > std::int64_t(step) * kMaxDots)
+            b = a + step * kMaxDots;
         TfrxCanvasPen noPen;
         noPen.Style = TfrxPenStyle::Clear;
         Canvas->SetPen(noPen);

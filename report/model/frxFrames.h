@@ -43,7 +43,10 @@ const TfrxEnumType &frxFrameTypeType();           // ftLeft, ftRight, ftTop, ftB
 // Integer arithmetic of the drawing code: a * b / c rounded to the nearest
 // integer (halves away from zero); -1 when c is 0.
 int frxMulDiv(int a, int b, int c);
-// Rounding of device coordinates: to the nearest integer, halves to even.
+// Rounding of device coordinates: to the nearest integer, halves to even,
+// saturated at +-frxMaxDeviceCoord (2^29 pixels, far beyond any device), so
+// that sums and differences of a few coordinates stay within int.
+inline constexpr int frxMaxDeviceCoord = 1 << 29;
 int frxRound(double v);
 
 // ---- Fills ---------------------------------------------------------------------

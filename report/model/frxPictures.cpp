@@ -2,14 +2,19 @@
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <QHash>
 #include <QImageReader>
+#include <QMutex>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <list>
 #include <stdexcept>
 #include <vector>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace {
 
@@ -55,6 +60,14 @@ struct TJpegError : std::runtime_error
 
 void jpegOutputMessage(j_common_ptr) {}
 
+// Warnings go on, except the end of the data before the end of the picture:
+// a truncated JPEG is refused rather than decoded at its full declared size.
+void jpegEmitMessage(j_common_ptr cinfo, int level)
+{
+    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
+        jpegErrorExit(cinfo);
+}
+
 } // namespace
 
 QImage frxDecodeJpeg(const QByteArray &Bytes, QString *Error)
@@ -65,6 +78,7 @@ QImage frxDecodeJpeg(const QByteArray &Bytes, QString *Error)
     cinfo.err = jpeg_std_error(&jerr);
     jerr.error_exit = jpegErrorExit;
     jerr.output_message = jpegOutputMessage;
+    jerr.emit_message = jpegEmitMessage;
     QImage result;
     bool created = false;
     try {
@@ -74,6 +88,18 @@ QImage frxDecodeJpeg(const QByteArray &Bytes, QString *Error)
                      static_cast<unsigned long>(Bytes.size()));
         jpeg_read_header(&cinfo, TRUE);
         if (!sizeAllowed(cinfo.image_width, cinfo.image_height, Error)) {
+            jpeg_destroy_decompress(&cinfo);
+            return QImage();
+        }
+        // Every 8 x 8 block takes at least a bit: data far shorter than that
+        // is a truncated (or forged) picture, refused before anything of its
+        // declared size is allocated.
+        const qint64 blocks = (qint64(cinfo.image_width) + 7) / 8 * ((qint64(cinfo.image_height) + 7) / 8);
+        if (qint64(Bytes.size()) * 8 < blocks) {
+            if (Error)
+                *Error = QStringLiteral("JPEG error: the data is too short for a %1 x %2 picture")
+                             .arg(cinfo.image_width)
+                             .arg(cinfo.image_height);
             jpeg_destroy_decompress(&cinfo);
             return QImage();
         }
@@ -146,7 +172,121 @@ QImage frxDecodeWithQt(const QByteArray &Bytes, const char *Format, QString *Err
     return img;
 }
 
+// ---- The budget of decoded pictures --------------------------------------------------------
+
+void frxForgetDecoded(const TfrxPicture *p, bool evicted);
+
+namespace {
+
+struct TDecodedPictures
+{
+    QMutex Lock;
+    std::list<const TfrxPicture *> Order; // least recently used first
+    QHash<const TfrxPicture *, std::pair<std::list<const TfrxPicture *>::iterator, std::int64_t>> Where;
+    std::int64_t Bytes = 0;
+    std::int64_t Budget = frxDefaultDecodedPicturesBudget;
+};
+
+TDecodedPictures &decodedPictures()
+{
+    // Never destroyed: pictures in static storage may go after it at exit.
+    static TDecodedPictures *d = new TDecodedPictures;
+    return *d;
+}
+
+// Notes that `p` holds a decoded image of `bytes` (or was used again), and
+// drops the decoded images of others beyond the budget.
+void noteDecoded(const TfrxPicture *p, std::int64_t bytes)
+{
+    TDecodedPictures &d = decodedPictures();
+    std::vector<const TfrxPicture *> evict;
+    {
+        QMutexLocker l(&d.Lock);
+        auto it = d.Where.find(p);
+        if (it != d.Where.end()) {
+            d.Order.splice(d.Order.end(), d.Order, it->first);
+            return;
+        }
+        d.Order.push_back(p);
+        d.Where.insert(p, {std::prev(d.Order.end()), bytes});
+        d.Bytes += bytes;
+        for (auto o = d.Order.begin(); d.Bytes > d.Budget && *o != p;) {
+            const TfrxPicture *victim = *o;
+            d.Bytes -= d.Where.value(victim).second;
+            d.Where.remove(victim);
+            o = d.Order.erase(o);
+            evict.push_back(victim);
+        }
+    }
+    for (const TfrxPicture *v : evict)
+        frxForgetDecoded(v, true);
+}
+
+} // namespace
+
+void frxForgetDecoded(const TfrxPicture *p, bool evicted)
+{
+    if (evicted) {
+        p->FDecoded = false;
+        p->FImage = QImage();
+        p->FError.clear();
+        return;
+    }
+    TDecodedPictures &d = decodedPictures();
+    QMutexLocker l(&d.Lock);
+    auto it = d.Where.find(p);
+    if (it == d.Where.end())
+        return;
+    d.Bytes -= it->second;
+    d.Order.erase(it->first);
+    d.Where.erase(it);
+}
+
+std::int64_t frxDecodedPicturesBudget()
+{
+    TDecodedPictures &d = decodedPictures();
+    QMutexLocker l(&d.Lock);
+    return d.Budget;
+}
+
+std::int64_t frxSetDecodedPicturesBudget(std::int64_t bytes)
+{
+    TDecodedPictures &d = decodedPictures();
+    QMutexLocker l(&d.Lock);
+    const std::int64_t old = d.Budget;
+    d.Budget = std::max<std::int64_t>(bytes, 0);
+    return old;
+}
+
+std::int64_t frxDecodedPictureBytes()
+{
+    TDecodedPictures &d = decodedPictures();
+    QMutexLocker l(&d.Lock);
+    return d.Bytes;
+}
+
 // ---- TfrxPicture --------------------------------------------------------------------------
+
+TfrxPicture::TfrxPicture(const TfrxPicture &o) : FKind(o.FKind), FBytes(o.FBytes), FStored(o.FStored) {}
+
+TfrxPicture &TfrxPicture::operator=(const TfrxPicture &o)
+{
+    if (this == &o)
+        return *this;
+    frxForgetDecoded(this, false);
+    FKind = o.FKind;
+    FBytes = o.FBytes;
+    FStored = o.FStored;
+    FDecoded = false;
+    FImage = QImage();
+    FError.clear();
+    return *this;
+}
+
+TfrxPicture::~TfrxPicture()
+{
+    frxForgetDecoded(this, false);
+}
 
 TfrxGraphicKind TfrxPicture::Sniff(const QByteArray &b)
 {
@@ -217,6 +357,7 @@ void TfrxPicture::SetBytes(TfrxGraphicKind Kind, const QByteArray &Bytes)
         Clear();
         return;
     }
+    frxForgetDecoded(this, false);
     FKind = Kind;
     FBytes = Bytes;
     FStored.clear();
@@ -227,6 +368,7 @@ void TfrxPicture::SetBytes(TfrxGraphicKind Kind, const QByteArray &Bytes)
 
 void TfrxPicture::Clear()
 {
+    frxForgetDecoded(this, false);
     FKind = TfrxGraphicKind::None;
     FBytes.clear();
     FStored.clear();
@@ -237,8 +379,11 @@ void TfrxPicture::Clear()
 
 void TfrxPicture::Decode() const
 {
-    if (FDecoded)
+    if (FDecoded) {
+        if (!FImage.isNull())
+            noteDecoded(this, 0); // used again: the last to give up its image
         return;
+    }
     FDecoded = true;
     FImage = QImage();
     FError.clear();
@@ -252,6 +397,8 @@ void TfrxPicture::Decode() const
         FError = QStringLiteral("Metafile pictures are not drawn");
         break;
     }
+    if (!FImage.isNull())
+        noteDecoded(this, FImage.sizeInBytes());
 }
 
 const QImage &TfrxPicture::Image() const

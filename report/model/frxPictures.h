@@ -27,10 +27,25 @@ constexpr int frxMaxPictureSide = 20000;               // pixels, either side
 constexpr std::int64_t frxMaxPicturePixels = 64000000; // width x height
 constexpr std::int64_t frxMaxPictureFileSize = 256LL * 1024 * 1024; // bytes read from a file link
 
+// Decoded pictures are kept to be drawn again, within one memory budget for
+// all of them (512 MB unless set otherwise): beyond it, the pictures used
+// least recently give up their decoded images (their bytes stay; they decode
+// again when next used).
+inline constexpr std::int64_t frxDefaultDecodedPicturesBudget = 512LL * 1024 * 1024;
+std::int64_t frxDecodedPicturesBudget();
+// Sets the budget; answers the previous one.
+std::int64_t frxSetDecodedPicturesBudget(std::int64_t bytes);
+// The bytes the decoded pictures hold now.
+std::int64_t frxDecodedPictureBytes();
+
 class TfrxPicture
 {
 public:
     TfrxPicture() = default;
+    // A copy holds the same graphic; it decodes on its first use.
+    TfrxPicture(const TfrxPicture &o);
+    TfrxPicture &operator=(const TfrxPicture &o);
+    ~TfrxPicture();
 
     // The kind of graphic the bytes start with (the recognition order of
     // picture streams: bitmap, JPEG, PNG, placeable metafile, enhanced
@@ -77,6 +92,7 @@ public:
 
 private:
     void Decode() const;
+    friend void frxForgetDecoded(const TfrxPicture *p, bool evicted);
 
     TfrxGraphicKind FKind = TfrxGraphicKind::None;
     QByteArray FBytes;

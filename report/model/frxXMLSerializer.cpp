@@ -36,6 +36,14 @@ double frxXMLToFloat(const QString &s)
     return v;
 }
 
+double frxXMLToBoundedFloat(const QString &s)
+{
+    const double v = frxXMLToFloat(s);
+    if (std::fabs(v) > frxMaxFileFloat)
+        throw EConvertError(QStringLiteral("'%1' is beyond the largest value a report file may hold (1E9)").arg(s));
+    return v;
+}
+
 namespace {
 
 // ---- Small helpers ------------------------------------------------------------
@@ -52,6 +60,17 @@ QString quoted(const QString &name, const QString &value)
     r += value;
     r += u'"';
     return r;
+}
+
+// The same, appended in place (a long value is not copied once more).
+void appendQuoted(QString &out, const QString &name, const QString &value)
+{
+    out.reserve(out.size() + name.size() + value.size() + 4);
+    out += u' ';
+    out += name;
+    out += u"=\"";
+    out += value;
+    out += u'"';
 }
 
 // Strict decimal integer with optional sign and surrounding spaces.
@@ -135,9 +154,11 @@ const TfrxPropInfo *memoTextProp(const TfrxPersistent *o)
 // document the value holds the text's UTF-8 bytes read as 8-bit characters:
 // those bytes are decoded first and the character references after them, so
 // that a reference to a character outside ASCII (&#1071;) survives.
-QString memoTextValue(const QString &raw, bool utf8InOldForm)
+QString memoTextValue(QStringView raw, bool utf8InOldForm)
 {
-    return frxXMLToStr(utf8InOldForm ? QString::fromUtf8(frxWideToAnsi(raw, 1251)) : raw);
+    if (utf8InOldForm)
+        return frxXMLToStr(QString::fromUtf8(frxWideToAnsi(raw.toString(), 1251)));
+    return frxXMLToStr(raw);
 }
 
 QString enumText(const TfrxPropInfo &p, std::int64_t v)
@@ -315,7 +336,7 @@ void TfrxXMLSerializer::AppendProps(QString &out, TfrxPersistent *obj, const QSt
                 write = SerializeDefaultValues || !p.HasDefault || v != p.DefaultOrd;
             }
             if (write)
-                out += quoted(prefix + p.Name, p.Kind == TfrxPropKind::Enum ? enumText(p, v) : QString::number(v));
+                appendQuoted(out, prefix + p.Name, p.Kind == TfrxPropKind::Enum ? enumText(p, v) : QString::number(v));
             break;
         }
         case TfrxPropKind::Float: {
@@ -323,7 +344,7 @@ void TfrxXMLSerializer::AppendProps(QString &out, TfrxPersistent *obj, const QSt
                 break;
             const double v = p.GetFloat(*obj);
             if (!withAncestor || std::fabs(v - ap->GetFloat(*ancestor)) >= 0.000001)
-                out += quoted(prefix + p.Name, frxFloatToXML(v));
+                appendQuoted(out, prefix + p.Name, frxFloatToXML(v));
             break;
         }
         case TfrxPropKind::String:
@@ -333,7 +354,7 @@ void TfrxXMLSerializer::AppendProps(QString &out, TfrxPersistent *obj, const QSt
             const QString v = p.GetStr(*obj);
             bool write = withAncestor ? v != ap->GetStr(*ancestor) : (!v.isEmpty() || SerializeDefaultValues);
             if (write)
-                out += quoted(prefix + p.Name, frxStrToXML(v));
+                appendQuoted(out, prefix + p.Name, frxStrToXML(v));
             break;
         }
         case TfrxPropKind::Variant: {
@@ -341,7 +362,7 @@ void TfrxXMLSerializer::AppendProps(QString &out, TfrxPersistent *obj, const QSt
                 break;
             const QString v = p.GetStr(*obj);
             if (!withAncestor || v != ap->GetStr(*ancestor))
-                out += quoted(prefix + p.Name, frxStrToXML(v));
+                appendQuoted(out, prefix + p.Name, frxStrToXML(v));
             break;
         }
         case TfrxPropKind::StringList: {
@@ -349,7 +370,7 @@ void TfrxXMLSerializer::AppendProps(QString &out, TfrxPersistent *obj, const QSt
                 break;
             const QString v = listText(p.GetStr(*obj));
             if (!withAncestor || v != listText(ap->GetStr(*ancestor)))
-                out += quoted(prefix + p.Name + QStringLiteral(".Text"), frxStrToXML(v));
+                appendQuoted(out, prefix + p.Name + QStringLiteral(".Text"), frxStrToXML(v));
             break;
         }
         case TfrxPropKind::WideStringList:
@@ -363,7 +384,7 @@ void TfrxXMLSerializer::AppendProps(QString &out, TfrxPersistent *obj, const QSt
                 if (!ref && !aref)
                     break;
                 if (!ref) {
-                    out += quoted(prefix + p.Name, QStringLiteral("nil"));
+                    appendQuoted(out, prefix + p.Name, QStringLiteral("nil"));
                     break;
                 }
                 if (aref && ref->Name().compare(aref->Name(), Qt::CaseInsensitive) == 0)
@@ -373,7 +394,7 @@ void TfrxXMLSerializer::AppendProps(QString &out, TfrxPersistent *obj, const QSt
                 break;
             const QString full = GetFullName(ref);
             if (!full.isEmpty())
-                out += quoted(prefix + p.Name, frxStrToXML(full));
+                appendQuoted(out, prefix + p.Name, frxStrToXML(full));
             break;
         }
         case TfrxPropKind::Object: {
@@ -387,12 +408,17 @@ void TfrxXMLSerializer::AppendProps(QString &out, TfrxPersistent *obj, const QSt
         }
     }
 
-    // The lines of a text object.
+    // The lines of a text object (escaped straight into the text: it may be long).
     if (const TfrxPropInfo *tp = memoTextProp(obj)) {
         const QString v = listText(tp->GetStr(*obj));
         const TfrxPropInfo *atp = memoTextProp(ancestor);
-        if (!atp || v != listText(atp->GetStr(*ancestor)))
-            out += quoted(prefix + QStringLiteral("Text"), frxStrToXML(v));
+        if (!atp || v != listText(atp->GetStr(*ancestor))) {
+            out += u' ';
+            out += prefix;
+            out += QStringLiteral("Text=\"");
+            frxAppendStrToXML(out, v);
+            out += u'"';
+        }
     }
 
     // Extra data (not for an object that writes nested elements itself).
@@ -408,7 +434,7 @@ void TfrxXMLSerializer::AppendProps(QString &out, TfrxPersistent *obj, const QSt
                 write = aw.Data() != w.Data();
             }
             if (write)
-                out += quoted(prefix + QStringLiteral("PropData"), QString::fromLatin1(w.Data().toHex().toUpper()));
+                appendQuoted(out, prefix + QStringLiteral("PropData"), QString::fromLatin1(w.Data().toHex().toUpper()));
         }
     }
 }
@@ -452,7 +478,8 @@ void TfrxXMLSerializer::XMLToObj(const QString &text, TfrxPersistent *obj)
             AddError(objectLabel(obj) + QStringLiteral(": invalid attribute text: %1").arg(text.mid(nameStart, 40)));
             break;
         }
-        const QString raw = text.mid(valueStart, i - valueStart);
+        // A view of the value: a long text is copied once, when decoded.
+        const QStringView raw = QStringView(text).mid(valueStart, i - valueStart);
         ++i; // closing quote
         if (name.isEmpty())
             continue;
@@ -467,7 +494,7 @@ void TfrxXMLSerializer::XMLToObj(const QString &text, TfrxPersistent *obj)
     }
 }
 
-void TfrxXMLSerializer::ApplyAttribute(TfrxPersistent *obj, QStringView fullName, const QString &raw)
+void TfrxXMLSerializer::ApplyAttribute(TfrxPersistent *obj, QStringView fullName, QStringView raw)
 {
     // Descend through owned sub-objects only (never through a reference).
     QStringView name = fullName;
@@ -496,10 +523,10 @@ void TfrxXMLSerializer::ApplyAttribute(TfrxPersistent *obj, QStringView fullName
     TfrxComponent *comp = frx_cast<TfrxComponent>(obj);
     if (comp && name.size() == 1) {
         switch (name[0].unicode()) {
-        case u'l': comp->SetLeft(frxXMLToFloat(raw)); return;
-        case u't': comp->SetTop(frxXMLToFloat(raw)); return;
-        case u'w': comp->SetWidth(frxXMLToFloat(raw)); return;
-        case u'h': comp->SetHeight(frxXMLToFloat(raw)); return;
+        case u'l': comp->SetLeft(frxXMLToBoundedFloat(raw.toString())); return;
+        case u't': comp->SetTop(frxXMLToBoundedFloat(raw.toString())); return;
+        case u'w': comp->SetWidth(frxXMLToBoundedFloat(raw.toString())); return;
+        case u'h': comp->SetHeight(frxXMLToBoundedFloat(raw.toString())); return;
         case u'x':
         case u'u':
             if (const TfrxPropInfo *tp = memoTextProp(obj)) {
@@ -544,7 +571,7 @@ void TfrxXMLSerializer::ApplyAttribute(TfrxPersistent *obj, QStringView fullName
     SetPropValue(obj, *p, raw);
 }
 
-void TfrxXMLSerializer::SetPropValue(TfrxPersistent *obj, const TfrxPropInfo &p, const QString &raw)
+void TfrxXMLSerializer::SetPropValue(TfrxPersistent *obj, const TfrxPropInfo &p, QStringView raw)
 {
     switch (p.Kind) {
     case TfrxPropKind::Integer:
@@ -582,7 +609,7 @@ void TfrxXMLSerializer::SetPropValue(TfrxPersistent *obj, const TfrxPropInfo &p,
         return;
     }
     case TfrxPropKind::Float:
-        p.SetFloat(*obj, frxXMLToFloat(frxXMLToStr(raw)));
+        p.SetFloat(*obj, frxXMLToBoundedFloat(frxXMLToStr(raw)));
         return;
     case TfrxPropKind::String:
     case TfrxPropKind::Event:

@@ -105,8 +105,8 @@ private:
     void WriteObject(TfrxComponent *obj, TfrxXMLItem *item, bool isRoot, bool saveChildren, bool streaming);
     void ReadObject(TfrxComponent *obj, TfrxXMLItem *item, QList<TfrxComponent *> &loaded);
     void ReadChild(TfrxComponent *parent, TfrxXMLItem *item, QList<TfrxComponent *> &loaded);
-    void ApplyAttribute(TfrxPersistent *obj, QStringView name, const QString &rawValue);
-    void SetPropValue(TfrxPersistent *obj, const TfrxPropInfo &p, const QString &value);
+    void ApplyAttribute(TfrxPersistent *obj, QStringView name, QStringView rawValue);
+    void SetPropValue(TfrxPersistent *obj, const TfrxPropInfo &p, QStringView value);
     void AppendProps(QString &out, TfrxPersistent *obj, const QString &prefix, TfrxPersistent *ancestor);
 
     QIODevice *FStream;
@@ -122,6 +122,12 @@ QString frxFloatToXML(double v);
 // A number with "." or "," as separator, spaces ignored; raises EfrxError for
 // anything else, NaN and infinities included.
 double frxXMLToFloat(const QString &s);
+// Every float a report file holds (coordinates and sizes in report units,
+// millimetres, spacings, dates) lies within +-1E9: far beyond any page, even
+// an endless one, and small enough that device arithmetic on it stays exact.
+inline constexpr double frxMaxFileFloat = 1e9;
+// frxXMLToFloat, refusing values beyond frxMaxFileFloat.
+double frxXMLToBoundedFloat(const QString &s);
 
 // ---- Collections -----------------------------------------------------------------
 // Adds to `item` a child element `name` holding one "item" element per

@@ -3,6 +3,7 @@
 #include "platform/frxCanvasFonts.h"
 #include "platform/frxCanvasQt.h"
 #include "report/model/frxFont.h"
+#include "report/model/frxFrames.h"
 
 #include <QMutex>
 #include <algorithm>
@@ -14,7 +15,16 @@ namespace {
 
 constexpr double K = double(TfrxDrawText::DefPPI) / TfrxDrawText::ScrPPI; // 6.25
 
-int R(double v) { return int(std::nearbyint(v)); }
+// Rounding that saturates (a huge gap or scale gives a huge, not an undefined, number).
+int R(double v) { return frxRound(v); }
+
+// Spacings beyond a metre are no text layout; bounding them keeps the sums of
+// advances of one line within integers.
+constexpr double kMaxGap = 1000; // report units
+double boundGap(double v)
+{
+    return std::isfinite(v) ? std::clamp(v, -kMaxGap, kMaxGap) : 0;
+}
 
 // The smallest line pitch, in report units: a negative line spacing larger than
 // the font never gives a zero or negative pitch.
@@ -330,9 +340,9 @@ void TfrxDrawText::SetOptions(bool wordWrap, bool htmlTags, int rotation, bool w
 
 void TfrxDrawText::SetGaps(double lineSpacing, double charSpacing, double paragraphGap)
 {
-    FLineSpacing = lineSpacing;
-    FCharSpacing = charSpacing;
-    FParagraphGap = paragraphGap;
+    FLineSpacing = boundGap(lineSpacing);
+    FCharSpacing = boundGap(charSpacing);
+    FParagraphGap = boundGap(paragraphGap);
 }
 
 void TfrxDrawText::SetDimensions(double scaleX, double scaleY, double printScale,

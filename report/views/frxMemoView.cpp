@@ -613,11 +613,10 @@ TfrxCustomMemoView::TfrxCustomMemoView(TfrxComponent *AOwner) : TfrxStretcheable
     SetComponentStyle(s);
 }
 
-TfrxCustomMemoView::~TfrxCustomMemoView()
-{
-    if (FFlowTo && FFlowTo != this)
-        FFlowTo->RemoveFreeNotification(this);
-}
+// The link to FlowTo is left to the component's own end: it notifies every
+// linked object. Removing it here would also remove the link a memo flowing
+// back into this one needs to hear of its end (a FlowTo cycle).
+TfrxCustomMemoView::~TfrxCustomMemoView() = default;
 
 QString TfrxCustomMemoView::GetDescription() const { return frxResources().Get(QStringLiteral("obText")); }
 
@@ -625,8 +624,9 @@ void TfrxCustomMemoView::SetFlowTo(TfrxCustomMemoView *v)
 {
     if (v == FFlowTo)
         return;
-    if (FFlowTo && FFlowTo != this)
-        FFlowTo->RemoveFreeNotification(this);
+    // The old link stays (see the destructor): the old target may still flow
+    // into this memo; a link without a reference only brings a notification
+    // that changes nothing.
     FFlowTo = v;
     if (FFlowTo && FFlowTo != this)
         FFlowTo->FreeNotification(this);

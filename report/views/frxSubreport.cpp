@@ -26,22 +26,30 @@ TfrxSubreport::TfrxSubreport(TfrxComponent *AOwner) : TfrxView(AOwner)
 
 TfrxSubreport::~TfrxSubreport()
 {
-    if (FPage) {
-        FPage->RemoveFreeNotification(this);
-        if (FPage->SubReport() == this)
-            FPage->SetSubReport(nullptr);
-    }
+    Unlink();
+}
+
+void TfrxSubreport::Unlink()
+{
+    if (!FPage)
+        return;
+    FPage->RemoveFreeNotification(this);
+    // A page being destroyed is a page no more: only its component part is
+    // asked (a subreport lying on the page it shows goes with that page).
+    if (!FPage->IsDestroying() && FPage->SubReport() == this)
+        FPage->SetSubReport(nullptr);
+    FPage = nullptr;
 }
 
 void TfrxSubreport::SetPage(TfrxReportPage *Value)
 {
     if (FPage == Value)
         return;
-    if (FPage) {
-        FPage->RemoveFreeNotification(this);
-        if (FPage->SubReport() == this)
-            FPage->SetSubReport(nullptr);
-    }
+    // A subreport shows another page: never the one it lies on.
+    for (const TfrxComponent *p = Parent(); Value && p; p = p->Parent())
+        if (p == Value)
+            throw EfrxError(QStringLiteral("%1 cannot show %2, the page it lies on").arg(Name(), Value->Name()));
+    Unlink();
     FPage = Value;
     if (FPage) {
         FPage->FreeNotification(this);

@@ -24,11 +24,14 @@ public:
 
     TfrxReportPage *Page() const { return FPage; }
     // Links the page both ways (the page's SubReport becomes this object).
+    // Raises EfrxError for the page the subreport lies on.
     void SetPage(TfrxReportPage *Value);
     bool PrintOnParent() const { return FPrintOnParent; }
     void SetPrintOnParent(bool v) { FPrintOnParent = v; }
 
 private:
+    void Unlink();
+
     TfrxReportPage *FPage = nullptr;
     bool FPrintOnParent = false;
 };

@@ -205,3 +205,13 @@ TEST(FrxReportFile, NoQtWarningsWithoutARuntimeFolder)
         EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
     }
 }
+
+TEST(FrxReportFile, AnAncestorThatCannotBeReadEndsTheCommandWithAnError)
+{
+    // Once this waited for ever on a message box nobody could see.
+    const QString in = QStringLiteral(FRX_TEST_DATA "/hostile/parent-proc-mem.fr3");
+    const TfrxToolRun r = frxRunTool({QStringLiteral("dump"), in});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(lines(r.err),
+              QStringList{QStringLiteral("frx dump: %1: Cannot find the ancestor report \"/proc/self/mem\"").arg(in)});
+}
