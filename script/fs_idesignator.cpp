@@ -58,6 +58,7 @@ void TfsDesignator::Finalize()
     } else if (n == 1 && dynamic_cast<TfsProcVariable *>(first)) {
         FCallFast = true;
     }
+    FCallDirect = CallPlan::Unknown;
 }
 
 void TfsDesignator::TakeOver(TfsDesignator *other)
@@ -72,6 +73,7 @@ void TfsDesignator::TakeOver(TfsDesignator *other)
     TypeName = other->TypeName;
     IsReadOnly = other->IsReadOnly;
     FCallFast = other->FCallFast;
+    FCallDirect = CallPlan::Unknown;
 }
 
 void TfsDesignator::ResolveLateBinding()
@@ -199,17 +201,31 @@ Variant TfsDesignator::Walk(bool writing, const Variant *value)
     return running;
 }
 
+Variant TfsDesignator::Call()
+{
+    auto *proc = static_cast<TfsProcVariable *>(Items(0)->Ref);
+    TfsDesignatorItem *item = Items(0);
+    if (FCallDirect == CallPlan::Unknown)
+        FCallDirect = proc->TakesArgumentsInFrame(item->ArgCount()) ? CallPlan::Direct : CallPlan::General;
+    if (FCallDirect == CallPlan::Direct)
+        return proc->CallWith(*item);
+    return CallProc(proc, item);
+}
+
 Variant TfsDesignator::GetValue()
 {
     ResolveLateBinding();
     if (FCallFast)
-        return CallProc(static_cast<TfsProcVariable *>(Items(0)->Ref), Items(0));
+        return Call();
     return Walk(false, nullptr);
 }
 
 const Variant &TfsDesignator::Eval(Variant &tmp)
 {
-    tmp = GetValue();
+    if (FCallFast && !LateBindingXmlSource)
+        tmp = Call();
+    else
+        tmp = GetValue();
     return tmp;
 }
 
@@ -266,6 +282,9 @@ const Variant &TfsArrayDesignator::Eval(Variant &tmp)
     int idx[3];
     const int n = Indexes(idx);
     const Variant &arr = *RefItem->Storage();
+    if (n == 1)
+        if (const Variant *e = arr.ArrayElement1(idx[0]))
+            return *e;
     const int dims = arr.ArrayDimCount();
     if (dims > 3) {
         tmp = Variant::Null();
@@ -281,13 +300,28 @@ void TfsArrayDesignator::SetValue(const Variant &value)
     int idx[3];
     const int n = Indexes(idx);
     Variant *st = RefItem->Storage();
+    Variant copy = value; // the value may be an element of this very array, or the array
+    if (n == 1)
+        if (Variant *e = st->ArrayElement1Mut(idx[0])) {
+            *e = std::move(copy);
+            return;
+        }
     const int dims = st->ArrayDimCount();
     if (dims > 3)
         return;
     if (dims > n)
         fsRaise(QStringLiteral("Not enough array indexes"), "ERangeError");
-    Variant copy = value; // the value may be an element of this very array
     st->ArrayAt(idx, dims) = std::move(copy);
+}
+
+bool TfsArrayDesignator::EvalNum(TfsNum &n)
+{
+    TfsDesignatorItem *item = Items(1);
+    TfsNum i;
+    if (item->ArgCount() != 1 || !item->Arg(0)->EvalNum(i) || i.IsFloat || i.I < INT32_MIN || i.I > INT32_MAX)
+        return false;
+    const Variant *e = RefItem->Storage()->ArrayElement1(int(i.I));
+    return e && fsNumOf(*e, n);
 }
 
 bool TfsArrayDesignator::IsPure() const

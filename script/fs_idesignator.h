@@ -66,7 +66,11 @@ protected:
     Variant Walk(bool writing, const Variant *value);
 
 private:
+    // A call of a script procedure (FCallFast): straight into its frame when it can.
+    Variant Call();
+    enum class CallPlan : std::uint8_t { Unknown, Direct, General };
     bool FCallFast = false;
+    CallPlan FCallDirect = CallPlan::Unknown;
 };
 
 // One variable: reads and writes it directly.
@@ -99,6 +103,7 @@ public:
     Variant GetValue() override { Variant t; return Eval(t); }
     void SetValue(const Variant &value) override;
     const Variant &Eval(Variant &tmp) override;
+    bool EvalNum(TfsNum &n) override;
     bool IsPure() const override;
 
 private:

@@ -8,7 +8,7 @@
 
 // ---- stack guard ------------------------------------------------------------
 
-thread_local char *fsStackLimit = nullptr;
+thread_local constinit char *fsStackLimit = nullptr;
 
 void fsInitStackLimit()
 {
@@ -34,7 +34,7 @@ void fsInitStackLimit()
     fsStackLimit = limit;
 }
 
-void fsCheckStack()
+void fsCheckStackSlow()
 {
     char probe;
     if (!fsStackLimit)
@@ -291,10 +291,16 @@ Variant TfsProcVariable::Run(Variant *frame)
 
 namespace {
 
+// An argument a parameter of the type takes as it is.
+inline bool ArgumentFits(const Variant &arg, TfsVarType typ)
+{
+    return (typ == fvtInt && arg.IsInt32()) || typ == fvtVariant || (typ == fvtFloat && arg.IsDouble());
+}
+
 // A parameter value as its slot takes it; the common cases without a call.
 inline void StoreArgument(Variant &slot, const Variant &arg, TfsVarType typ)
 {
-    if ((typ == fvtInt && arg.IsInt32()) || typ == fvtVariant || (typ == fvtFloat && arg.IsDouble()))
+    if (ArgumentFits(arg, typ))
         slot = arg;
     else
         slot = fsConvertForType(arg, typ);
@@ -327,6 +333,39 @@ private:
 };
 
 } // namespace
+
+bool TfsProcVariable::TakesArgumentsInFrame(int count) const
+{
+    if (count != Count())
+        return false;
+    for (int i = 0; i < count; ++i) {
+        const TfsParamItem *p = Params(i);
+        if (p->IsVarParam || p->FrameProc() != this)
+            return false;
+    }
+    return true;
+}
+
+Variant TfsProcVariable::CallWith(const TfsItemList &args)
+{
+    fsCheckStack();
+    CallFrame frame(FSlotInit);
+    const int n = args.Count();
+    // All arguments first, then the conversions, as Call has them.
+    for (int i = 0; i < n; ++i) {
+        Variant &slot = frame.P[Params(i)->FrameSlot()];
+        const Variant &v = static_cast<TfsCustomVariable *>(args.ItemAt(i))->Eval(slot);
+        if (&v != &slot)
+            slot = v;
+    }
+    for (int i = 0; i < n; ++i) {
+        const TfsParamItem *p = Params(i);
+        Variant &slot = frame.P[p->FrameSlot()];
+        if (!ArgumentFits(slot, p->Typ))
+            slot = fsConvertForType(slot, p->Typ);
+    }
+    return Run(frame.P);
+}
 
 Variant TfsProcVariable::Call(const Variant *args, int count, std::vector<Variant> *varOut)
 {
