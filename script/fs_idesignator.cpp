@@ -201,29 +201,40 @@ Variant TfsDesignator::Walk(bool writing, const Variant *value)
     return running;
 }
 
-Variant TfsDesignator::Call()
+[[gnu::always_inline]] inline void TfsDesignator::Call(Variant &result)
 {
     auto *proc = static_cast<TfsProcVariable *>(Items(0)->Ref);
     TfsDesignatorItem *item = Items(0);
-    if (FCallDirect == CallPlan::Unknown)
+    if (FCallDirect == CallPlan::Unknown) {
         FCallDirect = proc->TakesArgumentsInFrame(item->ArgCount()) ? CallPlan::Direct : CallPlan::General;
+        // What each argument expression evaluates (its tree, without the wrapper).
+        FCallArgs.clear();
+        for (int j = 0; j < item->ArgCount(); ++j) {
+            auto *e = dynamic_cast<TfsExpression *>(item->Arg(j));
+            FCallArgs.push_back(e && e->Node() ? e->Node() : item->Arg(j));
+        }
+    }
     if (FCallDirect == CallPlan::Direct)
-        return proc->CallWith(*item);
-    return CallProc(proc, item);
+        proc->CallWith(FCallArgs.data(), int(FCallArgs.size()), result);
+    else
+        result = CallProc(proc, item);
 }
 
 Variant TfsDesignator::GetValue()
 {
     ResolveLateBinding();
-    if (FCallFast)
-        return Call();
+    if (FCallFast) {
+        Variant result;
+        Call(result);
+        return result;
+    }
     return Walk(false, nullptr);
 }
 
 const Variant &TfsDesignator::Eval(Variant &tmp)
 {
     if (FCallFast && !LateBindingXmlSource)
-        tmp = Call();
+        Call(tmp);
     else
         tmp = GetValue();
     return tmp;

@@ -67,10 +67,11 @@ protected:
 
 private:
     // A call of a script procedure (FCallFast): straight into its frame when it can.
-    Variant Call();
+    void Call(Variant &result);
     enum class CallPlan : std::uint8_t { Unknown, Direct, General };
     bool FCallFast = false;
     CallPlan FCallDirect = CallPlan::Unknown;
+    std::vector<TfsCustomVariable *> FCallArgs;
 };
 
 // One variable: reads and writes it directly.

@@ -270,10 +270,11 @@ struct TfsProcVariable::CallScope
     }
 };
 
-Variant TfsProcVariable::Run(Variant *frame)
+[[gnu::always_inline]] inline void TfsProcVariable::Run(Variant *frame, Variant &result)
 {
     TfsScript *p = FProgram;
-    TfsScript *main = p;
+    // Usually the declaring script is the main program.
+    TfsScript *main = p->Parent && p->Parent->MainProg ? p->Parent : p;
     while (main && !main->MainProg)
         main = main->Parent;
     CallScope scope{this, Executing, p->IsRunning, FFrame, main, main ? main->ProgRunning : nullptr};
@@ -284,9 +285,12 @@ Variant TfsProcVariable::Run(Variant *frame)
     // A stray break or continue left by an earlier run must not stop this one.
     p->FState.store(0, std::memory_order_relaxed);
     p->IsRunning = true;
-    if (p->Statement())
-        p->Statement()->Execute();
-    return IsFunc && FResultSlot >= 0 ? std::move(frame[FResultSlot]) : Variant::Null();
+    if (TfsStatement *body = p->Statement())
+        body->ExecuteList();
+    if (IsFunc && FResultSlot >= 0)
+        result = std::move(frame[FResultSlot]);
+    else
+        result = Variant::Null();
 }
 
 namespace {
@@ -334,37 +338,41 @@ private:
 
 } // namespace
 
-bool TfsProcVariable::TakesArgumentsInFrame(int count) const
+bool TfsProcVariable::TakesArgumentsInFrame(int count)
 {
     if (count != Count())
         return false;
+    FParamSlots.clear();
     for (int i = 0; i < count; ++i) {
         const TfsParamItem *p = Params(i);
         if (p->IsVarParam || p->FrameProc() != this)
             return false;
+        FParamSlots.push_back({p->FrameSlot(), p->Typ});
     }
     return true;
 }
 
-Variant TfsProcVariable::CallWith(const TfsItemList &args)
+void TfsProcVariable::CallWith(TfsCustomVariable *const *args, int count, Variant &result)
 {
     fsCheckStack();
     CallFrame frame(FSlotInit);
-    const int n = args.Count();
+    const ParamSlot *params = FParamSlots.data();
     // All arguments first, then the conversions, as Call has them.
-    for (int i = 0; i < n; ++i) {
-        Variant &slot = frame.P[Params(i)->FrameSlot()];
-        const Variant &v = static_cast<TfsCustomVariable *>(args.ItemAt(i))->Eval(slot);
+    for (int i = 0; i < count; ++i) {
+        Variant &slot = frame.P[params[i].Slot];
+        TfsCustomVariable *a = args[i];
+        if (a->TryNum && fsEvalTyped(a, slot))
+            continue;
+        const Variant &v = a->Eval(slot);
         if (&v != &slot)
             slot = v;
     }
-    for (int i = 0; i < n; ++i) {
-        const TfsParamItem *p = Params(i);
-        Variant &slot = frame.P[p->FrameSlot()];
-        if (!ArgumentFits(slot, p->Typ))
-            slot = fsConvertForType(slot, p->Typ);
+    for (int i = 0; i < count; ++i) {
+        Variant &slot = frame.P[params[i].Slot];
+        if (!ArgumentFits(slot, params[i].Typ))
+            slot = fsConvertForType(slot, params[i].Typ);
     }
-    return Run(frame.P);
+    Run(frame.P, result);
 }
 
 Variant TfsProcVariable::Call(const Variant *args, int count, std::vector<Variant> *varOut)
@@ -384,7 +392,8 @@ Variant TfsProcVariable::Call(const Variant *args, int count, std::vector<Varian
         else
             slot = fsConvertForType(p->StaticValue(), p->Typ);
     }
-    Variant result = Run(frame.P);
+    Variant result;
+    Run(frame.P, result);
     if (varOut) {
         varOut->resize(std::size_t(params));
         for (int i = 0; i < params; ++i) {

@@ -191,13 +191,13 @@ public:
     // missing ones take the defaults). When varOut is given, it receives the
     // parameters' values after the call.
     Variant Call(const Variant *args, int count, std::vector<Variant> *varOut = nullptr);
-    // Whether CallWith can take a call with these argument expressions: one
-    // per parameter, none by reference.
-    bool TakesArgumentsInFrame(int count) const;
-    // Calls with argument expressions (the children of `args`, one per
-    // parameter), evaluated in order straight into the new frame, then
-    // converted by the parameters' types.
-    Variant CallWith(const TfsItemList &args);
+    // Whether CallWith can take a call with this many arguments: one per
+    // parameter, none by reference.
+    bool TakesArgumentsInFrame(int count);
+    // Calls with argument expressions (one per parameter), evaluated in
+    // order straight into the new frame, then converted by the parameters'
+    // types. Each is computed as TfsExpression::Eval would.
+    void CallWith(TfsCustomVariable *const *args, int count, Variant &result);
 
     // Frame layout, filled by the builder: each local (parameters, Result,
     // declared variables, hidden ones) gets a slot with its initial value.
@@ -210,7 +210,8 @@ public:
 private:
     friend class TfsDesignator;
     struct CallScope;
-    Variant Run(Variant *frame);
+    // Runs the body in the frame; a function's result goes to `result`.
+    void Run(Variant *frame, Variant &result);
 
     TfsScript *FProgram;
     TfsScript *FOwnerScript;
@@ -218,6 +219,13 @@ private:
     std::vector<Variant> FSlotInit;
     std::vector<TfsVarType> FSlotTypes;
     int FResultSlot = -1;
+    // Slot and type of each parameter, for CallWith.
+    struct ParamSlot
+    {
+        int Slot;
+        TfsVarType Typ;
+    };
+    std::vector<ParamSlot> FParamSlots;
 };
 
 inline Variant *TfsVariable::Slot()

@@ -46,6 +46,11 @@ void TfsStatement::Execute()
     RunChildren();
 }
 
+void TfsStatement::ExecuteList()
+{
+    RunChildren();
+}
+
 // ---- assignments ------------------------------------------------------------
 
 TfsAssignmentStmt::~TfsAssignmentStmt()
@@ -66,7 +71,8 @@ void TfsAssignmentStmt::Optimize()
     if (auto *v = dynamic_cast<TfsVariable *>(Var))
         if (!v->IsReadOnly)
             FDirect = v;
-    FTryNum = FDirect && (Expr->TryNum || Expr->Typ == fvtInt || Expr->Typ == fvtInt64 || Expr->Typ == fvtFloat);
+    FTryNum = FDirect && Expr->IsPure() &&
+              (Expr->TryNum || Expr->Typ == fvtInt || Expr->Typ == fvtInt64 || Expr->Typ == fvtFloat);
 }
 
 namespace {
@@ -253,7 +259,7 @@ void TfsIfStmt::Execute()
     if (Truth(Condition))
         RunChildren();
     else
-        ElseStmt->Execute();
+        ElseStmt->TfsStatement::Execute(); // a plain list: no virtual call
 }
 
 TfsCaseSelector::~TfsCaseSelector()

@@ -24,6 +24,8 @@ public:
 
     // Runs the children in order.
     virtual void Execute();
+    // Runs the children of this list (a routine's body; the caller checked the stack).
+    void ExecuteList();
     TfsStatement *Statement(int i) const { return static_cast<TfsStatement *>(ItemAt(i)); }
 
 protected:
