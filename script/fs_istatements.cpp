@@ -71,8 +71,12 @@ void TfsAssignmentStmt::Optimize()
     if (auto *v = dynamic_cast<TfsVariable *>(Var))
         if (!v->IsReadOnly)
             FDirect = v;
-    FTryNum = FDirect && Expr->IsPure() &&
-              (Expr->TryNum || Expr->Typ == fvtInt || Expr->Typ == fvtInt64 || Expr->Typ == fvtFloat);
+    // Only operator trees: a bare variable is copied as it is (an Int64
+    // keeps its kind, which EvalNum does not tell).
+    FTryNum = FDirect && Expr->TryNum && Expr->Typ != fvtBool && Expr->IsPure();
+    // x op= e takes e as a number when it is one; its result is computed anew.
+    FTryNumOperand = FDirect && Expr->IsPure() &&
+                     (Expr->TryNum || Expr->Typ == fvtInt || Expr->Typ == fvtInt64 || Expr->Typ == fvtFloat);
 }
 
 namespace {
@@ -145,7 +149,7 @@ void TfsAssignmentStmt::ExecuteOp(TfsBinaryOperator general, bool strCat)
         Var->SetValue(general(cur, e));
         return;
     }
-    if (FTryNum) {
+    if (FTryNumOperand) {
         // Side-effect free numbers: no Variant on the way.
         TfsNum x, y, r;
         Variant *st = FDirect->Slot();

@@ -56,6 +56,7 @@ protected:
     TfsVariable *FDirect = nullptr;
     // The value is likely a number: its side-effect free EvalNum is tried first.
     bool FTryNum = false;
+    bool FTryNumOperand = false;
 };
 
 class TfsAssignPlusStmt : public TfsAssignmentStmt
