@@ -201,23 +201,36 @@ Variant TfsDesignator::Walk(bool writing, const Variant *value)
     return running;
 }
 
-[[gnu::always_inline]] inline void TfsDesignator::Call(Variant &result)
+void TfsDesignator::PlanCall()
 {
     auto *proc = static_cast<TfsProcVariable *>(Items(0)->Ref);
     TfsDesignatorItem *item = Items(0);
-    if (FCallDirect == CallPlan::Unknown) {
-        FCallDirect = proc->TakesArgumentsInFrame(item->ArgCount()) ? CallPlan::Direct : CallPlan::General;
-        // What each argument expression evaluates (its tree, without the wrapper).
-        FCallArgs.clear();
-        for (int j = 0; j < item->ArgCount(); ++j) {
-            auto *e = dynamic_cast<TfsExpression *>(item->Arg(j));
-            FCallArgs.push_back(e && e->Node() ? e->Node() : item->Arg(j));
-        }
+    FCallDirect = proc->TakesArgumentsInFrame(item->ArgCount()) ? CallPlan::Direct : CallPlan::General;
+    // What each argument expression evaluates (its tree, without the wrapper).
+    FCallArgs.clear();
+    for (int j = 0; j < item->ArgCount(); ++j) {
+        auto *e = dynamic_cast<TfsExpression *>(item->Arg(j));
+        FCallArgs.push_back(e && e->Node() ? e->Node() : item->Arg(j));
     }
+    FCallProc = proc;
+}
+
+void TfsDesignator::CallGeneral(Variant &result)
+{
+    if (FCallDirect == CallPlan::Unknown)
+        PlanCall();
     if (FCallDirect == CallPlan::Direct)
-        proc->CallWith(FCallArgs.data(), int(FCallArgs.size()), result);
+        FCallProc->CallWith(FCallArgs.data(), int(FCallArgs.size()), result);
     else
-        result = CallProc(proc, item);
+        result = CallProc(FCallProc, Items(0));
+}
+
+inline const Variant &TfsDesignator::Call(Variant &result)
+{
+    if (FCallDirect == CallPlan::Direct) [[likely]]
+        return FCallProc->CallWith(FCallArgs.data(), int(FCallArgs.size()), result);
+    CallGeneral(result);
+    return result;
 }
 
 Variant TfsDesignator::GetValue()
@@ -234,9 +247,8 @@ Variant TfsDesignator::GetValue()
 const Variant &TfsDesignator::Eval(Variant &tmp)
 {
     if (FCallFast && !LateBindingXmlSource)
-        Call(tmp);
-    else
-        tmp = GetValue();
+        return Call(tmp);
+    tmp = GetValue();
     return tmp;
 }
 

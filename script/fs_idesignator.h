@@ -67,11 +67,14 @@ protected:
 
 private:
     // A call of a script procedure (FCallFast): straight into its frame when it can.
-    void Call(Variant &result);
+    const Variant &Call(Variant &result);
+    void CallGeneral(Variant &result);
+    void PlanCall();
     enum class CallPlan : std::uint8_t { Unknown, Direct, General };
     bool FCallFast = false;
     CallPlan FCallDirect = CallPlan::Unknown;
     std::vector<TfsCustomVariable *> FCallArgs;
+    TfsProcVariable *FCallProc = nullptr;
 };
 
 // One variable: reads and writes it directly.

@@ -5,6 +5,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cstring>
 
 // ---- stack guard ------------------------------------------------------------
 
@@ -222,6 +223,7 @@ int TfsProcVariable::AddSlot(TfsVariable *var, const Variant &initial)
 {
     const int slot = int(FSlotInit.size());
     FSlotInit.push_back(initial);
+    FPlainInit = FPlainInit && initial.Kind() < TfsVariantKind::String;
     FSlotTypes.push_back(var->Typ);
     var->BindToFrame(this, slot);
     return slot;
@@ -285,8 +287,13 @@ struct TfsProcVariable::CallScope
     // A stray break or continue left by an earlier run must not stop this one.
     p->FState.store(0, std::memory_order_relaxed);
     p->IsRunning = true;
-    if (TfsStatement *body = p->Statement())
-        body->ExecuteList();
+    if (TfsStatement *body = p->Statement()) {
+        // The body's statements in order (the list's own Execute without the
+        // stack check the call made already).
+        const int n = body->Count();
+        for (int i = 0; i < n && !p->Stopping(); ++i)
+            body->Statement(i)->Execute();
+    }
     if (IsFunc && FResultSlot >= 0)
         result = std::move(frame[FResultSlot]);
     else
@@ -314,9 +321,16 @@ inline void StoreArgument(Variant &slot, const Variant &arg, TfsVarType typ)
 class CallFrame
 {
 public:
-    explicit CallFrame(const std::vector<Variant> &init) : N(int(init.size()))
+    // `plain`: no initial value is a shared text or array, so the values
+    // are copied as bytes.
+    CallFrame(const std::vector<Variant> &init, bool plain) : N(int(init.size()))
     {
         P = N <= 8 ? reinterpret_cast<Variant *>(Local) : static_cast<Variant *>(::operator new(sizeof(Variant) * std::size_t(N)));
+        if (plain) {
+            for (int k = 0; k < N; ++k)
+                std::memcpy(static_cast<void *>(P + k), &init[std::size_t(k)], sizeof(Variant));
+            return;
+        }
         for (int k = 0; k < N; ++k)
             new (P + k) Variant(init[std::size_t(k)]);
     }
@@ -352,33 +366,37 @@ bool TfsProcVariable::TakesArgumentsInFrame(int count)
     return true;
 }
 
-void TfsProcVariable::CallWith(TfsCustomVariable *const *args, int count, Variant &result)
+const Variant &TfsProcVariable::CallWith(TfsCustomVariable *const *args, int count, Variant &result)
 {
     fsCheckStack();
-    CallFrame frame(FSlotInit);
+    CallFrame frame(FSlotInit, FPlainInit);
     const ParamSlot *params = FParamSlots.data();
     // All arguments first, then the conversions, as Call has them.
+    bool convert = false;
     for (int i = 0; i < count; ++i) {
         Variant &slot = frame.P[params[i].Slot];
         TfsCustomVariable *a = args[i];
-        if (a->TryNum && fsEvalTyped(a, slot))
-            continue;
-        const Variant &v = a->Eval(slot);
-        if (&v != &slot)
-            slot = v;
+        if (!(a->TryNum && fsEvalTyped(a, slot))) {
+            const Variant &v = a->Eval(slot);
+            if (&v != &slot)
+                slot = v;
+        }
+        convert = convert || !ArgumentFits(slot, params[i].Typ);
     }
-    for (int i = 0; i < count; ++i) {
-        Variant &slot = frame.P[params[i].Slot];
-        if (!ArgumentFits(slot, params[i].Typ))
-            slot = fsConvertForType(slot, params[i].Typ);
-    }
+    if (convert)
+        for (int i = 0; i < count; ++i) {
+            Variant &slot = frame.P[params[i].Slot];
+            if (!ArgumentFits(slot, params[i].Typ))
+                slot = fsConvertForType(slot, params[i].Typ);
+        }
     Run(frame.P, result);
+    return result;
 }
 
 Variant TfsProcVariable::Call(const Variant *args, int count, std::vector<Variant> *varOut)
 {
     fsCheckStack();
-    CallFrame frame(FSlotInit);
+    CallFrame frame(FSlotInit, FPlainInit);
     const int params = Count();
     for (int i = 0; i < params; ++i) {
         TfsParamItem *p = Params(i);

@@ -197,7 +197,7 @@ public:
     // Calls with argument expressions (one per parameter), evaluated in
     // order straight into the new frame, then converted by the parameters'
     // types. Each is computed as TfsExpression::Eval would.
-    void CallWith(TfsCustomVariable *const *args, int count, Variant &result);
+    const Variant &CallWith(TfsCustomVariable *const *args, int count, Variant &result);
 
     // Frame layout, filled by the builder: each local (parameters, Result,
     // declared variables, hidden ones) gets a slot with its initial value.
@@ -226,6 +226,8 @@ private:
         TfsVarType Typ;
     };
     std::vector<ParamSlot> FParamSlots;
+    // No initial slot value is a shared text or array.
+    bool FPlainInit = true;
 };
 
 inline Variant *TfsVariable::Slot()

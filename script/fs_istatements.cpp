@@ -46,11 +46,6 @@ void TfsStatement::Execute()
     RunChildren();
 }
 
-void TfsStatement::ExecuteList()
-{
-    RunChildren();
-}
-
 // ---- assignments ------------------------------------------------------------
 
 TfsAssignmentStmt::~TfsAssignmentStmt()
@@ -71,6 +66,7 @@ void TfsAssignmentStmt::Optimize()
     if (auto *v = dynamic_cast<TfsVariable *>(Var))
         if (!v->IsReadOnly)
             FDirect = v;
+    FSource = dynamic_cast<TfsVariable *>(Expr);
     // Only operator trees: a bare variable is copied as it is (an Int64
     // keeps its kind, which EvalNum does not tell).
     FTryNum = FDirect && Expr->TryNum && Expr->Typ != fvtBool && Expr->IsPure();
@@ -114,7 +110,7 @@ void TfsAssignmentStmt::Execute()
             return;
     }
     Variant t;
-    const Variant &v = Expr->Eval(t);
+    const Variant &v = FSource && !FSource->OnGetVarValue ? *FSource->Slot() : Expr->Eval(t);
     if (FDirect) {
         // Values the variable keeps as they are need no conversion.
         const TfsVarType typ = FDirect->Typ;
@@ -260,7 +256,9 @@ void TfsIfStmt::Execute()
 {
     if (!Notify())
         return;
-    if (Truth(Condition))
+    TfsExpressionNode *cond = Condition->Node();
+    bool b;
+    if (cond->TryNum && cond->Typ == fvtBool && cond->EvalCond(b) ? b : Truth(Condition))
         RunChildren();
     else
         ElseStmt->TfsStatement::Execute(); // a plain list: no virtual call

@@ -24,8 +24,6 @@ public:
 
     // Runs the children in order.
     virtual void Execute();
-    // Runs the children of this list (a routine's body; the caller checked the stack).
-    void ExecuteList();
     TfsStatement *Statement(int i) const { return static_cast<TfsStatement *>(ItemAt(i)); }
 
 protected:
@@ -57,6 +55,8 @@ protected:
     // The value is likely a number: its side-effect free EvalNum is tried first.
     bool FTryNum = false;
     bool FTryNumOperand = false;
+    // The value is a variable read straight from its storage.
+    TfsVariable *FSource = nullptr;
 };
 
 class TfsAssignPlusStmt : public TfsAssignmentStmt

@@ -464,12 +464,22 @@ struct TfsNum
 // The number a value holds: integers and doubles only.
 inline bool fsNumOf(const Variant &v, TfsNum &n) noexcept
 {
-    switch (v.Kind()) {
-    case TfsVariantKind::Int32: n.I = v.RawInt32(); n.IsFloat = false; return true;
-    case TfsVariantKind::Int64: n.I = v.RawInt64(); n.IsFloat = false; return true;
-    case TfsVariantKind::Double: n.D = v.RawDouble(); n.IsFloat = true; return true;
-    default: return false;
+    if (v.IsInt32()) [[likely]] {
+        n.I = v.RawInt32();
+        n.IsFloat = false;
+        return true;
     }
+    if (v.IsDouble()) {
+        n.D = v.RawDouble();
+        n.IsFloat = true;
+        return true;
+    }
+    if (v.Kind() == TfsVariantKind::Int64) {
+        n.I = v.RawInt64();
+        n.IsFloat = false;
+        return true;
+    }
+    return false;
 }
 
 // The value the Variant operators give for the number: an integer 32-bit
