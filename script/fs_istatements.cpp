@@ -138,14 +138,7 @@ void TfsAssignmentStmt::ExecuteOp(TfsBinaryOperator general, bool strCat)
 {
     if (!Notify())
         return;
-    if (!FDirect || FDirect->OnGetVarValue) {
-        Variant cur = Var->GetValue();
-        Variant te;
-        const Variant &e = Expr->Eval(te);
-        Var->SetValue(general(cur, e));
-        return;
-    }
-    if (FTryNumOperand) {
+    if (FTryNumOperand && !FDirect->OnGetVarValue) {
         // Side-effect free numbers: no Variant on the way.
         TfsNum x, y, r;
         Variant *st = FDirect->Slot();
@@ -157,6 +150,13 @@ void TfsAssignmentStmt::ExecuteOp(TfsBinaryOperator general, bool strCat)
 
 void TfsAssignmentStmt::ExecuteOpOnValues(TfsArithOp op, TfsBinaryOperator general, bool strCat)
 {
+    if (!FDirect || FDirect->OnGetVarValue) {
+        Variant cur = Var->GetValue();
+        Variant te;
+        const Variant &e = Expr->Eval(te);
+        Var->SetValue(general(cur, e));
+        return;
+    }
     // The variable's value is taken before e runs, as in x := x op e: a call
     // in e may change the variable.
     Variant cur = *FDirect->Slot();
