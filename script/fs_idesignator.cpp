@@ -288,8 +288,27 @@ bool TfsStringDesignator::IsPure() const
 
 // ---- array designator -------------------------------------------------------
 
+void TfsArrayDesignator::Prepare()
+{
+    TfsDesignatorItem *item = Items(1);
+    if (item->ArgCount() == 1) {
+        auto *e = dynamic_cast<TfsExpression *>(item->Arg(0));
+        FIndex = e && e->Node() ? e->Node() : item->Arg(0);
+    }
+    FArray = dynamic_cast<TfsVariable *>(RefItem);
+    FPrepared = true;
+}
+
 int TfsArrayDesignator::Indexes(int *out)
 {
+    if (!FPrepared)
+        Prepare();
+    if (FIndex) {
+        Variant t;
+        const Variant &v = fsEvalTree(FIndex, t);
+        out[0] = v.IsInt32() ? v.RawInt32() : v.ToInt32();
+        return 1;
+    }
     TfsDesignatorItem *item = Items(1);
     const int n = std::min(item->ArgCount(), 3);
     for (int j = 0; j < n; ++j) {
@@ -339,11 +358,12 @@ void TfsArrayDesignator::SetValue(const Variant &value)
 
 bool TfsArrayDesignator::EvalNum(TfsNum &n)
 {
-    TfsDesignatorItem *item = Items(1);
+    if (!FPrepared)
+        Prepare();
     TfsNum i;
-    if (item->ArgCount() != 1 || !item->Arg(0)->EvalNum(i) || i.IsFloat || i.I < INT32_MIN || i.I > INT32_MAX)
+    if (!FIndex || !FArray || !FIndex->EvalNum(i) || i.IsFloat || i.I < INT32_MIN || i.I > INT32_MAX)
         return false;
-    const Variant *e = RefItem->Storage()->ArrayElement1(int(i.I));
+    const Variant *e = FArray->Slot()->ArrayElement1(int(i.I));
     return e && fsNumOf(*e, n);
 }
 

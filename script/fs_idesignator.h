@@ -112,4 +112,10 @@ public:
 
 private:
     int Indexes(int *out);
+    // The single index's expression tree and the array variable, for the
+    // one-dimensional fast paths (set at the first use).
+    void Prepare();
+    bool FPrepared = false;
+    TfsCustomVariable *FIndex = nullptr;
+    TfsVariable *FArray = nullptr;
 };

@@ -829,9 +829,7 @@ void TfsExpression::InferTypes(TfsExpressionNode *node, QString &errorPos)
 
 const Variant &TfsExpression::Eval(Variant &tmp)
 {
-    if (FNode->TryNum && fsEvalTyped(FNode, tmp))
-        return tmp;
-    return FNode->Eval(tmp);
+    return fsEvalTree(FNode, tmp);
 }
 
 void TfsExpression::SetValue(const Variant &value)

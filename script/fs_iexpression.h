@@ -157,9 +157,7 @@ private:
         case TfsOperandShape::Item: return static_cast<TfsCustomVariable *>(ref)->Eval(tmp);
         case TfsOperandShape::Node: break;
         }
-        if (node->TryNum && fsEvalTyped(node, tmp))
-            return tmp;
-        return node->Eval(tmp);
+        return fsEvalTree(node, tmp);
     }
     static bool CondOperand(TfsOperandShape shape, void *ref, TfsExpressionNode *node, bool &b)
     {

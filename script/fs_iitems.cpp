@@ -375,12 +375,9 @@ const Variant &TfsProcVariable::CallWith(TfsCustomVariable *const *args, int cou
     bool convert = false;
     for (int i = 0; i < count; ++i) {
         Variant &slot = frame.P[params[i].Slot];
-        TfsCustomVariable *a = args[i];
-        if (!(a->TryNum && fsEvalTyped(a, slot))) {
-            const Variant &v = a->Eval(slot);
-            if (&v != &slot)
-                slot = v;
-        }
+        const Variant &v = fsEvalTree(args[i], slot);
+        if (&v != &slot)
+            slot = v;
         convert = convert || !ArgumentFits(slot, params[i].Typ);
     }
     if (convert)

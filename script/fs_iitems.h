@@ -312,6 +312,15 @@ inline bool fsEvalTyped(TfsCustomVariable *item, Variant &tmp)
     return true;
 }
 
+// An expression tree's value as TfsExpression::Eval gives it: the numeric
+// path first where it is worth trying.
+inline const Variant &fsEvalTree(TfsCustomVariable *tree, Variant &tmp)
+{
+    if (tree->TryNum && fsEvalTyped(tree, tmp))
+        return tmp;
+    return tree->Eval(tmp);
+}
+
 // ---- run-time guards -------------------------------------------------------
 
 // Lowest native stack address this thread's scripts may use (set by fsInitStackLimit).

@@ -110,7 +110,7 @@ void TfsAssignmentStmt::Execute()
             return;
     }
     Variant t;
-    const Variant &v = FSource && !FSource->OnGetVarValue ? *FSource->Slot() : Expr->Eval(t);
+    const Variant &v = FSource && !FSource->OnGetVarValue ? *FSource->Slot() : fsEvalTree(Expr, t);
     if (FDirect) {
         // Values the variable keeps as they are need no conversion.
         const TfsVarType typ = FDirect->Typ;
