@@ -316,6 +316,9 @@ void TfsOperatorNode::PrepareOperands()
     case opNot: TryNum = Left && Left->TryNum; break;
     default: TryNum = false; break;
     }
+    // A tree that calls something never computes as a number (EvalNum calls
+    // nothing), so it is not worth the try.
+    TryNum = TryNum && IsPure();
 }
 
 // ---- evaluation ---------------------------------------------------------------

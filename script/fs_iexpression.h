@@ -144,7 +144,8 @@ protected:
     bool RightCond(bool &b) const { return CondOperand(RShape, RRef, Right, b); }
 
 private:
-    static const Variant &Operand(TfsOperandShape shape, void *ref, TfsExpressionNode *node, Variant &tmp)
+    [[gnu::always_inline]] static const Variant &Operand(TfsOperandShape shape, void *ref, TfsExpressionNode *node,
+                                                         Variant &tmp)
     {
         switch (shape) {
         case TfsOperandShape::Const: return *static_cast<const Variant *>(ref);

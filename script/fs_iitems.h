@@ -296,7 +296,7 @@ private:
 
 // A TryNum item's value through EvalNum or EvalCond into `tmp`; false when
 // that path cannot give it (the item's Eval then does).
-inline bool fsEvalTyped(TfsCustomVariable *item, Variant &tmp)
+[[gnu::always_inline]] inline bool fsEvalTyped(TfsCustomVariable *item, Variant &tmp)
 {
     if (item->Typ == fvtBool) {
         bool b;
@@ -314,7 +314,7 @@ inline bool fsEvalTyped(TfsCustomVariable *item, Variant &tmp)
 
 // An expression tree's value as TfsExpression::Eval gives it: the numeric
 // path first where it is worth trying.
-inline const Variant &fsEvalTree(TfsCustomVariable *tree, Variant &tmp)
+[[gnu::always_inline]] inline const Variant &fsEvalTree(TfsCustomVariable *tree, Variant &tmp)
 {
     if (tree->TryNum && fsEvalTyped(tree, tmp))
         return tmp;
