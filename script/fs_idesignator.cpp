@@ -154,6 +154,21 @@ Variant CallProc(TfsProcVariable *proc, TfsDesignatorItem *item)
 
 } // namespace
 
+void TfsDesignatorItem::Classify()
+{
+    if (dynamic_cast<TfsDesignator *>(Ref))
+        Kind = RefKind::Designator;
+    else if (dynamic_cast<TfsProcVariable *>(Ref))
+        Kind = RefKind::Proc;
+    else if (dynamic_cast<TfsCustomHelper *>(Ref))
+        Kind = RefKind::Helper;
+    else
+        Kind = RefKind::Other;
+    HasVarParams = false;
+    for (int j = 0; j < Ref->Count(); ++j)
+        HasVarParams = HasVarParams || Ref->Params(j)->IsVarParam;
+}
+
 Variant TfsDesignator::Walk(bool writing, const Variant *value)
 {
     fsCheckStack();
@@ -164,14 +179,16 @@ Variant TfsDesignator::Walk(bool writing, const Variant *value)
         TfsDesignatorItem *item = Items(i);
         TfsCustomVariable *r = item->Ref;
         const bool last = i == n - 1;
-        if (auto *d = dynamic_cast<TfsDesignator *>(r)) {
-            running = d->GetValue();
-            prev = d;
+        if (item->Kind == TfsDesignatorItem::RefKind::Unknown)
+            item->Classify();
+        if (item->Kind == TfsDesignatorItem::RefKind::Designator) {
+            running = static_cast<TfsDesignator *>(r)->GetValue();
+            prev = r;
             continue;
         }
-        if (auto *proc = dynamic_cast<TfsProcVariable *>(r)) {
-            running = CallProc(proc, item);
-            prev = proc;
+        if (item->Kind == TfsDesignatorItem::RefKind::Proc) {
+            running = CallProc(static_cast<TfsProcVariable *>(r), item);
+            prev = r;
             continue;
         }
         const int params = r->Count();
@@ -182,7 +199,8 @@ Variant TfsDesignator::Walk(bool writing, const Variant *value)
             for (int j = 0; j < n; ++j)
                 r->Params(j)->SetValue(args.Data[j]);
         }
-        if (auto *h = dynamic_cast<TfsCustomHelper *>(r)) {
+        if (item->Kind == TfsDesignatorItem::RefKind::Helper) {
+            auto *h = static_cast<TfsCustomHelper *>(r);
             h->ParentRef = prev;
             h->ParentValue = running;
             h->Program = Program;
@@ -194,9 +212,10 @@ Variant TfsDesignator::Walk(bool writing, const Variant *value)
             r->NeedResult = last ? NeedResult : true;
             running = r->GetValue();
         }
-        for (int j = 0; j < params && j < item->ArgCount(); ++j)
-            if (r->Params(j)->IsVarParam)
-                item->Arg(j)->SetValue(r->Params(j)->StaticValue());
+        if (item->HasVarParams)
+            for (int j = 0; j < params && j < item->ArgCount(); ++j)
+                if (r->Params(j)->IsVarParam)
+                    item->Arg(j)->SetValue(r->Params(j)->StaticValue());
     }
     return running;
 }

@@ -30,6 +30,12 @@ public:
     bool Flag = false; // the step was already used for indexing
     int ArgCount() const { return Count(); }
     TfsCustomVariable *Arg(int i) const { return static_cast<TfsCustomVariable *>(ItemAt(i)); }
+
+    // What Ref is, found once instead of by a cast at every step.
+    enum class RefKind : std::uint8_t { Unknown, Designator, Proc, Helper, Other };
+    RefKind Kind = RefKind::Unknown;
+    bool HasVarParams = false; // Ref takes a parameter by reference
+    void Classify();
 };
 
 class TfsDesignator : public TfsCustomVariable
