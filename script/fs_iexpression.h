@@ -14,7 +14,11 @@
 //
 // Evaluation works on references where it can (a variable or constant
 // operand is not copied) and takes integer and float fast paths before the
-// general Variant operators.
+// general Variant operators. A tree that calls nothing and whose static
+// types say numbers is first computed on plain numbers (EvalNum, EvalCond:
+// no Variant, no side effect); where that cannot give the exact result the
+// Variant operators give (a non-number, an overflow that raises, a division
+// by zero) it says so and the Variant path computes the value or the error.
 
 #include "script/fs_iitems.h"
 
