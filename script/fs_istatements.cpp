@@ -67,6 +67,7 @@ void TfsAssignmentStmt::Optimize()
         if (!v->IsReadOnly)
             FDirect = v;
     FSource = dynamic_cast<TfsVariable *>(Expr);
+    FPureExpr = Expr->IsPure();
     // Only operator trees: a bare variable is copied as it is (an Int64
     // keeps its kind, which EvalNum does not tell).
     FTryNum = FDirect && Expr->TryNum && Expr->Typ != fvtBool && Expr->IsPure();
@@ -158,26 +159,32 @@ void TfsAssignmentStmt::ExecuteOpOnValues(TfsArithOp op, TfsBinaryOperator gener
         return;
     }
     // The variable's value is taken before e runs, as in x := x op e: a call
-    // in e may change the variable.
-    Variant cur = *FDirect->Slot();
+    // in e may change the variable. Without calls the storage is read as it
+    // stands afterwards (and no reference is taken).
+    Variant cur;
+    if (!FPureExpr)
+        cur = *FDirect->Slot();
     Variant te;
     const Variant &e = Expr->Eval(te);
     Variant *st = FDirect->Slot();
+    const Variant &x = FPureExpr ? *st : cur;
     const TfsVarType typ = FDirect->Typ;
-    if (cur.IsString() && op == TfsArithOp::Add && (e.IsString() || strCat) &&
-        (typ == fvtString || typ == fvtChar || typ == fvtVariant) && st->IsSameValue(cur)) {
+    if (x.IsString() && op == TfsArithOp::Add && (e.IsString() || strCat) &&
+        (typ == fvtString || typ == fvtChar || typ == fvtVariant) && (FPureExpr || st->IsSameValue(cur))) {
         // In place, so that appends stay linear in the length of the text:
         // drop the reference taken above first.
         cur = Variant();
-        if (e.IsString())
+        if (&e == st)
+            st->AppendString(QString(e.StringRef())); // s := s + s
+        else if (e.IsString())
             st->AppendString(e.StringRef());
         else if (!e.IsNull())
             st->AppendString(e.ToString());
         return;
     }
     Variant r;
-    if (op == TfsArithOp::Div ? !fsDivFloatFast(cur, e, r) : !fsArithFast(op, cur, e, r))
-        r = general(cur, e);
+    if (op == TfsArithOp::Div ? !fsDivFloatFast(x, e, r) : !fsArithFast(op, x, e, r))
+        r = general(x, e);
     if (KeepsAsItIs(typ, r))
         *st = std::move(r);
     else

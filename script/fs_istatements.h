@@ -57,6 +57,8 @@ protected:
     bool FTryNumOperand = false;
     // The value is a variable read straight from its storage.
     TfsVariable *FSource = nullptr;
+    // The value calls nothing (so it cannot change the target while it runs).
+    bool FPureExpr = false;
 };
 
 class TfsAssignPlusStmt : public TfsAssignmentStmt

@@ -199,6 +199,16 @@ TEST_F(FastPaths, OpAssignmentReadsTheVariableBeforeTheRightSideRuns)
     EXPECT_EQ(Var("f").ToDouble(), 1.0);
 }
 
+TEST_F(FastPaths, AppendingATextToItselfOrANumberGivesTheWholeText)
+{
+    BuildAndRun(S, R"((program (var s (type String)) (var v) (var i (type Integer))
+        (assignstmt (dsgn s) (expr 'ab')) (assignstmt (dsgn s) (expr s + s)) (assignstmt (dsgn s) (expr s + s))
+        (assignstmt (dsgn v) (expr 'x')) (assignstmt (dsgn i) (expr 7)) (assignstmt (dsgn v) (expr v strcat i))
+        (assignstmt (dsgn v) (expr v strcat v))))");
+    EXPECT_EQ(Var("s").ToString(), QStringLiteral("abababab"));
+    EXPECT_EQ(Var("v").ToString(), QStringLiteral("x7x7"));
+}
+
 TEST_F(FastPaths, OneDimensionalArraysKeepBoundsAndValueSemantics)
 {
     BuildAndRun(S, R"((program (var a (array (dim (expr 1) (expr 3))) (type Integer)) (var m (array (dim (expr 2)) (dim (expr 2))) (type Integer))
