@@ -18,21 +18,36 @@
 // library exists.
 //
 // CPython 3.11.7 on the same machine, same programs as functions (best of 3
-// with time.perf_counter, `python3 -`): Loop 631 ms, Fib 31 ms, Concat 36 ms
-// (s += str(i)), Array 184 ms (a list of 1,000,000), Float 253 ms.
+// by process time, `python3 -`, run right after each bench run below):
+// Loop 434-556 ms, Fib 23-27 ms, Concat 22-29 ms (s += str(i)), Array 122-173 ms
+// (a list of 1,000,000), Float 167-244 ms.
 //
-// Figures, CPU time per run (2 cores shared with other builds, so wall
-// times were higher; RelWithDebInfo, GCC 12, 2025-06, this machine:
-// `./build/bench/bench_script --benchmark_min_time=0.5`):
-//            ours      Lua 5.4   ratio   CPython
-//   Loop     157-193   82-86     ~2.0    631
-//   Fib      44-51     10-12     ~4.5    31
-//   Concat   29-34     51-64     0.5     36   (Concat/100000: 15 ms, linear;
-//                                              Lua's `..` form: 2.7 s)
-//   Array    89-112    25        ~3.8    184
-//   Float    67-74     33-35     ~2.1    253
-// Not yet reached: Fib is slower than CPython, and Fib and Array are not
-// within 2x of Lua.
+// Figures, CPU time per run, median of 5 repetitions, two runs (2026-12-13,
+// AMD EPYC, 2 cores shared with other developers' builds: load average 6-7,
+// so wall times were higher and a figure moves by 10-20% between runs;
+// RelWithDebInfo, GCC 12; `./build/bench/bench_script --benchmark_min_time=0.5
+// --benchmark_repetitions=5 --benchmark_report_aggregates_only=true`):
+//            ours       Lua 5.4     ratio      CPython
+//   Loop     108-128    94-97       1.1-1.4    434-556
+//   Fib      22.4-24.9  11.2-12.5   1.8-2.2    23-27
+//   Concat   21.6-24.5  74-84       0.3        22-29   (Concat/100000: 9.6-9.8 ms,
+//                                                       linear; Lua's `..` form: 3.0-3.5 s)
+//   Array    40.6-47.6  26.2-34.5   1.4-1.6    122-173
+//   Float    56.8-58.3  39.1-54.9   1.1-1.5    167-244
+// Before the run-time work (the figures recorded earlier; a run on the same
+// day gave the same ratios): Loop 157-193 ms (2.0x Lua), Fib 44-51 (4.2-4.5x),
+// Concat 27-34, Array 89-112 (3.6-3.8x), Float 64-74 (1.7-2.1x).
+// Not yet reached: Fib is within 2x of Lua only in the quieter run (1.8x;
+// 2.2x in the other), and Fib and Concat are level with CPython rather than
+// clearly faster. What a call costs now is mostly the tree's own machinery
+// (a frame of Variants, the saved run state, a virtual call per statement
+// and operator); Concat's is the host-method call path and one allocation
+// per text value.
+//
+// Instruction counts (valgrind --tool=callgrind, one run of each, whole
+// program with about 50M of start-up; repeatable whatever the load):
+//   Loop 2,552M -> 1,882M, Fib 539M -> 368M, Concat/200000 ~520M -> 333M,
+//   Array 1,250M -> 675M, Float 1,007M -> 767M.
 
 #include "bench/frxBenchMain.h"
 #include "tests/script/script_sexpr.h"

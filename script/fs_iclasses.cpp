@@ -293,7 +293,9 @@ Variant TfsMethodHelper::GetValue()
 {
     const bool ctor = Typ == fvtConstructor;
     const TfsInstance inst = fsMemberInstance(this, ClassRef, !ctor, ctor);
-    const QString name = IndexMethod ? UppercaseName + QLatin1String(".GET") : UppercaseName;
+    // The plain name by reference: a copy costs two locked count updates per call.
+    const QString getName = IndexMethod ? UppercaseName + QLatin1String(".GET") : QString();
+    const QString &name = IndexMethod ? getName : UppercaseName;
     Variant result(0);
     if (OnCall) {
         for (int i = 0; i < Count(); ++i)

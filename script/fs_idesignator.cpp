@@ -58,6 +58,7 @@ void TfsDesignator::Finalize()
     } else if (n == 1 && dynamic_cast<TfsProcVariable *>(first)) {
         FCallFast = true;
     }
+    FCallDirect = CallPlan::Unknown;
 }
 
 void TfsDesignator::TakeOver(TfsDesignator *other)
@@ -72,6 +73,7 @@ void TfsDesignator::TakeOver(TfsDesignator *other)
     TypeName = other->TypeName;
     IsReadOnly = other->IsReadOnly;
     FCallFast = other->FCallFast;
+    FCallDirect = CallPlan::Unknown;
 }
 
 void TfsDesignator::ResolveLateBinding()
@@ -152,6 +154,21 @@ Variant CallProc(TfsProcVariable *proc, TfsDesignatorItem *item)
 
 } // namespace
 
+void TfsDesignatorItem::Classify()
+{
+    if (dynamic_cast<TfsDesignator *>(Ref))
+        Kind = RefKind::Designator;
+    else if (dynamic_cast<TfsProcVariable *>(Ref))
+        Kind = RefKind::Proc;
+    else if (dynamic_cast<TfsCustomHelper *>(Ref))
+        Kind = RefKind::Helper;
+    else
+        Kind = RefKind::Other;
+    HasVarParams = false;
+    for (int j = 0; j < Ref->Count(); ++j)
+        HasVarParams = HasVarParams || Ref->Params(j)->IsVarParam;
+}
+
 Variant TfsDesignator::Walk(bool writing, const Variant *value)
 {
     fsCheckStack();
@@ -162,14 +179,16 @@ Variant TfsDesignator::Walk(bool writing, const Variant *value)
         TfsDesignatorItem *item = Items(i);
         TfsCustomVariable *r = item->Ref;
         const bool last = i == n - 1;
-        if (auto *d = dynamic_cast<TfsDesignator *>(r)) {
-            running = d->GetValue();
-            prev = d;
+        if (item->Kind == TfsDesignatorItem::RefKind::Unknown)
+            item->Classify();
+        if (item->Kind == TfsDesignatorItem::RefKind::Designator) {
+            running = static_cast<TfsDesignator *>(r)->GetValue();
+            prev = r;
             continue;
         }
-        if (auto *proc = dynamic_cast<TfsProcVariable *>(r)) {
-            running = CallProc(proc, item);
-            prev = proc;
+        if (item->Kind == TfsDesignatorItem::RefKind::Proc) {
+            running = CallProc(static_cast<TfsProcVariable *>(r), item);
+            prev = r;
             continue;
         }
         const int params = r->Count();
@@ -180,7 +199,8 @@ Variant TfsDesignator::Walk(bool writing, const Variant *value)
             for (int j = 0; j < n; ++j)
                 r->Params(j)->SetValue(args.Data[j]);
         }
-        if (auto *h = dynamic_cast<TfsCustomHelper *>(r)) {
+        if (item->Kind == TfsDesignatorItem::RefKind::Helper) {
+            auto *h = static_cast<TfsCustomHelper *>(r);
             h->ParentRef = prev;
             h->ParentValue = running;
             h->Program = Program;
@@ -192,23 +212,61 @@ Variant TfsDesignator::Walk(bool writing, const Variant *value)
             r->NeedResult = last ? NeedResult : true;
             running = r->GetValue();
         }
-        for (int j = 0; j < params && j < item->ArgCount(); ++j)
-            if (r->Params(j)->IsVarParam)
-                item->Arg(j)->SetValue(r->Params(j)->StaticValue());
+        if (item->HasVarParams)
+            for (int j = 0; j < params && j < item->ArgCount(); ++j)
+                if (r->Params(j)->IsVarParam)
+                    item->Arg(j)->SetValue(r->Params(j)->StaticValue());
     }
     return running;
+}
+
+void TfsDesignator::PlanCall()
+{
+    auto *proc = static_cast<TfsProcVariable *>(Items(0)->Ref);
+    TfsDesignatorItem *item = Items(0);
+    FCallDirect = proc->TakesArgumentsInFrame(item->ArgCount()) ? CallPlan::Direct : CallPlan::General;
+    // What each argument expression evaluates (its tree, without the wrapper).
+    FCallArgs.clear();
+    for (int j = 0; j < item->ArgCount(); ++j) {
+        auto *e = dynamic_cast<TfsExpression *>(item->Arg(j));
+        FCallArgs.push_back(e && e->Node() ? e->Node() : item->Arg(j));
+    }
+    FCallProc = proc;
+}
+
+void TfsDesignator::CallGeneral(Variant &result)
+{
+    if (FCallDirect == CallPlan::Unknown)
+        PlanCall();
+    if (FCallDirect == CallPlan::Direct)
+        FCallProc->CallWith(FCallArgs.data(), int(FCallArgs.size()), result);
+    else
+        result = CallProc(FCallProc, Items(0));
+}
+
+inline const Variant &TfsDesignator::Call(Variant &result)
+{
+    if (FCallDirect == CallPlan::Direct) [[likely]]
+        return FCallProc->CallWith(FCallArgs.data(), int(FCallArgs.size()), result);
+    CallGeneral(result);
+    return result;
 }
 
 Variant TfsDesignator::GetValue()
 {
     ResolveLateBinding();
-    if (FCallFast)
-        return CallProc(static_cast<TfsProcVariable *>(Items(0)->Ref), Items(0));
+    if (FCallFast) {
+        Variant result;
+        Call(result);
+        return result;
+    }
     return Walk(false, nullptr);
 }
 
 const Variant &TfsDesignator::Eval(Variant &tmp)
 {
+    if (FCallFast && !LateBindingXmlSource)
+        return Call(tmp);
     tmp = GetValue();
     return tmp;
 }
@@ -249,8 +307,27 @@ bool TfsStringDesignator::IsPure() const
 
 // ---- array designator -------------------------------------------------------
 
+void TfsArrayDesignator::Prepare()
+{
+    TfsDesignatorItem *item = Items(1);
+    if (item->ArgCount() == 1) {
+        auto *e = dynamic_cast<TfsExpression *>(item->Arg(0));
+        FIndex = e && e->Node() ? e->Node() : item->Arg(0);
+    }
+    FArray = dynamic_cast<TfsVariable *>(RefItem);
+    FPrepared = true;
+}
+
 int TfsArrayDesignator::Indexes(int *out)
 {
+    if (!FPrepared)
+        Prepare();
+    if (FIndex) {
+        Variant t;
+        const Variant &v = fsEvalTree(FIndex, t);
+        out[0] = v.IsInt32() ? v.RawInt32() : v.ToInt32();
+        return 1;
+    }
     TfsDesignatorItem *item = Items(1);
     const int n = std::min(item->ArgCount(), 3);
     for (int j = 0; j < n; ++j) {
@@ -266,6 +343,9 @@ const Variant &TfsArrayDesignator::Eval(Variant &tmp)
     int idx[3];
     const int n = Indexes(idx);
     const Variant &arr = *RefItem->Storage();
+    if (n == 1)
+        if (const Variant *e = arr.ArrayElement1(idx[0]))
+            return *e;
     const int dims = arr.ArrayDimCount();
     if (dims > 3) {
         tmp = Variant::Null();
@@ -281,13 +361,29 @@ void TfsArrayDesignator::SetValue(const Variant &value)
     int idx[3];
     const int n = Indexes(idx);
     Variant *st = RefItem->Storage();
+    Variant copy = value; // the value may be an element of this very array, or the array
+    if (n == 1)
+        if (Variant *e = st->ArrayElement1Mut(idx[0])) {
+            *e = std::move(copy);
+            return;
+        }
     const int dims = st->ArrayDimCount();
     if (dims > 3)
         return;
     if (dims > n)
         fsRaise(QStringLiteral("Not enough array indexes"), "ERangeError");
-    Variant copy = value; // the value may be an element of this very array
     st->ArrayAt(idx, dims) = std::move(copy);
+}
+
+bool TfsArrayDesignator::EvalNum(TfsNum &n)
+{
+    if (!FPrepared)
+        Prepare();
+    TfsNum i;
+    if (!FIndex || !FArray || !FIndex->EvalNum(i) || i.IsFloat || i.I < INT32_MIN || i.I > INT32_MAX)
+        return false;
+    const Variant *e = FArray->Slot()->ArrayElement1(int(i.I));
+    return e && fsNumOf(*e, n);
 }
 
 bool TfsArrayDesignator::IsPure() const

@@ -30,6 +30,12 @@ public:
     bool Flag = false; // the step was already used for indexing
     int ArgCount() const { return Count(); }
     TfsCustomVariable *Arg(int i) const { return static_cast<TfsCustomVariable *>(ItemAt(i)); }
+
+    // What Ref is, found once instead of by a cast at every step.
+    enum class RefKind : std::uint8_t { Unknown, Designator, Proc, Helper, Other };
+    RefKind Kind = RefKind::Unknown;
+    bool HasVarParams = false; // Ref takes a parameter by reference
+    void Classify();
 };
 
 class TfsDesignator : public TfsCustomVariable
@@ -66,7 +72,15 @@ protected:
     Variant Walk(bool writing, const Variant *value);
 
 private:
+    // A call of a script procedure (FCallFast): straight into its frame when it can.
+    const Variant &Call(Variant &result);
+    void CallGeneral(Variant &result);
+    void PlanCall();
+    enum class CallPlan : std::uint8_t { Unknown, Direct, General };
     bool FCallFast = false;
+    CallPlan FCallDirect = CallPlan::Unknown;
+    std::vector<TfsCustomVariable *> FCallArgs;
+    TfsProcVariable *FCallProc = nullptr;
 };
 
 // One variable: reads and writes it directly.
@@ -99,8 +113,15 @@ public:
     Variant GetValue() override { Variant t; return Eval(t); }
     void SetValue(const Variant &value) override;
     const Variant &Eval(Variant &tmp) override;
+    bool EvalNum(TfsNum &n) override;
     bool IsPure() const override;
 
 private:
     int Indexes(int *out);
+    // The single index's expression tree and the array variable, for the
+    // one-dimensional fast paths (set at the first use).
+    void Prepare();
+    bool FPrepared = false;
+    TfsCustomVariable *FIndex = nullptr;
+    TfsVariable *FArray = nullptr;
 };

@@ -199,19 +199,141 @@ bool TfsOperatorNode::IsPure() const
     return (!Left || Left->IsPure()) && (!Right || Right->IsPure());
 }
 
+TfsOperandShape TfsOperatorNode::ShapeOf(TfsExpressionNode *node, void *&ref)
+{
+    ref = nullptr;
+    if (!node)
+        return TfsOperandShape::Node;
+    if (typeid(*node) == typeid(TfsOperandNode)) {
+        ref = const_cast<Variant *>(&static_cast<TfsOperandNode *>(node)->Constant());
+        return TfsOperandShape::Const;
+    }
+    if (typeid(*node) == typeid(TfsDesignatorNode)) {
+        auto *dn = static_cast<TfsDesignatorNode *>(node);
+        if (dn->Plain()) {
+            ref = dn->Plain();
+            return TfsOperandShape::Var;
+        }
+        ref = dn->Var();
+        return TfsOperandShape::Item;
+    }
+    return TfsOperandShape::Node;
+}
+
+namespace {
+
+bool IsNumberType(TfsVarType t)
+{
+    return t == fvtInt || t == fvtInt64 || t == fvtFloat;
+}
+
+} // namespace
+
+namespace {
+
+enum : std::uint8_t { nsNone, nsConst, nsVar, nsItem };
+
+// The numeric shape of an operand (see TfsOperatorNode::NumPair).
+std::uint8_t NumShapeOf(TfsOperandShape shape, void *ref, TfsExpressionNode *node, TfsNum &num,
+                        TfsCustomVariable *&item)
+{
+    item = nullptr;
+    switch (shape) {
+    case TfsOperandShape::Const: return fsNumOf(*static_cast<const Variant *>(ref), num) ? nsConst : nsNone;
+    case TfsOperandShape::Var: item = static_cast<TfsVariable *>(ref); return nsVar;
+    case TfsOperandShape::Item: item = static_cast<TfsCustomVariable *>(ref); return nsItem;
+    case TfsOperandShape::Node: item = node; return node ? nsItem : nsNone;
+    }
+    return nsNone;
+}
+
+template <std::uint8_t Shape>
+inline const TfsNum *NumAt(const TfsNum &constant, TfsCustomVariable *item, TfsNum &buf)
+{
+    if constexpr (Shape == nsConst) {
+        return &constant;
+    } else if constexpr (Shape == nsVar) {
+        auto *v = static_cast<TfsVariable *>(item);
+        return !v->OnGetVarValue && fsNumOf(*v->Slot(), buf) ? &buf : nullptr;
+    } else {
+        return item->EvalNum(buf) ? &buf : nullptr;
+    }
+}
+
+} // namespace
+
+template <class Then>
+bool TfsOperatorNode::WithNumbers(Then &&then) const
+{
+    TfsNum bx, by;
+    const TfsNum *x, *y;
+    switch (NumPair) {
+#define FS_NUM_CASE(L, R)                                                                                             \
+    case L * 4 + R:                                                                                                   \
+        x = NumAt<L>(LNum, LNumItem, bx);                                                                             \
+        if (!x)                                                                                                       \
+            return false;                                                                                             \
+        y = NumAt<R>(RNum, RNumItem, by);                                                                             \
+        return y && then(*x, *y);
+        FS_NUM_CASE(nsConst, nsConst)
+        FS_NUM_CASE(nsConst, nsVar)
+        FS_NUM_CASE(nsConst, nsItem)
+        FS_NUM_CASE(nsVar, nsConst)
+        FS_NUM_CASE(nsVar, nsVar)
+        FS_NUM_CASE(nsVar, nsItem)
+        FS_NUM_CASE(nsItem, nsConst)
+        FS_NUM_CASE(nsItem, nsVar)
+        FS_NUM_CASE(nsItem, nsItem)
+#undef FS_NUM_CASE
+    default: return false;
+    }
+}
+
+void TfsOperatorNode::PrepareOperands()
+{
+    LShape = ShapeOf(Left, LRef);
+    RShape = ShapeOf(Right, RRef);
+    const std::uint8_t l = NumShapeOf(LShape, LRef, Left, LNum, LNumItem);
+    const std::uint8_t r = NumShapeOf(RShape, RRef, Right, RNum, RNumItem);
+    NumPair = l == nsNone || r == nsNone ? 0 : std::uint8_t(l * 4 + r);
+    switch (Op) {
+    case opPlus:
+        TryNum = typeid(*this) == typeid(TPlusNode) && IsNumberType(Typ);
+        break;
+    case opMinus:
+    case opMul:
+    case opDivFloat:
+    case opDivInt:
+    case opMod: TryNum = IsNumberType(Typ); break;
+    case opGreat:
+    case opLess:
+    case opLessEq:
+    case opGreatEq:
+    case opNonEq:
+    case opEq: TryNum = Left && Right && IsNumberType(Left->Typ) && IsNumberType(Right->Typ); break;
+    case opAnd:
+    case opOr: TryNum = OptimizeBool && ((Left && Left->TryNum) || (Right && Right->TryNum)); break;
+    case opNot: TryNum = Left && Left->TryNum; break;
+    default: TryNum = false; break;
+    }
+    // A tree that calls something never computes as a number (EvalNum calls
+    // nothing), so it is not worth the try.
+    TryNum = TryNum && IsPure();
+}
+
 // ---- evaluation ---------------------------------------------------------------
 
 // The two operands of a binary node: the left one copied out when the right
 // side could change what it refers to.
 #define FS_OPERANDS                                                                                                   \
     Variant t1, t2;                                                                                                   \
-    const Variant *pa = &Left->Eval(t1);                                                                              \
+    const Variant *pa = &LeftValue(t1);                                                                               \
     if (CopyLeft && pa != &t1) {                                                                                      \
         t1 = *pa;                                                                                                     \
         pa = &t1;                                                                                                     \
     }                                                                                                                 \
     const Variant &a = *pa;                                                                                           \
-    const Variant &b = Right->Eval(t2);
+    const Variant &b = RightValue(t2);
 
 const Variant &TNoneNode::Eval(Variant &tmp)
 {
@@ -232,9 +354,9 @@ namespace {
 
 inline TfsCompare Cmp(const Variant &a, const Variant &b)
 {
-    if (a.IsInt32() && b.IsInt32())
-        return a.RawInt32() < b.RawInt32() ? TfsCompare::Less
-                                           : (a.RawInt32() > b.RawInt32() ? TfsCompare::Greater : TfsCompare::Equal);
+    TfsCompare c;
+    if (fsCompareFast(a, b, c))
+        return c;
     return fsVarCompare(a, b);
 }
 
@@ -247,6 +369,14 @@ inline TfsCompare Cmp(const Variant &a, const Variant &b)
         const TfsCompare c = Cmp(a, b);                                                                               \
         tmp.SetBool(Test);                                                                                            \
         return tmp;                                                                                                   \
+    }                                                                                                                 \
+    bool Name::EvalCond(bool &out)                                                                                    \
+    {                                                                                                                 \
+        return WithNumbers([&out](const TfsNum &x, const TfsNum &y) {                                                 \
+            const TfsCompare c = fsNumCompare(x, y);                                                                  \
+            out = Test;                                                                                               \
+            return true;                                                                                              \
+        });                                                                                                           \
     }
 
 FS_COMPARISON(TGreatNode, c == TfsCompare::Greater)
@@ -260,11 +390,7 @@ FS_COMPARISON(TEqNode, c == TfsCompare::Equal)
 const Variant &TPlusNode::Eval(Variant &tmp)
 {
     FS_OPERANDS
-    if (a.IsInt32() && b.IsInt32())
-        tmp.SetInt(std::int64_t(a.RawInt32()) + b.RawInt32());
-    else if (a.IsDouble() && b.IsDouble())
-        tmp.SetDouble(a.RawDouble() + b.RawDouble());
-    else
+    if (!fsArithFast(TfsArithOp::Add, a, b, tmp))
         tmp = fsVarAddSlow(a, b);
     return tmp;
 }
@@ -279,11 +405,7 @@ const Variant &TStrCatNode::Eval(Variant &tmp)
 const Variant &TMinusNode::Eval(Variant &tmp)
 {
     FS_OPERANDS
-    if (a.IsInt32() && b.IsInt32())
-        tmp.SetInt(std::int64_t(a.RawInt32()) - b.RawInt32());
-    else if (a.IsDouble() && b.IsDouble())
-        tmp.SetDouble(a.RawDouble() - b.RawDouble());
-    else
+    if (!fsArithFast(TfsArithOp::Sub, a, b, tmp))
         tmp = fsVarSubSlow(a, b);
     return tmp;
 }
@@ -291,11 +413,7 @@ const Variant &TMinusNode::Eval(Variant &tmp)
 const Variant &TMulNode::Eval(Variant &tmp)
 {
     FS_OPERANDS
-    if (a.IsInt32() && b.IsInt32())
-        tmp.SetInt(std::int64_t(a.RawInt32()) * b.RawInt32());
-    else if (a.IsDouble() && b.IsDouble())
-        tmp.SetDouble(a.RawDouble() * b.RawDouble());
-    else
+    if (!fsArithFast(TfsArithOp::Mul, a, b, tmp))
         tmp = fsVarMulSlow(a, b);
     return tmp;
 }
@@ -317,18 +435,47 @@ const Variant &TDivFloatNode::Eval(Variant &tmp)
 const Variant &TDivIntNode::Eval(Variant &tmp)
 {
     FS_OPERANDS
-    tmp = fsVarDivInt(a, b);
+    if (!fsIntDivFast(false, a, b, tmp))
+        tmp = fsVarDivInt(a, b);
     return tmp;
 }
 
 const Variant &TModNode::Eval(Variant &tmp)
 {
     FS_OPERANDS
-    if (a.IsInt32() && b.IsInt32() && b.RawInt32() != 0)
-        tmp.SetInt32(int(std::int64_t(a.RawInt32()) % b.RawInt32()));
-    else
+    if (!fsIntDivFast(true, a, b, tmp))
         tmp = fsVarMod(a, b);
     return tmp;
+}
+
+bool TPlusNode::EvalNum(TfsNum &n)
+{
+    return WithNumbers([&n](const TfsNum &x, const TfsNum &y) { return fsNumArith(TfsArithOp::Add, x, y, n); });
+}
+
+bool TMinusNode::EvalNum(TfsNum &n)
+{
+    return WithNumbers([&n](const TfsNum &x, const TfsNum &y) { return fsNumArith(TfsArithOp::Sub, x, y, n); });
+}
+
+bool TMulNode::EvalNum(TfsNum &n)
+{
+    return WithNumbers([&n](const TfsNum &x, const TfsNum &y) { return fsNumArith(TfsArithOp::Mul, x, y, n); });
+}
+
+bool TDivFloatNode::EvalNum(TfsNum &n)
+{
+    return WithNumbers([&n](const TfsNum &x, const TfsNum &y) { return fsNumArith(TfsArithOp::Div, x, y, n); });
+}
+
+bool TDivIntNode::EvalNum(TfsNum &n)
+{
+    return WithNumbers([&n](const TfsNum &x, const TfsNum &y) { return fsNumIntDiv(false, x, y, n); });
+}
+
+bool TModNode::EvalNum(TfsNum &n)
+{
+    return WithNumbers([&n](const TfsNum &x, const TfsNum &y) { return fsNumIntDiv(true, x, y, n); });
 }
 
 // With two Boolean operands the right side runs only when it decides.
@@ -336,10 +483,10 @@ const Variant &TModNode::Eval(Variant &tmp)
     const Variant &Name::Eval(Variant &tmp)                                                                           \
     {                                                                                                                 \
         Variant t1, t2;                                                                                               \
-        const Variant *pa = &Left->Eval(t1);                                                                          \
+        const Variant *pa = &LeftValue(t1);                                                                           \
         if (OptimizeBool && pa->IsBool()) {                                                                           \
             if (pa->RawBool() != Decides)                                                                             \
-                return Right->Eval(tmp);                                                                              \
+                return RightValue(tmp);                                                                               \
             tmp.SetBool(Decides);                                                                                     \
             return tmp;                                                                                               \
         }                                                                                                             \
@@ -347,7 +494,7 @@ const Variant &TModNode::Eval(Variant &tmp)
             t1 = *pa;                                                                                                 \
             pa = &t1;                                                                                                 \
         }                                                                                                             \
-        const Variant &b = Right->Eval(t2);                                                                           \
+        const Variant &b = RightValue(t2);                                                                            \
         tmp = Fallback(*pa, b);                                                                                       \
         return tmp;                                                                                                   \
     }
@@ -355,6 +502,38 @@ const Variant &TModNode::Eval(Variant &tmp)
 FS_SHORT_CIRCUIT(TAndNode, false, fsVarAnd)
 FS_SHORT_CIRCUIT(TOrNode, true, fsVarOr)
 #undef FS_SHORT_CIRCUIT
+
+// Without side effects the right side may be left out whenever the left one
+// decides; with operands that are not both Boolean by type the Variant path
+// computes both (and may raise on the right), so this one does too.
+#define FS_SHORT_CIRCUIT_COND(Name, Decides)                                                                          \
+    bool Name::EvalCond(bool &out)                                                                                    \
+    {                                                                                                                 \
+        bool x, y;                                                                                                    \
+        if (!LeftCond(x))                                                                                             \
+            return false;                                                                                             \
+        if (OptimizeBool && x == Decides) {                                                                           \
+            out = Decides;                                                                                            \
+            return true;                                                                                              \
+        }                                                                                                             \
+        if (!RightCond(y))                                                                                            \
+            return false;                                                                                             \
+        out = Decides ? (x || y) : (x && y);                                                                          \
+        return true;                                                                                                  \
+    }
+
+FS_SHORT_CIRCUIT_COND(TAndNode, false)
+FS_SHORT_CIRCUIT_COND(TOrNode, true)
+#undef FS_SHORT_CIRCUIT_COND
+
+bool TNotNode::EvalCond(bool &out)
+{
+    bool x;
+    if (!LeftCond(x))
+        return false;
+    out = !x;
+    return true;
+}
 
 const Variant &TXorNode::Eval(Variant &tmp)
 {
@@ -380,7 +559,7 @@ const Variant &TShrNode::Eval(Variant &tmp)
 const Variant &TNotNode::Eval(Variant &tmp)
 {
     Variant t;
-    const Variant &a = Left->Eval(t);
+    const Variant &a = LeftValue(t);
     if (a.IsBool())
         tmp.SetBool(!a.RawBool());
     else
@@ -391,7 +570,7 @@ const Variant &TNotNode::Eval(Variant &tmp)
 const Variant &TUnMinusNode::Eval(Variant &tmp)
 {
     Variant t;
-    const Variant &a = Left->Eval(t);
+    const Variant &a = LeftValue(t);
     if (a.IsInt32())
         tmp.SetInt(-std::int64_t(a.RawInt32()));
     else if (a.IsDouble())
@@ -653,11 +832,12 @@ void TfsExpression::InferTypes(TfsExpressionNode *node, QString &errorPos)
     node->Typ = t;
     node->TypeName = t == l ? ln : QString();
     op->CopyLeft = node->Right && !node->Right->IsPure();
+    op->PrepareOperands();
 }
 
 const Variant &TfsExpression::Eval(Variant &tmp)
 {
-    return FNode->Eval(tmp);
+    return fsEvalTree(FNode, tmp);
 }
 
 void TfsExpression::SetValue(const Variant &value)

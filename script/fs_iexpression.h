@@ -14,7 +14,11 @@
 //
 // Evaluation works on references where it can (a variable or constant
 // operand is not copied) and takes integer and float fast paths before the
-// general Variant operators.
+// general Variant operators. A tree that calls nothing and whose static
+// types say numbers is first computed on plain numbers (EvalNum, EvalCond:
+// no Variant, no side effect); where that cannot give the exact result the
+// Variant operators give (a non-number, an overflow that raises, a division
+// by zero) it says so and the Variant path computes the value or the error.
 
 #include "script/fs_iitems.h"
 
@@ -59,6 +63,8 @@ public:
     int Priority() const override { return 0; }
     const Variant &Eval(Variant &) override { return FValue; }
     bool IsPure() const override { return true; }
+    bool EvalNum(TfsNum &n) override { return fsNumOf(FValue, n); }
+    bool EvalCond(bool &b) override { return FValue.IsBool() && ((b = FValue.RawBool()), true); }
     const Variant &Constant() const { return FValue; }
 };
 
@@ -70,6 +76,8 @@ public:
     TfsDesignator *Designator() const { return FDesignator; }
     // What is read: the variable of a simple variable designator, else the designator.
     TfsCustomVariable *Var() const { return FVar; }
+    // FVar when it is a variable read straight from its storage.
+    TfsVariable *Plain() const { return FPlain; }
     const Variant &Eval(Variant &tmp) override
     {
         if (FPlain && !FPlain->OnGetVarValue)
@@ -77,6 +85,22 @@ public:
         return FVar->Eval(tmp);
     }
     bool IsPure() const override { return FVar->IsPure(); }
+    bool EvalNum(TfsNum &n) override
+    {
+        if (FPlain)
+            return !FPlain->OnGetVarValue && fsNumOf(*FPlain->Slot(), n);
+        return FVar->EvalNum(n);
+    }
+    bool EvalCond(bool &b) override
+    {
+        if (!FPlain)
+            return FVar->EvalCond(b);
+        const Variant *v = FPlain->Slot();
+        if (FPlain->OnGetVarValue || !v->IsBool())
+            return false;
+        b = v->RawBool();
+        return true;
+    }
     void SetValue(const Variant &value) override;
 
 private:
@@ -98,6 +122,11 @@ private:
     TfsSetExpression *FSet;
 };
 
+// How an operator node reaches an operand: through the child node, or
+// straight at a constant's value, a plain variable's storage or the item a
+// designator reads (saving one or two virtual calls per operand).
+enum class TfsOperandShape : std::uint8_t { Node, Const, Var, Item };
+
 class TfsOperatorNode : public TfsExpressionNode
 {
 public:
@@ -109,6 +138,72 @@ public:
     // Set once the tree is complete: the left value must be copied before
     // the right side runs, since it may change what the left side refers to.
     bool CopyLeft = true;
+    // Chooses the operand shapes; called once the children are final.
+    void PrepareOperands();
+
+protected:
+    const Variant &LeftValue(Variant &tmp) const { return Operand(LShape, LRef, Left, tmp); }
+    const Variant &RightValue(Variant &tmp) const { return Operand(RShape, RRef, Right, tmp); }
+    bool LeftCond(bool &b) const { return CondOperand(LShape, LRef, Left, b); }
+    bool RightCond(bool &b) const { return CondOperand(RShape, RRef, Right, b); }
+
+private:
+    [[gnu::always_inline]] static const Variant &Operand(TfsOperandShape shape, void *ref, TfsExpressionNode *node,
+                                                         Variant &tmp)
+    {
+        switch (shape) {
+        case TfsOperandShape::Const: return *static_cast<const Variant *>(ref);
+        case TfsOperandShape::Var: {
+            auto *v = static_cast<TfsVariable *>(ref);
+            if (!v->OnGetVarValue)
+                return *v->Slot();
+            return v->Eval(tmp);
+        }
+        case TfsOperandShape::Item: return static_cast<TfsCustomVariable *>(ref)->Eval(tmp);
+        case TfsOperandShape::Node: break;
+        }
+        return fsEvalTree(node, tmp);
+    }
+    static bool CondOperand(TfsOperandShape shape, void *ref, TfsExpressionNode *node, bool &b)
+    {
+        const Variant *v = nullptr;
+        switch (shape) {
+        case TfsOperandShape::Const: v = static_cast<const Variant *>(ref); break;
+        case TfsOperandShape::Var: {
+            auto *var = static_cast<TfsVariable *>(ref);
+            if (var->OnGetVarValue)
+                return false;
+            v = var->Slot();
+            break;
+        }
+        case TfsOperandShape::Item: return static_cast<TfsCustomVariable *>(ref)->EvalCond(b);
+        case TfsOperandShape::Node: return node->EvalCond(b);
+        }
+        if (!v->IsBool())
+            return false;
+        b = v->RawBool();
+        return true;
+    }
+    static TfsOperandShape ShapeOf(TfsExpressionNode *node, void *&ref);
+
+protected:
+    // Both operands as numbers, each taken the quickest way its shape allows
+    // (constants converted once); false when either is no number.
+    template <class Then>
+    bool WithNumbers(Then &&then) const;
+
+private:
+    // The numeric shape of each operand: 0 none, 1 constant (LNum/RNum),
+    // 2 plain variable, 3 any other item (its EvalNum); NumPair is L * 4 + R.
+    std::uint8_t NumPair = 0;
+    TfsNum LNum{}, RNum{};
+    TfsCustomVariable *LNumItem = nullptr;
+    TfsCustomVariable *RNumItem = nullptr;
+
+    TfsOperandShape LShape = TfsOperandShape::Node;
+    TfsOperandShape RShape = TfsOperandShape::Node;
+    void *LRef = nullptr;
+    void *RRef = nullptr;
 };
 
 // Declares a node class per operator; the evaluation is in fs_iexpression.cpp.
@@ -120,32 +215,43 @@ public:
         const Variant &Eval(Variant &tmp) override;                                                                   \
     };
 
+// An operator node that also computes numbers (EvalNum) or conditions (EvalCond).
+#define FS_DECLARE_TYPED_OPERATOR_NODE(Name, OpCode, Typed)                                                           \
+    class Name : public TfsOperatorNode                                                                               \
+    {                                                                                                                 \
+    public:                                                                                                           \
+        Name() : TfsOperatorNode(OpCode) {}                                                                           \
+        const Variant &Eval(Variant &tmp) override;                                                                   \
+        Typed override;                                                                                               \
+    };
+
 FS_DECLARE_OPERATOR_NODE(TNoneNode, opNone)
-FS_DECLARE_OPERATOR_NODE(TGreatNode, opGreat)
-FS_DECLARE_OPERATOR_NODE(TLessNode, opLess)
-FS_DECLARE_OPERATOR_NODE(TLessEqNode, opLessEq)
-FS_DECLARE_OPERATOR_NODE(TGreatEqNode, opGreatEq)
-FS_DECLARE_OPERATOR_NODE(TNonEqNode, opNonEq)
-FS_DECLARE_OPERATOR_NODE(TEqNode, opEq)
-FS_DECLARE_OPERATOR_NODE(TPlusNode, opPlus)
+FS_DECLARE_TYPED_OPERATOR_NODE(TGreatNode, opGreat, bool EvalCond(bool &b))
+FS_DECLARE_TYPED_OPERATOR_NODE(TLessNode, opLess, bool EvalCond(bool &b))
+FS_DECLARE_TYPED_OPERATOR_NODE(TLessEqNode, opLessEq, bool EvalCond(bool &b))
+FS_DECLARE_TYPED_OPERATOR_NODE(TGreatEqNode, opGreatEq, bool EvalCond(bool &b))
+FS_DECLARE_TYPED_OPERATOR_NODE(TNonEqNode, opNonEq, bool EvalCond(bool &b))
+FS_DECLARE_TYPED_OPERATOR_NODE(TEqNode, opEq, bool EvalCond(bool &b))
+FS_DECLARE_TYPED_OPERATOR_NODE(TPlusNode, opPlus, bool EvalNum(TfsNum &n))
 FS_DECLARE_OPERATOR_NODE(TStrCatNode, opPlus)
-FS_DECLARE_OPERATOR_NODE(TMinusNode, opMinus)
-FS_DECLARE_OPERATOR_NODE(TOrNode, opOr)
+FS_DECLARE_TYPED_OPERATOR_NODE(TMinusNode, opMinus, bool EvalNum(TfsNum &n))
+FS_DECLARE_TYPED_OPERATOR_NODE(TOrNode, opOr, bool EvalCond(bool &b))
 FS_DECLARE_OPERATOR_NODE(TXorNode, opXor)
-FS_DECLARE_OPERATOR_NODE(TMulNode, opMul)
-FS_DECLARE_OPERATOR_NODE(TDivFloatNode, opDivFloat)
-FS_DECLARE_OPERATOR_NODE(TDivIntNode, opDivInt)
-FS_DECLARE_OPERATOR_NODE(TModNode, opMod)
-FS_DECLARE_OPERATOR_NODE(TAndNode, opAnd)
+FS_DECLARE_TYPED_OPERATOR_NODE(TMulNode, opMul, bool EvalNum(TfsNum &n))
+FS_DECLARE_TYPED_OPERATOR_NODE(TDivFloatNode, opDivFloat, bool EvalNum(TfsNum &n))
+FS_DECLARE_TYPED_OPERATOR_NODE(TDivIntNode, opDivInt, bool EvalNum(TfsNum &n))
+FS_DECLARE_TYPED_OPERATOR_NODE(TModNode, opMod, bool EvalNum(TfsNum &n))
+FS_DECLARE_TYPED_OPERATOR_NODE(TAndNode, opAnd, bool EvalCond(bool &b))
 FS_DECLARE_OPERATOR_NODE(TShlNode, opShl)
 FS_DECLARE_OPERATOR_NODE(TShrNode, opShr)
 FS_DECLARE_OPERATOR_NODE(TLeftBracketNode, opLeftBracket)
 FS_DECLARE_OPERATOR_NODE(TRightBracketNode, opRightBracket)
-FS_DECLARE_OPERATOR_NODE(TNotNode, opNot)
+FS_DECLARE_TYPED_OPERATOR_NODE(TNotNode, opNot, bool EvalCond(bool &b))
 FS_DECLARE_OPERATOR_NODE(TUnMinusNode, opUnMinus)
 FS_DECLARE_OPERATOR_NODE(TInNode, opIn)
 FS_DECLARE_OPERATOR_NODE(TIsNode, opIs)
 #undef FS_DECLARE_OPERATOR_NODE
+#undef FS_DECLARE_TYPED_OPERATOR_NODE
 
 // Deepest operator tree an expression may build; deeper raises "Stack overflow".
 inline constexpr int fsMaxExpressionDepth = 1000;
@@ -168,6 +274,8 @@ public:
 
     Variant GetValue() override { return FNode ? FNode->GetValue() : Variant::Null(); }
     const Variant &Eval(Variant &tmp) override;
+    bool EvalNum(TfsNum &n) override { return FNode->EvalNum(n); }
+    bool EvalCond(bool &b) override { return FNode->EvalCond(b); }
     void SetValue(const Variant &value) override;
     bool IsPure() const override { return FNode && FNode->IsPure(); }
     // " " (no change), "+", "-", "*" or "/"; see the op-assignment rewrite.

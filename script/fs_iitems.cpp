@@ -5,10 +5,11 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cstring>
 
 // ---- stack guard ------------------------------------------------------------
 
-thread_local char *fsStackLimit = nullptr;
+thread_local constinit char *fsStackLimit = nullptr;
 
 void fsInitStackLimit()
 {
@@ -34,7 +35,7 @@ void fsInitStackLimit()
     fsStackLimit = limit;
 }
 
-void fsCheckStack()
+void fsCheckStackSlow()
 {
     char probe;
     if (!fsStackLimit)
@@ -222,6 +223,7 @@ int TfsProcVariable::AddSlot(TfsVariable *var, const Variant &initial)
 {
     const int slot = int(FSlotInit.size());
     FSlotInit.push_back(initial);
+    FPlainInit = FPlainInit && initial.Kind() < TfsVariantKind::String;
     FSlotTypes.push_back(var->Typ);
     var->BindToFrame(this, slot);
     return slot;
@@ -270,10 +272,11 @@ struct TfsProcVariable::CallScope
     }
 };
 
-Variant TfsProcVariable::Run(Variant *frame)
+[[gnu::always_inline]] inline void TfsProcVariable::Run(Variant *frame, Variant &result)
 {
     TfsScript *p = FProgram;
-    TfsScript *main = p;
+    // Usually the declaring script is the main program.
+    TfsScript *main = p->Parent && p->Parent->MainProg ? p->Parent : p;
     while (main && !main->MainProg)
         main = main->Parent;
     CallScope scope{this, Executing, p->IsRunning, FFrame, main, main ? main->ProgRunning : nullptr};
@@ -284,17 +287,31 @@ Variant TfsProcVariable::Run(Variant *frame)
     // A stray break or continue left by an earlier run must not stop this one.
     p->FState.store(0, std::memory_order_relaxed);
     p->IsRunning = true;
-    if (p->Statement())
-        p->Statement()->Execute();
-    return IsFunc && FResultSlot >= 0 ? std::move(frame[FResultSlot]) : Variant::Null();
+    if (TfsStatement *body = p->Statement()) {
+        // The body's statements in order (the list's own Execute without the
+        // stack check the call made already).
+        const int n = body->Count();
+        for (int i = 0; i < n && !p->Stopping(); ++i)
+            body->Statement(i)->Execute();
+    }
+    if (IsFunc && FResultSlot >= 0)
+        result = std::move(frame[FResultSlot]);
+    else
+        result = Variant::Null();
 }
 
 namespace {
 
+// An argument a parameter of the type takes as it is.
+inline bool ArgumentFits(const Variant &arg, TfsVarType typ)
+{
+    return (typ == fvtInt && arg.IsInt32()) || typ == fvtVariant || (typ == fvtFloat && arg.IsDouble());
+}
+
 // A parameter value as its slot takes it; the common cases without a call.
 inline void StoreArgument(Variant &slot, const Variant &arg, TfsVarType typ)
 {
-    if ((typ == fvtInt && arg.IsInt32()) || typ == fvtVariant || (typ == fvtFloat && arg.IsDouble()))
+    if (ArgumentFits(arg, typ))
         slot = arg;
     else
         slot = fsConvertForType(arg, typ);
@@ -304,9 +321,16 @@ inline void StoreArgument(Variant &slot, const Variant &arg, TfsVarType typ)
 class CallFrame
 {
 public:
-    explicit CallFrame(const std::vector<Variant> &init) : N(int(init.size()))
+    // `plain`: no initial value is a shared text or array, so the values
+    // are copied as bytes.
+    CallFrame(const std::vector<Variant> &init, bool plain) : N(int(init.size()))
     {
         P = N <= 8 ? reinterpret_cast<Variant *>(Local) : static_cast<Variant *>(::operator new(sizeof(Variant) * std::size_t(N)));
+        if (plain) {
+            for (int k = 0; k < N; ++k)
+                std::memcpy(static_cast<void *>(P + k), &init[std::size_t(k)], sizeof(Variant));
+            return;
+        }
         for (int k = 0; k < N; ++k)
             new (P + k) Variant(init[std::size_t(k)]);
     }
@@ -328,10 +352,48 @@ private:
 
 } // namespace
 
+bool TfsProcVariable::TakesArgumentsInFrame(int count)
+{
+    if (count != Count())
+        return false;
+    FParamSlots.clear();
+    for (int i = 0; i < count; ++i) {
+        const TfsParamItem *p = Params(i);
+        if (p->IsVarParam || p->FrameProc() != this)
+            return false;
+        FParamSlots.push_back({p->FrameSlot(), p->Typ});
+    }
+    return true;
+}
+
+const Variant &TfsProcVariable::CallWith(TfsCustomVariable *const *args, int count, Variant &result)
+{
+    fsCheckStack();
+    CallFrame frame(FSlotInit, FPlainInit);
+    const ParamSlot *params = FParamSlots.data();
+    // All arguments first, then the conversions, as Call has them.
+    bool convert = false;
+    for (int i = 0; i < count; ++i) {
+        Variant &slot = frame.P[params[i].Slot];
+        const Variant &v = fsEvalTree(args[i], slot);
+        if (&v != &slot)
+            slot = v;
+        convert = convert || !ArgumentFits(slot, params[i].Typ);
+    }
+    if (convert)
+        for (int i = 0; i < count; ++i) {
+            Variant &slot = frame.P[params[i].Slot];
+            if (!ArgumentFits(slot, params[i].Typ))
+                slot = fsConvertForType(slot, params[i].Typ);
+        }
+    Run(frame.P, result);
+    return result;
+}
+
 Variant TfsProcVariable::Call(const Variant *args, int count, std::vector<Variant> *varOut)
 {
     fsCheckStack();
-    CallFrame frame(FSlotInit);
+    CallFrame frame(FSlotInit, FPlainInit);
     const int params = Count();
     for (int i = 0; i < params; ++i) {
         TfsParamItem *p = Params(i);
@@ -345,7 +407,8 @@ Variant TfsProcVariable::Call(const Variant *args, int count, std::vector<Varian
         else
             slot = fsConvertForType(p->StaticValue(), p->Typ);
     }
-    Variant result = Run(frame.P);
+    Variant result;
+    Run(frame.P, result);
     if (varOut) {
         varOut->resize(std::size_t(params));
         for (int i = 0; i < params; ++i) {

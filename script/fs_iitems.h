@@ -90,6 +90,15 @@ public:
     virtual Variant *Storage() { return &FValue; }
     // Evaluating the item calls nothing that could change other values.
     virtual bool IsPure() const { return false; }
+    // The value as a number, computed without side effects and without a
+    // Variant: false when it is no integer or double, or when computing it
+    // would need a call, a conversion or an error (Eval then gives it).
+    virtual bool EvalNum(TfsNum &) { return false; }
+    // The same for a Boolean value.
+    virtual bool EvalCond(bool &) { return false; }
+    // Whether EvalNum/EvalCond are worth trying first (static types say a
+    // number or a Boolean of numbers is likely).
+    bool TryNum = false;
 
     // The stored value itself (Value/PValue).
     Variant &Value() { return *Storage(); }
@@ -116,6 +125,15 @@ public:
     Variant *Storage() override { return Slot(); }
     inline Variant *Slot();
     bool IsPure() const override { return !OnGetVarValue; }
+    bool EvalNum(TfsNum &n) override { return !OnGetVarValue && fsNumOf(*Slot(), n); }
+    bool EvalCond(bool &b) override
+    {
+        const Variant *v = Slot();
+        if (OnGetVarValue || !v->IsBool())
+            return false;
+        b = v->RawBool();
+        return true;
+    }
 
     // A local of a procedure: its value lives in slot `slot` of the running call.
     void BindToFrame(TfsProcVariable *proc, int slot) { FFrameProc = proc; FSlot = slot; }
@@ -173,6 +191,13 @@ public:
     // missing ones take the defaults). When varOut is given, it receives the
     // parameters' values after the call.
     Variant Call(const Variant *args, int count, std::vector<Variant> *varOut = nullptr);
+    // Whether CallWith can take a call with this many arguments: one per
+    // parameter, none by reference.
+    bool TakesArgumentsInFrame(int count);
+    // Calls with argument expressions (one per parameter), evaluated in
+    // order straight into the new frame, then converted by the parameters'
+    // types. Each is computed as TfsExpression::Eval would.
+    const Variant &CallWith(TfsCustomVariable *const *args, int count, Variant &result);
 
     // Frame layout, filled by the builder: each local (parameters, Result,
     // declared variables, hidden ones) gets a slot with its initial value.
@@ -185,7 +210,8 @@ public:
 private:
     friend class TfsDesignator;
     struct CallScope;
-    Variant Run(Variant *frame);
+    // Runs the body in the frame; a function's result goes to `result`.
+    void Run(Variant *frame, Variant &result);
 
     TfsScript *FProgram;
     TfsScript *FOwnerScript;
@@ -193,6 +219,15 @@ private:
     std::vector<Variant> FSlotInit;
     std::vector<TfsVarType> FSlotTypes;
     int FResultSlot = -1;
+    // Slot and type of each parameter, for CallWith.
+    struct ParamSlot
+    {
+        int Slot;
+        TfsVarType Typ;
+    };
+    std::vector<ParamSlot> FParamSlots;
+    // No initial slot value is a shared text or array.
+    bool FPlainInit = true;
 };
 
 inline Variant *TfsVariable::Slot()
@@ -259,8 +294,47 @@ private:
     std::vector<TfsCustomVariable *> FEntries; // nullptr for the middle of a range
 };
 
+// A TryNum item's value through EvalNum or EvalCond into `tmp`; false when
+// that path cannot give it (the item's Eval then does).
+[[gnu::always_inline]] inline bool fsEvalTyped(TfsCustomVariable *item, Variant &tmp)
+{
+    if (item->Typ == fvtBool) {
+        bool b;
+        if (!item->EvalCond(b))
+            return false;
+        tmp.SetBool(b);
+        return true;
+    }
+    TfsNum n;
+    if (!item->EvalNum(n))
+        return false;
+    fsNumStore(n, tmp);
+    return true;
+}
+
+// An expression tree's value as TfsExpression::Eval gives it: the numeric
+// path first where it is worth trying.
+[[gnu::always_inline]] inline const Variant &fsEvalTree(TfsCustomVariable *tree, Variant &tmp)
+{
+    if (tree->TryNum && fsEvalTyped(tree, tmp))
+        return tmp;
+    return tree->Eval(tmp);
+}
+
 // ---- run-time guards -------------------------------------------------------
 
-// Raises "Stack overflow" when the native stack of this thread runs low.
-void fsCheckStack();
+// Lowest native stack address this thread's scripts may use (set by fsInitStackLimit).
+extern thread_local constinit char *fsStackLimit;
 void fsInitStackLimit();
+// Initialises the limit on a thread that has none, raises "Stack overflow" below it.
+void fsCheckStackSlow();
+
+// Raises "Stack overflow" when the native stack of this thread runs low;
+// in line, since every call and statement list asks.
+inline void fsCheckStack()
+{
+    char probe;
+    char *const limit = fsStackLimit;
+    if (__builtin_expect(!limit || &probe < limit, 0))
+        fsCheckStackSlow();
+}

@@ -23,14 +23,14 @@ TfsStatement::TfsStatement(TfsScript *program, const QString &sourcePos, const Q
 {
 }
 
-bool TfsStatement::Notify()
+inline bool TfsStatement::Notify()
 {
-    if (gRunLineListeners.load(std::memory_order_relaxed) != 0)
+    if (gRunLineListeners.load(std::memory_order_relaxed) != 0) [[unlikely]]
         Program->RunLine(UnitName, SourcePos);
     return !Program->Terminated();
 }
 
-void TfsStatement::RunChildren()
+inline void TfsStatement::RunChildren()
 {
     TfsScript *p = Program;
     for (TfsItemList *child : FItems) {
@@ -66,14 +66,52 @@ void TfsAssignmentStmt::Optimize()
     if (auto *v = dynamic_cast<TfsVariable *>(Var))
         if (!v->IsReadOnly)
             FDirect = v;
+    FSource = dynamic_cast<TfsVariable *>(Expr);
+    FPureExpr = Expr->IsPure();
+    // Only operator trees: a bare variable is copied as it is (an Int64
+    // keeps its kind, which EvalNum does not tell).
+    FTryNum = FDirect && Expr->TryNum && Expr->Typ != fvtBool && Expr->IsPure();
+    // x op= e takes e as a number when it is one; its result is computed anew.
+    FTryNumOperand = FDirect && Expr->IsPure() &&
+                     (Expr->TryNum || Expr->Typ == fvtInt || Expr->Typ == fvtInt64 || Expr->Typ == fvtFloat);
 }
+
+namespace {
+
+// Stores a number the way assigning its Variant would (see fsConvertForType);
+// false where that needs a conversion this does not make.
+[[gnu::always_inline]] inline bool StoreNumber(Variant &st, TfsVarType typ, const TfsNum &r)
+{
+    switch (typ) {
+    case fvtVariant: fsNumStore(r, st); return true;
+    case fvtInt:
+        if (r.IsFloat)
+            return false;
+        st.SetInt(r.I);
+        return true;
+    case fvtFloat: st.SetDouble(fsNumAsDouble(r)); return true;
+    case fvtInt64:
+        if (r.IsFloat)
+            return false;
+        st = Variant(r.I);
+        return true;
+    default: return false;
+    }
+}
+
+} // namespace
 
 void TfsAssignmentStmt::Execute()
 {
     if (!Notify())
         return;
+    if (FTryNum && !FDirect->OnGetVarValue) {
+        TfsNum r;
+        if (Expr->EvalNum(r) && StoreNumber(*FDirect->Slot(), FDirect->Typ, r))
+            return;
+    }
     Variant t;
-    const Variant &v = Expr->Eval(t);
+    const Variant &v = FSource && !FSource->OnGetVarValue ? *FSource->Slot() : fsEvalTree(Expr, t);
     if (FDirect) {
         // Values the variable keeps as they are need no conversion.
         const TfsVarType typ = FDirect->Typ;
@@ -88,92 +126,90 @@ void TfsAssignmentStmt::Execute()
 
 namespace {
 
-// The variable can take an integer or float result without a conversion.
-bool TakesNumbers(TfsVarType t) { return t == fvtInt || t == fvtVariant || t == fvtFloat; }
+// A result the variable keeps as it is, without a conversion.
+inline bool KeepsAsItIs(TfsVarType typ, const Variant &v)
+{
+    return typ == fvtVariant || (typ == fvtInt && v.IsInteger()) || (typ == fvtFloat && v.IsDouble());
+}
 
 } // namespace
 
-void TfsAssignPlusStmt::Execute()
+template <TfsArithOp op>
+void TfsAssignmentStmt::ExecuteOp(TfsBinaryOperator general, bool strCat)
 {
     if (!Notify())
         return;
-    Variant te;
-    if (FDirect && !FDirect->OnGetVarValue) {
+    if (FTryNumOperand && !FDirect->OnGetVarValue) {
+        // Side-effect free numbers: no Variant on the way.
+        TfsNum x, y, r;
         Variant *st = FDirect->Slot();
-        const Variant &e = Expr->Eval(te);
-        const TfsVarType typ = FDirect->Typ;
-        if (st->IsInt32() && e.IsInt32() && (typ == fvtInt || typ == fvtVariant)) {
-            st->SetInt(std::int64_t(st->RawInt32()) + e.RawInt32());
+        if (fsNumOf(*st, x) && Expr->EvalNum(y) && fsNumArith(op, x, y, r) && StoreNumber(*st, FDirect->Typ, r))
             return;
-        }
-        if (st->IsDouble() && (typ == fvtFloat || typ == fvtVariant)) {
-            if (e.IsDouble()) {
-                st->SetDouble(st->RawDouble() + e.RawDouble());
-                return;
-            }
-            if (e.IsInt32()) {
-                st->SetDouble(st->RawDouble() + e.RawInt32());
-                return;
-            }
-        }
-        if (st->IsString() && (e.IsString() || StrCat) &&
-            (typ == fvtString || typ == fvtChar || typ == fvtVariant)) {
-            // In place: appends are linear in the length of the text.
-            if (e.IsString())
-                st->AppendString(e.StringRef());
-            else if (!e.IsNull())
-                st->AppendString(e.ToString());
-            return;
-        }
-        Variant cur = *st;
-        Var->SetValue(StrCat ? fsVarStrCat(cur, e) : fsVarAdd(cur, e));
-        return;
     }
-    Variant cur = Var->GetValue();
-    const Variant &e = Expr->Eval(te);
-    Var->SetValue(StrCat ? fsVarStrCat(cur, e) : fsVarAdd(cur, e));
+    ExecuteOpOnValues(op, general, strCat);
 }
 
-// x op= e for the other operators: the variable's value, then e.
-#define FS_OP_ASSIGN(Name, Fast, Op)                                                                                  \
-    void Name::Execute()                                                                                              \
-    {                                                                                                                 \
-        if (!Notify())                                                                                                \
-            return;                                                                                                   \
-        Variant te;                                                                                                   \
-        if (FDirect && !FDirect->OnGetVarValue && TakesNumbers(FDirect->Typ)) {                                       \
-            Variant *st = FDirect->Slot();                                                                            \
-            const Variant &e = Expr->Eval(te);                                                                        \
-            Fast                                                                                                      \
-            Variant cur = *st;                                                                                        \
-            Var->SetValue(Op(cur, e));                                                                                \
-            return;                                                                                                   \
-        }                                                                                                             \
-        Variant cur = Var->GetValue();                                                                                \
-        const Variant &e = Expr->Eval(te);                                                                            \
-        Var->SetValue(Op(cur, e));                                                                                    \
+void TfsAssignmentStmt::ExecuteOpOnValues(TfsArithOp op, TfsBinaryOperator general, bool strCat)
+{
+    if (!FDirect || FDirect->OnGetVarValue) {
+        Variant cur = Var->GetValue();
+        Variant te;
+        const Variant &e = Expr->Eval(te);
+        Var->SetValue(general(cur, e));
+        return;
     }
+    // The variable's value is taken before e runs, as in x := x op e: a call
+    // in e may change the variable. Without calls the storage is read as it
+    // stands afterwards (and no reference is taken).
+    Variant cur;
+    if (!FPureExpr)
+        cur = *FDirect->Slot();
+    Variant te;
+    const Variant &e = Expr->Eval(te);
+    Variant *st = FDirect->Slot();
+    const Variant &x = FPureExpr ? *st : cur;
+    const TfsVarType typ = FDirect->Typ;
+    if (x.IsString() && op == TfsArithOp::Add && (e.IsString() || strCat) &&
+        (typ == fvtString || typ == fvtChar || typ == fvtVariant) && (FPureExpr || st->IsSameValue(cur))) {
+        // In place, so that appends stay linear in the length of the text:
+        // drop the reference taken above first.
+        cur = Variant();
+        if (&e == st)
+            st->AppendString(QString(e.StringRef())); // s := s + s
+        else if (e.IsString())
+            st->AppendString(e.StringRef());
+        else if (!e.IsNull())
+            st->AppendString(e.ToString());
+        return;
+    }
+    Variant r;
+    if (op == TfsArithOp::Div ? !fsDivFloatFast(x, e, r) : !fsArithFast(op, x, e, r))
+        r = general(x, e);
+    if (KeepsAsItIs(typ, r))
+        *st = std::move(r);
+    else
+        Var->SetValue(r);
+}
 
-FS_OP_ASSIGN(TfsAssignMinusStmt,
-             if (st->IsInt32() && e.IsInt32() && FDirect->Typ != fvtFloat) {
-                 st->SetInt(std::int64_t(st->RawInt32()) - e.RawInt32());
-                 return;
-             } if (st->IsDouble() && e.IsDouble() && FDirect->Typ != fvtInt) {
-                 st->SetDouble(st->RawDouble() - e.RawDouble());
-                 return;
-             },
-             fsVarSub)
-FS_OP_ASSIGN(TfsAssignMulStmt,
-             if (st->IsInt32() && e.IsInt32() && FDirect->Typ != fvtFloat) {
-                 st->SetInt(std::int64_t(st->RawInt32()) * e.RawInt32());
-                 return;
-             } if (st->IsDouble() && e.IsDouble() && FDirect->Typ != fvtInt) {
-                 st->SetDouble(st->RawDouble() * e.RawDouble());
-                 return;
-             },
-             fsVarMul)
-FS_OP_ASSIGN(TfsAssignDivStmt, , fsVarDivFloat)
-#undef FS_OP_ASSIGN
+void TfsAssignPlusStmt::Execute()
+{
+    ExecuteOp<TfsArithOp::Add>(StrCat ? fsVarStrCat : fsVarAdd, StrCat);
+}
+
+void TfsAssignMinusStmt::Execute()
+{
+    ExecuteOp<TfsArithOp::Sub>(fsVarSub, false);
+}
+
+void TfsAssignMulStmt::Execute()
+{
+    ExecuteOp<TfsArithOp::Mul>(fsVarMul, false);
+}
+
+void TfsAssignDivStmt::Execute()
+{
+    ExecuteOp<TfsArithOp::Div>(fsVarDivFloat, false);
+}
 
 // ---- calls ------------------------------------------------------------------
 
@@ -212,8 +248,12 @@ namespace {
 
 bool Truth(TfsExpression *condition)
 {
+    TfsExpressionNode *node = condition->Node();
+    bool b;
+    if (node->TryNum && node->Typ == fvtBool && node->EvalCond(b))
+        return b;
     Variant t;
-    const Variant &v = condition->Node()->Eval(t);
+    const Variant &v = node->Eval(t);
     return v.IsBool() ? v.RawBool() : v.ToBool();
 }
 
@@ -223,10 +263,12 @@ void TfsIfStmt::Execute()
 {
     if (!Notify())
         return;
-    if (Truth(Condition))
+    TfsExpressionNode *cond = Condition->Node();
+    bool b;
+    if (cond->TryNum && cond->Typ == fvtBool && cond->EvalCond(b) ? b : Truth(Condition))
         RunChildren();
     else
-        ElseStmt->Execute();
+        ElseStmt->TfsStatement::Execute(); // a plain list: no virtual call
 }
 
 TfsCaseSelector::~TfsCaseSelector()
@@ -324,24 +366,34 @@ void TfsForStmt::Execute()
     TfsScript *p = Program;
     // The count is fixed before the first iteration; changing the variable
     // inside the body does not change it.
-    const __int128 count = Down ? __int128(b) - e + 1 : __int128(e) - b + 1;
-    if (count <= 0) {
+    if (Down ? b < e : e < b) {
         p->SetBreakCalled(false);
         return;
     }
-    Variant *st = Variable->Slot();
+    // Iterations after the first (up to 2^64 - 1, so it fits).
+    std::uint64_t more = Down ? std::uint64_t(b) - std::uint64_t(e) : std::uint64_t(e) - std::uint64_t(b);
+    const std::int64_t step = Down ? -1 : 1;
+    // A body of one statement runs without the list around it.
+    TfsStatement *single = Count() == 1 ? Statement(0) : nullptr;
     std::int64_t i = b;
-    for (__int128 k = 0; k < count; ++k) {
-        if (p->Terminated())
+    for (;;) {
+        // Continue was cleared below, so any flag set here is Terminated.
+        if (p->Stopping())
             break;
-        st = Variable->Slot();
-        st->SetInt(i);
-        RunChildren();
-        if (p->BreakCalled() || p->ExitCalled())
+        Variable->Slot()->SetInt(i);
+        if (single)
+            single->Execute();
+        else
+            RunChildren();
+        if (p->Stopping()) {
+            if (p->BreakCalled() || p->ExitCalled() || p->Terminated())
+                break;
+            p->SetContinueCalled(false);
+        }
+        if (more == 0)
             break;
-        p->SetContinueCalled(false);
-        if (k + 1 < count)
-            i += Down ? -1 : 1;
+        --more;
+        i += step;
     }
     p->SetBreakCalled(false);
 }

@@ -28,8 +28,8 @@ public:
 
 protected:
     // Line notification; true when the statement may do its work.
-    bool Notify();
-    void RunChildren();
+    [[gnu::always_inline]] inline bool Notify();
+    [[gnu::always_inline]] inline void RunChildren();
 };
 
 class TfsAssignmentStmt : public TfsStatement
@@ -46,8 +46,19 @@ public:
     void Execute() override;
 
 protected:
+    // x op= e; `general` computes what the fast paths do not take.
+    template <TfsArithOp Op>
+    void ExecuteOp(TfsBinaryOperator general, bool strCat);
+    void ExecuteOpOnValues(TfsArithOp op, TfsBinaryOperator general, bool strCat);
     // The target is a variable whose storage can take the value as it is.
     TfsVariable *FDirect = nullptr;
+    // The value is likely a number: its side-effect free EvalNum is tried first.
+    bool FTryNum = false;
+    bool FTryNumOperand = false;
+    // The value is a variable read straight from its storage.
+    TfsVariable *FSource = nullptr;
+    // The value calls nothing (so it cannot change the target while it runs).
+    bool FPureExpr = false;
 };
 
 class TfsAssignPlusStmt : public TfsAssignmentStmt

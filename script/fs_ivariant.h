@@ -145,6 +145,8 @@ public:
     bool IsBool() const noexcept { return FKind == TfsVariantKind::Bool; }
     bool IsInt32() const noexcept { return FKind == TfsVariantKind::Int32; }
     bool IsInteger() const noexcept { return FKind == TfsVariantKind::Int32 || FKind == TfsVariantKind::Int64; }
+    // The value of a 32- or 64-bit integer; only valid when IsInteger().
+    std::int64_t RawInteger() const noexcept { return FKind == TfsVariantKind::Int32 ? FU.I32 : FU.I64; }
     bool IsDouble() const noexcept { return FKind == TfsVariantKind::Double; }
     bool IsNumber() const noexcept { return FKind >= TfsVariantKind::Int32 && FKind <= TfsVariantKind::Date; }
     bool IsString() const noexcept { return FKind == TfsVariantKind::String; }
@@ -161,10 +163,38 @@ public:
     std::int64_t RawInt64() const noexcept { return FU.I64; }
     double RawDouble() const noexcept { return FU.D; }
     std::uint64_t RawHandle() const noexcept { return FU.H; }
-    void SetInt32(int v) noexcept { if (IsShared()) Release(); FKind = TfsVariantKind::Int32; FU.I64 = 0; FU.I32 = v; }
-    void SetInt(std::int64_t v) noexcept { if (v >= INT32_MIN && v <= INT32_MAX) SetInt32(int(v)); else { if (IsShared()) Release(); FKind = TfsVariantKind::Int64; FU.I64 = v; } }
-    void SetDouble(double v) noexcept { if (IsShared()) Release(); FKind = TfsVariantKind::Double; FU.D = v; }
-    void SetBool(bool v) noexcept { if (IsShared()) Release(); FKind = TfsVariantKind::Bool; FU.I64 = 0; FU.B = v; }
+    [[gnu::always_inline]] void SetInt32(int v) noexcept
+    {
+        if (IsShared())
+            Release();
+        FKind = TfsVariantKind::Int32;
+        FU.I64 = 0;
+        FU.I32 = v;
+    }
+    // 32-bit when the value fits, 64-bit otherwise.
+    [[gnu::always_inline]] void SetInt(std::int64_t v) noexcept
+    {
+        if (IsShared())
+            Release();
+        const bool narrow = v >= INT32_MIN && v <= INT32_MAX;
+        FKind = narrow ? TfsVariantKind::Int32 : TfsVariantKind::Int64;
+        FU.I64 = narrow ? std::int64_t(std::uint32_t(v)) : v;
+    }
+    [[gnu::always_inline]] void SetDouble(double v) noexcept
+    {
+        if (IsShared())
+            Release();
+        FKind = TfsVariantKind::Double;
+        FU.D = v;
+    }
+    [[gnu::always_inline]] void SetBool(bool v) noexcept
+    {
+        if (IsShared())
+            Release();
+        FKind = TfsVariantKind::Bool;
+        FU.I64 = 0;
+        FU.B = v;
+    }
 
     // Conversions; an impossible one raises EfsError (class EVariantTypeCastError
     // or EConvertError).
@@ -197,10 +227,18 @@ public:
     Variant &ArrayAt(const int *indexes, int count);
     // Changes the high bound of the last dimension, keeping the elements.
     void ArrayRedim(int high);
+    // Element `index` of a one-dimensional array without a check raising:
+    // nullptr when this is no such array or the index is out of bounds (the
+    // general ArrayGet/ArrayAt then raise the right error). The writable
+    // form unshares the array first.
+    inline const Variant *ArrayElement1(int index) const noexcept;
+    inline Variant *ArrayElement1Mut(int index);
 
     // Same kind and same value (strings by text, arrays element by element);
     // no conversions. For tests and caches.
     bool Identical(const Variant &o) const;
+    // Same kind and same payload: for texts and arrays the very same shared copy.
+    bool IsSameValue(const Variant &o) const noexcept { return FKind == o.FKind && FU.I64 == o.FU.I64; }
 
 private:
     friend struct TfsVariantOps;
@@ -239,6 +277,25 @@ struct TfsArrayRep
     std::vector<Variant> Items;
 };
 
+inline const Variant *Variant::ArrayElement1(int index) const noexcept
+{
+    if (FKind != TfsVariantKind::Array || FU.A->Bounds.size() != 1)
+        return nullptr;
+    const std::pair<int, int> &b = FU.A->Bounds.front();
+    if (index < b.first || index > b.second)
+        return nullptr;
+    return &FU.A->Items[std::size_t(index - b.first)];
+}
+
+inline Variant *Variant::ArrayElement1Mut(int index)
+{
+    if (!ArrayElement1(index))
+        return nullptr;
+    if (FU.A->Ref.load(std::memory_order_acquire) != 1)
+        DetachArray();
+    return &FU.A->Items[std::size_t(index - FU.A->Bounds.front().first)];
+}
+
 inline void Variant::Retain() const noexcept
 {
     if (FKind == TfsVariantKind::String)
@@ -270,34 +327,243 @@ TfsCompare fsVarCompare(const Variant &a, const Variant &b);
 // left value is not a text.
 Variant fsVarStrCat(const Variant &a, const Variant &b);
 
+// ---- fast paths -------------------------------------------------------------
+//
+// The common operand pairs computed in line, each giving exactly what the
+// general operators give: two integers (32- or 64-bit) with the 32-bit
+// result widening and a 64-bit overflow raising, and doubles with doubles
+// or 32-bit integers. Each returns false for every other pair, which the
+// caller hands to the general operator.
+
+// Both operands are integers; their values.
+inline bool fsBothIntegers(const Variant &a, const Variant &b, std::int64_t &x, std::int64_t &y) noexcept
+{
+    if (!a.IsInteger() || !b.IsInteger())
+        return false;
+    x = a.RawInteger();
+    y = b.RawInteger();
+    return true;
+}
+
+// A double with a double or a 32-bit integer on either side; their values.
+inline bool fsFloatPair(const Variant &a, const Variant &b, double &x, double &y) noexcept
+{
+    if (a.IsDouble()) {
+        if (b.IsDouble())
+            y = b.RawDouble();
+        else if (b.IsInt32())
+            y = b.RawInt32();
+        else
+            return false;
+        x = a.RawDouble();
+        return true;
+    }
+    if (b.IsDouble() && a.IsInt32()) {
+        x = a.RawInt32();
+        y = b.RawDouble();
+        return true;
+    }
+    return false;
+}
+
+enum class TfsArithOp : std::uint8_t { Add, Sub, Mul, Div };
+using TfsBinaryOperator = Variant (*)(const Variant &, const Variant &);
+
+// x op y into `out` for the pairs above; false for any other pair. Not for Div.
+inline bool fsArithFast(TfsArithOp op, const Variant &a, const Variant &b, Variant &out)
+{
+    std::int64_t x, y;
+    if (fsBothIntegers(a, b, x, y)) {
+        std::int64_t r;
+        const bool over = op == TfsArithOp::Add   ? __builtin_add_overflow(x, y, &r)
+                          : op == TfsArithOp::Sub ? __builtin_sub_overflow(x, y, &r)
+                                                  : __builtin_mul_overflow(x, y, &r);
+        if (over)
+            fsRaiseIntOverflow(); // 32-bit operands never get here: their result fits 64 bits
+        out.SetInt(r);
+        return true;
+    }
+    double dx, dy;
+    if (fsFloatPair(a, b, dx, dy)) {
+        out.SetDouble(op == TfsArithOp::Add ? dx + dy : op == TfsArithOp::Sub ? dx - dy : dx * dy);
+        return true;
+    }
+    return false;
+}
+
+// x / y into `out` for the float pairs and two 32-bit integers, y not 0;
+// false otherwise.
+inline bool fsDivFloatFast(const Variant &a, const Variant &b, Variant &out)
+{
+    double x, y;
+    if (fsFloatPair(a, b, x, y)) {
+        if (y == 0)
+            return false;
+    } else if (a.IsInt32() && b.IsInt32() && b.RawInt32() != 0) {
+        x = a.RawInt32();
+        y = b.RawInt32();
+    } else {
+        return false;
+    }
+    out.SetDouble(x / y);
+    return true;
+}
+
+// x mod y and x div y of two integers into `out`; false for any other pair.
+inline bool fsIntDivFast(bool mod, const Variant &a, const Variant &b, Variant &out)
+{
+    std::int64_t x, y;
+    if (!fsBothIntegers(a, b, x, y))
+        return false;
+    if (y == 0)
+        fsRaiseDivByZero();
+    if (y == -1) {
+        // x mod -1 is 0 for every x; only MinInt64 div -1 leaves the range.
+        if (!mod && x == INT64_MIN)
+            fsRaiseIntOverflow();
+        out.SetInt(mod ? 0 : -x);
+        return true;
+    }
+    out.SetInt(mod ? x % y : x / y);
+    return true;
+}
+
+// Ordering of two integers or of the float pairs above; false for any other pair.
+inline bool fsCompareFast(const Variant &a, const Variant &b, TfsCompare &c) noexcept
+{
+    std::int64_t x, y;
+    if (fsBothIntegers(a, b, x, y)) {
+        c = x < y ? TfsCompare::Less : (y < x ? TfsCompare::Greater : TfsCompare::Equal);
+        return true;
+    }
+    double dx, dy;
+    if (fsFloatPair(a, b, dx, dy)) {
+        c = dx < dy ? TfsCompare::Less : dy < dx ? TfsCompare::Greater : dx == dy ? TfsCompare::Equal : TfsCompare::Unordered;
+        return true;
+    }
+    return false;
+}
+
+// ---- numbers without Variants -----------------------------------------------
+//
+// Pure numeric expressions are computed on TfsNum (an integer or a double)
+// first. Each operation here gives exactly the value the Variant operators
+// give for such operands, or returns false where it cannot (an overflow that
+// raises, a division by zero, a rounding conversion): the caller then takes
+// the Variant path, which gives the result or the error.
+
+struct TfsNum
+{
+    union {
+        std::int64_t I;
+        double D;
+    };
+    bool IsFloat;
+};
+
+// The number a value holds: integers and doubles only.
+inline bool fsNumOf(const Variant &v, TfsNum &n) noexcept
+{
+    if (v.IsInt32()) [[likely]] {
+        n.I = v.RawInt32();
+        n.IsFloat = false;
+        return true;
+    }
+    if (v.IsDouble()) {
+        n.D = v.RawDouble();
+        n.IsFloat = true;
+        return true;
+    }
+    if (v.Kind() == TfsVariantKind::Int64) {
+        n.I = v.RawInt64();
+        n.IsFloat = false;
+        return true;
+    }
+    return false;
+}
+
+// The value the Variant operators give for the number: an integer 32-bit
+// when it fits.
+inline void fsNumStore(const TfsNum &n, Variant &v) noexcept
+{
+    if (n.IsFloat)
+        v.SetDouble(n.D);
+    else
+        v.SetInt(n.I);
+}
+
+inline double fsNumAsDouble(const TfsNum &n) noexcept { return n.IsFloat ? n.D : double(n.I); }
+
+inline bool fsNumArith(TfsArithOp op, const TfsNum &a, const TfsNum &b, TfsNum &r) noexcept
+{
+    if (!a.IsFloat && !b.IsFloat) {
+        r.IsFloat = false;
+        switch (op) {
+        case TfsArithOp::Add: return !__builtin_add_overflow(a.I, b.I, &r.I);
+        case TfsArithOp::Sub: return !__builtin_sub_overflow(a.I, b.I, &r.I);
+        case TfsArithOp::Mul: return !__builtin_mul_overflow(a.I, b.I, &r.I);
+        case TfsArithOp::Div: break;
+        }
+    }
+    const double x = fsNumAsDouble(a), y = fsNumAsDouble(b);
+    r.IsFloat = true;
+    switch (op) {
+    case TfsArithOp::Add: r.D = x + y; return true;
+    case TfsArithOp::Sub: r.D = x - y; return true;
+    case TfsArithOp::Mul: r.D = x * y; return true;
+    case TfsArithOp::Div:
+        if (y == 0)
+            return false;
+        r.D = x / y;
+        return true;
+    }
+    return false;
+}
+
+// div and mod: integers only.
+inline bool fsNumIntDiv(bool mod, const TfsNum &a, const TfsNum &b, TfsNum &r) noexcept
+{
+    if (a.IsFloat || b.IsFloat || b.I == 0 || (!mod && b.I == -1 && a.I == INT64_MIN))
+        return false;
+    r.IsFloat = false;
+    r.I = b.I == -1 ? (mod ? 0 : -a.I) : (mod ? a.I % b.I : a.I / b.I);
+    return true;
+}
+
+inline TfsCompare fsNumCompare(const TfsNum &a, const TfsNum &b) noexcept
+{
+    if (!a.IsFloat && !b.IsFloat)
+        return a.I < b.I ? TfsCompare::Less : (b.I < a.I ? TfsCompare::Greater : TfsCompare::Equal);
+    const double x = fsNumAsDouble(a), y = fsNumAsDouble(b);
+    return x < y ? TfsCompare::Less : y < x ? TfsCompare::Greater : x == y ? TfsCompare::Equal : TfsCompare::Unordered;
+}
+
 inline Variant fsVarAdd(const Variant &a, const Variant &b)
 {
-    if (a.IsInt32() && b.IsInt32())
-        return Variant::Int(std::int64_t(a.RawInt32()) + b.RawInt32());
-    if (a.IsDouble() && b.IsDouble())
-        return Variant(a.RawDouble() + b.RawDouble());
+    Variant r;
+    if (fsArithFast(TfsArithOp::Add, a, b, r))
+        return r;
     return fsVarAddSlow(a, b);
 }
 inline Variant fsVarSub(const Variant &a, const Variant &b)
 {
-    if (a.IsInt32() && b.IsInt32())
-        return Variant::Int(std::int64_t(a.RawInt32()) - b.RawInt32());
-    if (a.IsDouble() && b.IsDouble())
-        return Variant(a.RawDouble() - b.RawDouble());
+    Variant r;
+    if (fsArithFast(TfsArithOp::Sub, a, b, r))
+        return r;
     return fsVarSubSlow(a, b);
 }
 inline Variant fsVarMul(const Variant &a, const Variant &b)
 {
-    if (a.IsInt32() && b.IsInt32())
-        return Variant::Int(std::int64_t(a.RawInt32()) * b.RawInt32());
-    if (a.IsDouble() && b.IsDouble())
-        return Variant(a.RawDouble() * b.RawDouble());
+    Variant r;
+    if (fsArithFast(TfsArithOp::Mul, a, b, r))
+        return r;
     return fsVarMulSlow(a, b);
 }
 inline bool fsVarEquals(const Variant &a, const Variant &b)
 {
-    if (a.IsInt32() && b.IsInt32())
-        return a.RawInt32() == b.RawInt32();
+    TfsCompare c;
+    if (fsCompareFast(a, b, c))
+        return c == TfsCompare::Equal;
     return fsVarCompare(a, b) == TfsCompare::Equal;
 }
 
