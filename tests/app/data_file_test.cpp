@@ -278,7 +278,8 @@ TEST_F(DataFileTest, DialogsOptionsAndDefaultExtension)
     EXPECT_EQ(saves[0].Options.InitialDir, appDir);
     EXPECT_EQ(saves[0].Options.Filter, QString("файл свидетельства о профессии водителя|*.vod"));
     EXPECT_EQ(saves[0].Options.DefaultExt, QString("vod"));
-    EXPECT_FALSE(saves[0].Options.OverwritePrompt);
+    // The dialog asks before it hands back an existing file.
+    EXPECT_TRUE(saves[0].Options.OverwritePrompt);
     EXPECT_EQ(saves[1].Options.InitialDir, Path("sub") + "/");
 }
 
