@@ -4,6 +4,11 @@
 #include <QAction>
 #include <QFile>
 #include <QFontInfo>
+#include <QGlyphRun>
+#include <QMenu>
+#include <QRawFont>
+#include <QTabBar>
+#include <QTextLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -13,6 +18,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 
+#include "app/fonts.h"
 #include "app/picture.h"
 #include "tests/app/app_fixture.h"
 
@@ -535,4 +541,64 @@ TEST(SamplePicture, IsA256ColourBitmapOfTheBooklet)
     TfmPicture picture;
     EXPECT_EQ(picture.Image1->pixmap().size(), QSize(908, 640));
     EXPECT_FALSE(picture.Image1->hasScaledContents());
+}
+
+namespace {
+
+// Every caption the window draws, with the font it is drawn in.
+QList<QPair<QString, QFont>> captions(TfmMain &window)
+{
+    QList<QPair<QString, QFont>> result;
+    for (QLabel *label : window.findChildren<QLabel *>())
+        result.append({label->text(), label->font()});
+    for (QPushButton *button : window.findChildren<QPushButton *>())
+        result.append({button->text(), button->font()});
+    for (QMenu *menu : window.findChildren<QMenu *>()) {
+        result.append({menu->title(), window.menuBar()->font()});
+        for (QAction *action : menu->actions())
+            if (!action->isSeparator())
+                result.append({action->text(), menu->font()});
+    }
+    result.append({window.PageControl1->tabText(0), window.PageControl1->tabBar()->font()});
+    return result;
+}
+
+} // namespace
+
+TEST_F(CertificateWindowTest, EveryCaptionCharacterHasAGlyphInTheFaceThatDrawsIt)
+{
+    const QList<QPair<QString, QFont>> all = captions(*Window);
+    ASSERT_GT(all.size(), 20);
+    bool sawNumberSign = false;
+    for (const auto &[text, font] : all) {
+        SCOPED_TRACE(text.toStdString());
+        QString shown = text;
+        shown.remove('&');
+        sawNumberSign |= shown.contains(u'№');
+        QTextLayout layout(shown, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        for (const QGlyphRun &run : layout.glyphRuns()) {
+            const QRawFont face = run.rawFont();
+            // A font the window chose draws with one of its faces, never with
+            // one the toolkit fell back to on its own. (Menus and the sample
+            // window keep the desktop's font.)
+            if (font.families() != QApplication::font().families()) {
+                EXPECT_TRUE(font.families().contains(face.familyName(), Qt::CaseInsensitive))
+                    << face.familyName().toStdString();
+            }
+            for (quint32 glyph : run.glyphIndexes())
+                EXPECT_NE(glyph, 0u) << "a character without a glyph in " << face.familyName().toStdString();
+            // A bold caption is drawn by a face that is really bold: clearly
+            // more ink than the regular face of its family.
+            if (font.bold()) {
+                EXPECT_GE(face.weight(), QFont::DemiBold) << face.familyName().toStdString();
+                EXPECT_GT(vodInkOf(face.familyName(), QFont::Bold, font.stretch()),
+                          1.1 * vodInkOf(face.familyName(), QFont::Normal, font.stretch()))
+                    << face.familyName().toStdString();
+            }
+        }
+    }
+    EXPECT_TRUE(sawNumberSign);
 }
