@@ -1,8 +1,10 @@
 #include "app/main.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -15,10 +17,13 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QValidator>
 
+#include "app/datepicker.h"
+#include "app/fonts.h"
 #include "app/layouts.h"
 #include "app/picture.h"
 #include "app/vodfile.h"
@@ -43,10 +48,7 @@ const QString Mes[12] = {
 
 QFont tahoma(int pixelSize, bool bold)
 {
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    return f;
+    return vodFont(QStringLiteral("Tahoma"), pixelSize, bold);
 }
 
 QFrame *newPanel(const QString &name, QWidget *parent)
@@ -116,6 +118,8 @@ TfmMain::TfmMain(QWidget *parent)
     resize(615, 397 + menuBar()->sizeHint().height());
     move(0, 0);
     FormCreate();
+    FSaved = FormData();
+    UpdateRecentMenu();
     LoadLayouts();
     if (!fmMain)
         fmMain = this;
@@ -252,7 +256,7 @@ void TfmMain::CreateControls()
         e->setPalette(pal);
     }
 
-    DateTimePicker1 = new QDateEdit(TabSheet1);
+    DateTimePicker1 = new TDatePicker(TabSheet1);
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
     DateTimePicker1->setGeometry(141, 223, 161, 26);
     DateTimePicker1->setCalendarPopup(true);
@@ -268,7 +272,12 @@ void TfmMain::CreateControls()
     Button4->setGeometry(278, 32, 155, 25);
     Button4->raise();
 
-    // Tab order: the date first, then the fields, then the buttons.
+    // Tab order: the date first, then the fields, then the buttons. The
+    // containers take no stop of their own: the tab header (there is one
+    // page) and the scroll box would be stops that show no focus.
+    for (QWidget *container : {static_cast<QWidget *>(ScrollBox1), static_cast<QWidget *>(PageControl1),
+                               static_cast<QWidget *>(PageControl1->tabBar())})
+        container->setFocusPolicy(Qt::NoFocus);
     QWidget *order[] = {DateTimePicker1, Edit_1, Edit_2, Edit_3, Edit_4, Edit_5, Edit_6,
                         Button4, Button1, Button2, Button3, BitBtn1};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
@@ -291,12 +300,16 @@ void TfmMain::CreateMenu()
     };
 
     QMenu *file = addSubmenu(QStringLiteral("N1"), QStringLiteral("Файл"));
+    FFileMenu = file;
     N1 = file->menuAction();
     N10 = addItem(file, QStringLiteral("N10"), QStringLiteral("Открыть"));
     N2 = addItem(file, QStringLiteral("N2"), QStringLiteral("Сохранить как..."));
     N3 = addItem(file, QStringLiteral("N3"), QStringLiteral("Сохранить"));
     N4 = addItem(file, QStringLiteral("N4"), QStringLiteral("Выход"));
     N3->setEnabled(false);
+    N10->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    N3->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    N2->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
 
     QMenu *print = addSubmenu(QStringLiteral("N5"), QStringLiteral("Печать"));
     N5 = print->menuAction();
@@ -304,11 +317,11 @@ void TfmMain::CreateMenu()
     N7 = addItem(print, QStringLiteral("N7"), QStringLiteral("Печать свидетельства"));
     N11 = addItem(print, QStringLiteral("N11"), QStringLiteral("Печать шаблона"));
     N12 = addItem(print, QStringLiteral("N12"), QStringLiteral("Просмотр образца свидетельства"));
+    N7->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
 
     QMenu *help = addSubmenu(QStringLiteral("N8"), QStringLiteral("Помощь"));
     N8 = help->menuAction();
     N9 = addItem(help, QStringLiteral("N9"), QStringLiteral("О программе"));
-    // "О программе" has no command.
 
     connect(N10, &QAction::triggered, this, &TfmMain::N10Click);
     connect(N2, &QAction::triggered, this, &TfmMain::N2Click);
@@ -318,6 +331,7 @@ void TfmMain::CreateMenu()
     connect(N7, &QAction::triggered, this, &TfmMain::N7Click);
     connect(N11, &QAction::triggered, this, &TfmMain::N11Click);
     connect(N12, &QAction::triggered, this, &TfmMain::N12Click);
+    connect(N9, &QAction::triggered, this, &TfmMain::N9Click);
 
     // The buttons only click their menu items: a disabled item does nothing.
     connect(Button1, &QPushButton::clicked, N7, &QAction::trigger);
@@ -336,6 +350,42 @@ void TfmMain::keyPressEvent(QKeyEvent *event)
         return;
     }
     QMainWindow::keyPressEvent(event);
+}
+
+void TfmMain::closeEvent(QCloseEvent *event)
+{
+    if (CanClose())
+        event->accept();
+    else
+        event->ignore();
+}
+
+TfmMain::TFormData TfmMain::FormData() const
+{
+    return {{Edit_1->text(), Edit_2->text(), Edit_3->text(), Edit_4->text(), Edit_5->text(),
+             Edit_6->text()},
+            DateTimePicker1->date()};
+}
+
+bool TfmMain::IsModified() const
+{
+    return !(FormData() == FSaved);
+}
+
+bool TfmMain::CanClose()
+{
+    if (!IsModified())
+        return true;
+    switch (frxMessageBox(QStringLiteral("Сохранить изменения?"), QString(), TfrxMsgIcon::Question,
+                          mbYes | mbNo | mbCancel, mbYes, this)) {
+    case mbYes:
+        // Where "Сохранить" writes when it is enabled, otherwise a new file.
+        return FFileOpenName.isEmpty() ? SaveAs() : WriteDataFile(FFileOpenName);
+    case mbNo:
+        return true;
+    default:
+        return false;
+    }
 }
 
 QObject *TfmMain::FindComponent(const QString &name) const
@@ -420,18 +470,24 @@ void TfmMain::N10Click()
     QString fileName;
     if (!frxOpenFileDialog(this, options, fileName))
         return;
+    OpenDataFile(fileName);
+}
 
+bool TfmMain::OpenDataFile(const QString &fileName)
+{
     const TVodContents contents = vodRead(fileName);
     if (contents.Status == TfrxIniStatus::TooLarge) {
         frxShowError(QStringLiteral("Файл не прочитан: он больше %1 МБ.\n%2")
                          .arg(frxIniMaxFileSize / (1024 * 1024))
                          .arg(fileName),
                      this);
-        return;
+        return false;
     }
     QLineEdit *edits[] = {Edit_1, Edit_2, Edit_3, Edit_4, Edit_5, Edit_6};
     for (int i = 0; i < 6; ++i) {
         edits[i]->setText(contents.Texts[i]);
+        // A text longer than its field shows its beginning, as it was typed.
+        edits[i]->setCursorPosition(0);
         if (i == 4)
             setWindowTitle(contents.Caption);
     }
@@ -444,13 +500,62 @@ void TfmMain::N10Click()
 
     FFileOpenName = fileName;
     N3->setEnabled(true);
+    FSaved = FormData();
+    if (contents.Status == TfrxIniStatus::Ok) {
+        FRecent.Add(fileName);
+        UpdateRecentMenu();
+    }
+    return true;
+}
+
+void TfmMain::OpenRecent(const QString &fileName)
+{
+    if (!QFileInfo(fileName).isFile()) {
+        frxShowError(QStringLiteral("Файл не найден:\n%1").arg(fileName), this);
+        FRecent.Remove(fileName);
+        UpdateRecentMenu();
+        return;
+    }
+    OpenDataFile(fileName);
+}
+
+void TfmMain::UpdateRecentMenu()
+{
+    qDeleteAll(FRecentMenuItems);
+    FRecentMenuItems.clear();
+    FRecentActions.clear();
+    const QStringList &files = FRecent.Files();
+    if (files.isEmpty())
+        return; // the menu stays as it always was
+    // Between "Сохранить" and "Выход", set off by a separator on each side.
+    auto insert = [this](QAction *action) {
+        FFileMenu->insertAction(N4, action);
+        FRecentMenuItems << action;
+    };
+    auto separator = [this] {
+        auto *action = new QAction(this);
+        action->setSeparator(true);
+        return action;
+    };
+    insert(separator());
+    const QFontMetrics metrics(FFileMenu->font());
+    for (int i = 0; i < files.size(); ++i) {
+        QString shown = metrics.elidedText(QDir::toNativeSeparators(files[i]), Qt::ElideMiddle, 420);
+        shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        auto *action = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(shown), this);
+        action->setData(files[i]);
+        action->setStatusTip(files[i]);
+        connect(action, &QAction::triggered, this, [this, file = files[i]] { OpenRecent(file); });
+        insert(action);
+        FRecentActions << action;
+    }
+    insert(separator());
 }
 
 bool TfmMain::WriteDataFile(const QString &fileName)
 {
-    const TVodTexts texts = {Edit_1->text(), Edit_2->text(), Edit_3->text(),
-                             Edit_4->text(), Edit_5->text(), Edit_6->text()};
-    const TfrxIniStatus status = vodWrite(fileName, texts, DateTimePicker1->date());
+    const TFormData data = FormData();
+    const TfrxIniStatus status = vodWrite(fileName, data.Texts, data.Date);
     if (status != TfrxIniStatus::Ok) {
         QString message = QStringLiteral("Unable to write to %1").arg(fileName);
         if (status == TfrxIniStatus::TooLarge)
@@ -459,23 +564,33 @@ bool TfmMain::WriteDataFile(const QString &fileName)
         frxShowError(message, this);
         return false;
     }
+    FSaved = data;
+    FRecent.Add(fileName);
+    UpdateRecentMenu();
     frxShowMessage(QStringLiteral("Файл сохранен : ") + fileName, this);
     return true;
 }
 
-void TfmMain::N2Click()
+bool TfmMain::SaveAs()
 {
     TfrxFileDialogOptions options;
     options.Title = QStringLiteral("Сохранить как");
     options.InitialDir = InitialDir();
     options.Filter = QStringLiteral("файл свидетельства о профессии водителя|*.vod");
     options.DefaultExt = QStringLiteral("vod");
+    // The dialog asks before it hands back a file that exists.
+    options.OverwritePrompt = true;
     QString fileName;
     if (!frxSaveFileDialog(this, options, fileName)) {
         frxShowMessage(QStringLiteral("Файл не сохранен!"), this);
-        return;
+        return false;
     }
-    WriteDataFile(fileName);
+    return WriteDataFile(fileName);
+}
+
+void TfmMain::N2Click()
+{
+    SaveAs();
 }
 
 void TfmMain::N3Click()
@@ -525,4 +640,16 @@ void TfmMain::N12Click()
 {
     FPicture->move(0, 0);
     FPicture->exec();
+}
+
+QString TfmMain::AboutText()
+{
+    return QStringLiteral("vodcert\nВерсия %1\n"
+                          "Заполнение и печать свидетельства о профессии водителя на бланке А6.")
+        .arg(QStringLiteral(VODCERT_VERSION));
+}
+
+void TfmMain::N9Click()
+{
+    frxMessageBox(AboutText(), QStringLiteral("О программе"), TfrxMsgIcon::Information, mbOK, mbOK, this);
 }

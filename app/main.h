@@ -10,9 +10,13 @@
 #include <QPair>
 #include <QString>
 
+#include <array>
 #include <memory>
 
+#include "app/recentfiles.h"
+
 class QAction;
+class QCloseEvent;
 class QDateEdit;
 class QFrame;
 class QKeyEvent;
@@ -65,6 +69,24 @@ public:
     void N7Click();  // Print certificate
     void N11Click(); // Print template
     void N12Click(); // Show sample
+    void N9Click();  // About
+
+    // The texts and date as they stand now, and whether they differ from
+    // what was last opened or saved (at the start: the empty form).
+    bool IsModified() const;
+
+    // Exit asks first when the data changed since the last open or save:
+    // "Сохранить изменения?" Yes saves (where "Сохранить" would, otherwise
+    // through "Сохранить как..."), No drops the changes, Cancel stays. True
+    // when the window may close.
+    bool CanClose();
+
+    // The text of the "О программе" box: name, version, what it is for.
+    static QString AboutText();
+
+    // The recent files at the end of the "Файл" menu, newest first.
+    const QStringList &RecentFiles() const { return FRecent.Files(); }
+    QList<QAction *> RecentActions() const { return FRecentActions; }
 
     // Fields, menu items and buttons, named as the commands refer to them.
     QLineEdit *Edit_1 = nullptr;
@@ -113,6 +135,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void CreateControls();
@@ -123,10 +146,27 @@ private:
     QLineEdit *AddEdit(const QString &name, int x, int y, int w, int h, Qt::Alignment align,
                        int pixelSize, bool bold);
     QString InitialDir() const;
+    bool OpenDataFile(const QString &fileName);
+    void OpenRecent(const QString &fileName);
     bool WriteDataFile(const QString &fileName);
+    bool SaveAs();
+    void UpdateRecentMenu();
+
+    struct TFormData
+    {
+        std::array<QString, 6> Texts;
+        QDate Date;
+        bool operator==(const TFormData &) const = default;
+    };
+    TFormData FormData() const;
     void ShowReportUnavailable();
 
     QString FFileOpenName;
+    TFormData FSaved; // as last opened or saved
+    TRecentFiles FRecent;
+    QMenu *FFileMenu = nullptr;
+    QList<QAction *> FRecentMenuItems; // files and the separators around them
+    QList<QAction *> FRecentActions;
     TfmPicture *FPicture = nullptr;
     std::unique_ptr<TfrxReport> FReport1;
     std::unique_ptr<TfrxReport> FReportShablon;

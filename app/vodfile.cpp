@@ -1,5 +1,7 @@
 #include "app/vodfile.h"
 
+#include <QRegularExpression>
+
 #include <functional>
 
 const QString vodSection = QStringLiteral("Слева");
@@ -38,6 +40,62 @@ QString mapLetterRuns(const QString &format, QChar letter,
         ++i;
     }
     return out;
+}
+
+// The year of a two-digit year (its last two digits count) within 50 years
+// of now.
+int nearYear(int twoDigits)
+{
+    const int current = QDate::currentDate().year();
+    int year = current - current % 100 + twoDigits % 100;
+    if (year > current + 50)
+        year -= 100;
+    else if (year <= current - 50)
+        year += 100;
+    return year;
+}
+
+// Reads a date of a numeric format (day and month of one or two digits, a
+// two-digit year) written as `format` with its year letters "yy"; invalid
+// for other formats or texts.
+QDate shortYearDate(const QString &text, const QString &format)
+{
+    QString pattern;
+    int order[3] = {-1, -1, -1}; // capture group of day, month, year
+    int group = 0;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format[i];
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+            ++i;
+            continue;
+        }
+        qsizetype j = i;
+        while (j < format.size() && format[j] == c)
+            ++j;
+        const qsizetype run = j - i;
+        const int part = quoted ? -1 : c == QLatin1Char('d') ? 0 : c == QLatin1Char('M') ? 1 : c == QLatin1Char('y') ? 2 : -1;
+        if (part >= 0) {
+            if ((part < 2 && run > 2) || (part == 2 && run != 2) || order[part] >= 0)
+                return {}; // names of months or days, or a four-digit year
+            order[part] = ++group;
+            pattern += part == 2 ? QStringLiteral("(\\d{2})") : QStringLiteral("(\\d{1,2})");
+        } else if (!quoted && c.isLetter()) {
+            return {}; // some other field (a weekday, an era)
+        } else {
+            pattern += QRegularExpression::escape(format.mid(i, run));
+        }
+        i = j;
+    }
+    if (order[0] < 0 || order[1] < 0 || order[2] < 0)
+        return {};
+    const QRegularExpressionMatch m =
+        QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(text);
+    if (!m.hasMatch())
+        return {};
+    return QDate(nearYear(m.captured(order[2]).toInt()), m.captured(order[1]).toInt(),
+                 m.captured(order[0]).toInt());
 }
 
 } // namespace
@@ -87,19 +145,17 @@ QDate vodStrToDate(const QString &text, const QLocale &locale)
         if (d.isValid())
             return d;
     }
-    // A two-digit year, as older short formats wrote it.
+    // A two-digit year, as older short formats wrote it, taken within 50
+    // years of now. The year is chosen before the day is checked, so
+    // 29.02.00 is 29 February 2000, not a day of 1900 that never was.
     const QString shortYear =
         mapLetterRuns(lenient, QLatin1Char('y'), [](int) { return QStringLiteral("yy"); });
+    if (const QDate d = shortYearDate(t, shortYear); d.isValid())
+        return d;
+    // Formats with names in them: the toolkit reads those (in the 1900s).
     QDate d = locale.toDate(t, shortYear);
-    if (d.isValid()) {
-        const int current = QDate::currentDate().year();
-        int year = current - current % 100 + d.year() % 100;
-        if (year > current + 50)
-            year -= 100;
-        else if (year <= current - 50)
-            year += 100;
-        d = QDate(year, d.month(), d.day());
-    }
+    if (d.isValid())
+        d = QDate(nearYear(d.year()), d.month(), d.day());
     return d;
 }
 

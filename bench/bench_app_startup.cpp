@@ -2,6 +2,14 @@
 // the sample window and decodes its picture) and showing it until the first
 // paint is done, on the offscreen platform. The first-ever creation (fonts
 // and style loaded on first use) is reported once as "cold".
+//
+// Figures (13 Dec 2026, 2-core AMD EPYC VM shared with other builds, load ~8,
+// debug build, `QT_QPA_PLATFORM=offscreen ./build/bench/bench_app_startup`),
+// with the caption fonts ranked through fontconfig and the date field, recent
+// files and Qt's Russian catalogue in place:
+//   cold start (application object, fonts, first window shown)  185 ms
+//   BM_CertificateWindowCreateShow   25.0 ms wall, 10.2 ms CPU
+//   BM_SamplePictureDecode           0.74 ms wall, 0.29 ms CPU
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLocale>

@@ -38,9 +38,12 @@ std::function<bool(const QString &)> &atomicWriteHook()
     return hook;
 }
 
+// A byte-order mark inside the text (a second one after the file's own, or
+// one where two files were joined) is an invisible character: it counts as a
+// blank, so the line it starts is still read.
 bool isBlank(QChar c)
 {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QChar(0xFEFF);
 }
 
 QStringView trimBlanks(QStringView s)
@@ -159,7 +162,10 @@ bool isAscii(const QByteArray &bytes)
 
 bool decodeUtf8(QByteArrayView bytes, QString *text)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    // A mark at the start of `bytes` (a second one after the file's own)
+    // stays in the text, so a save writes it back.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QString s = decoder.decode(bytes);
     if (decoder.hasError())
         return false;
@@ -211,15 +217,25 @@ TfrxIniFile TfrxIniFile::FromBytes(const QByteArray &bytes)
         return ini;
     ini.FNew = false;
     QString text;
-    if (bytes.startsWith("\xFF\xFE")) {
-        ini.FEncoding = TfrxIniEncoding::Utf16LE;
-        text = decodeUtf16(bytes, 2, true);
-    } else if (bytes.startsWith("\xFE\xFF")) {
-        ini.FEncoding = TfrxIniEncoding::Utf16BE;
-        text = decodeUtf16(bytes, 2, false);
-    } else if (bytes.startsWith("\xEF\xBB\xBF") &&
-               decodeUtf8(QByteArrayView(bytes).sliced(3), &text)) {
-        ini.FEncoding = TfrxIniEncoding::Utf8Bom;
+    const bool utf16le = bytes.startsWith("\xFF\xFE"), utf16be = bytes.startsWith("\xFE\xFF");
+    if (utf16le || utf16be) {
+        ini.FEncoding = utf16le ? TfrxIniEncoding::Utf16LE : TfrxIniEncoding::Utf16BE;
+        text = decodeUtf16(bytes, 2, utf16le);
+        // A last byte without its pair is no character; it is kept as it
+        // was for the next save.
+        if (bytes.size() % 2 != 0)
+            ini.FTail = bytes.right(1);
+    } else if (bytes.startsWith("\xEF\xBB\xBF")) {
+        if (decodeUtf8(QByteArrayView(bytes).sliced(3), &text)) {
+            ini.FEncoding = TfrxIniEncoding::Utf8Bom;
+        } else {
+            // A UTF-8 mark before text that is not UTF-8: an editor put the
+            // mark in front of code-page text. The text is read in the code
+            // page and the mark kept in front of it.
+            ini.FEncoding = TfrxIniEncoding::Cp1251;
+            ini.FLead = bytes.left(3);
+            text = frxCp1251ToUnicode(bytes.sliced(3));
+        }
     } else if (!isAscii(bytes) && decodeUtf8(bytes, &text)) {
         ini.FEncoding = TfrxIniEncoding::Utf8;
     } else {
@@ -312,14 +328,20 @@ QByteArray TfrxIniFile::ToBytes() const
     QString text = FLines.join(FEol);
     if (FFinalEol && !FLines.isEmpty())
         text += FEol;
-    switch (SaveEncoding()) {
-    case TfrxIniEncoding::Utf16LE: return encodeUtf16(text, true);
-    case TfrxIniEncoding::Utf16BE: return encodeUtf16(text, false);
-    case TfrxIniEncoding::Utf8: return text.toUtf8();
-    case TfrxIniEncoding::Utf8Bom: return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-    case TfrxIniEncoding::Cp1251: return frxUnicodeToCp1251(text);
+    const TfrxIniEncoding encoding = SaveEncoding();
+    QByteArray body;
+    switch (encoding) {
+    case TfrxIniEncoding::Utf16LE: body = encodeUtf16(text, true); break;
+    case TfrxIniEncoding::Utf16BE: body = encodeUtf16(text, false); break;
+    case TfrxIniEncoding::Utf8: body = text.toUtf8(); break;
+    case TfrxIniEncoding::Utf8Bom: body = QByteArray("\xEF\xBB\xBF") + text.toUtf8(); break;
+    case TfrxIniEncoding::Cp1251: body = frxUnicodeToCp1251(text); break;
     }
-    return {};
+    // The bytes around the text that no character stands for go back where
+    // they were, unless the file changes its encoding.
+    if (encoding == FEncoding && !FNew)
+        return FLead + body + FTail;
+    return body;
 }
 
 int TfrxIniFile::FindSection(const QString &section) const

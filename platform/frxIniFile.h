@@ -24,7 +24,10 @@
 //
 // Encodings: a file is read as UTF-16 (byte-order mark), UTF-8 (byte-order
 // mark, or bytes that are valid UTF-8) or otherwise CP1251, the 8-bit code
-// page of Cyrillic Windows. A new file is written as UTF-16LE with a
+// page of Cyrillic Windows (also behind a UTF-8 mark that is followed by
+// text that is not UTF-8). A byte-order mark inside the text reads as a
+// blank; marks and stray bytes that stand for no character are written back
+// as they were. A new file is written as UTF-16LE with a
 // byte-order mark and CR LF line ends; an existing file keeps its encoding and
 // line ends when every text fits that encoding, otherwise it is rewritten as
 // UTF-16LE.
@@ -95,6 +98,8 @@ private:
     QString FEol = QStringLiteral("\r\n");
     bool FFinalEol = true;
     bool FNew = true; // no file (or an empty one): written in the encoding of new files
+    QByteArray FLead; // bytes before the text kept as they were (a UTF-8 mark before code-page text)
+    QByteArray FTail; // bytes after the text kept as they were (an odd last byte of UTF-16)
 };
 
 // The profile functions over a file name.

@@ -1,12 +1,18 @@
 #include "platform/frxPrompts.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QStyle>
+#include <QTimer>
+#include <QTreeView>
 
 #include <cstdio>
 
@@ -42,6 +48,41 @@ QString resolve(const QString &fileName, const QString &initialDir)
     return QDir(base).absoluteFilePath(fileName);
 }
 
+// The toolkit's own dialog (not a native one) opens with columns of fixed
+// widths that cut their headings and values, the more so in languages with
+// longer words. It is made a little larger, and its columns are sized each
+// time a folder is shown: size and date to their headings and the widest
+// value they can hold, the type to its heading and values (at most a third
+// of the list), the name to the rest.
+void fitColumns(QFileDialog &dialog)
+{
+    auto *view = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!view || view->header()->count() < 4)
+        return;
+    dialog.resize(dialog.size().expandedTo(QSize(760, 460)));
+    auto fit = [view] {
+        QHeaderView *header = view->header();
+        const QFontMetrics fm = view->fontMetrics();
+        const int pad = 2 * view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 12;
+        // The values the file model shows, in its own formats.
+        const QLocale locale = QLocale::system();
+        const QString widestSize = locale.formattedDataSize(qint64(1023.88 * 1024 * 1024));
+        const QString widestDate =
+            locale.toString(QDateTime(QDate(2000, 12, 28), QTime(22, 22, 22)), QLocale::ShortFormat);
+        const int width = view->viewport()->width();
+        const int size = qMax(header->sectionSizeHint(1), fm.horizontalAdvance(widestSize) + pad);
+        const int type = qMax(header->sectionSizeHint(2), qMin(static_cast<QAbstractItemView *>(view)->sizeHintForColumn(2), width / 3));
+        const int date = qMax(header->sectionSizeHint(3), fm.horizontalAdvance(widestDate) + pad);
+        header->resizeSection(1, size);
+        header->resizeSection(2, type);
+        header->resizeSection(3, date);
+        header->resizeSection(0, qMax(header->sectionSizeHint(0), width - size - type - date));
+    };
+    if (auto *model = dialog.findChild<QFileSystemModel *>())
+        QObject::connect(model, &QFileSystemModel::directoryLoaded, view, fit, Qt::QueuedConnection);
+    QTimer::singleShot(0, view, fit);
+}
+
 void setUpDialog(QFileDialog &dialog, const TfrxFileDialogOptions &options)
 {
     if (!options.InitialDir.isEmpty())
@@ -57,6 +98,7 @@ void setUpDialog(QFileDialog &dialog, const TfrxFileDialogOptions &options)
         dialog.setDefaultSuffix(options.DefaultExt);
     if (!options.FileName.isEmpty())
         dialog.selectFile(options.FileName);
+    fitColumns(dialog);
 }
 
 } // namespace

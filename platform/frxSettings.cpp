@@ -102,9 +102,15 @@ bool TfrxSettingsStore::ValueExists(const QString &section, const QString &key) 
 
 bool TfrxSettingsStore::WriteString(const QString &section, const QString &key, const QString &value)
 {
+    return WriteStrings(section, {{key, value}});
+}
+
+bool TfrxSettingsStore::WriteStrings(const QString &section, const QList<QPair<QString, QString>> &values)
+{
     TfrxIniFile next = FIni;
-    if (!next.WriteString(section, key, value))
-        return false;
+    for (const auto &[key, value] : values)
+        if (!next.WriteString(section, key, value))
+            return false;
     const QFileInfo fi(FFileName);
     if (!fi.absoluteDir().exists() && !QDir().mkpath(fi.absolutePath()))
         return false;

@@ -15,6 +15,8 @@
 // Every write goes to the file at once, atomically (see frxIniFile.h); a
 // failed write leaves the previous file as it was and answers false.
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -38,6 +40,8 @@ public:
     bool WriteString(const QString &section, const QString &key, const QString &value);
     bool WriteInteger(const QString &section, const QString &key, int value);
     bool WriteBool(const QString &section, const QString &key, bool value);
+    // Several keys of one section in one write of the file: all or none.
+    bool WriteStrings(const QString &section, const QList<QPair<QString, QString>> &values);
 
 private:
     QString FFileName;

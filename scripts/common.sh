@@ -6,7 +6,7 @@ FRX_PACKAGES=(
   qt6-base-dev libgl-dev
   zlib1g-dev libjpeg62-turbo-dev libcups2-dev
   libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev liblua5.4-dev
-  fonts-liberation2 fonts-wine
+  fonts-liberation2 fonts-wine libfontconfig-dev qt6-translations-l10n
   cups cups-client printer-driver-cups-pdf poppler-utils
   fp-compiler
 )

@@ -1,8 +1,10 @@
 // The certificate program's entry point.
 #include <QApplication>
 #include <QLocale>
+#include <QTranslator>
 
 #include "app/main.h"
+#include "app/translations.h"
 #include "platform/frxFonts.h"
 
 int main(int argc, char **argv)
@@ -14,6 +16,10 @@ int main(int argc, char **argv)
     // locale) its dates follow the Russian conventions.
     if (QLocale::system().language() == QLocale::C)
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    // The toolkit's dialogs speak the system's language when it is Russian
+    // (or unset, as above); otherwise they stay in the toolkit's English.
+    if (QTranslator *translator = vodQtTranslator(QLocale(), &app))
+        QApplication::installTranslator(translator);
 
     TfmMain window; // also creates the sample window
     window.show();

@@ -1,7 +1,8 @@
 #pragma once
 
-// A certificate window shown headless, with scripted prompts and the Russian
-// regional settings the program's users have.
+// A certificate window shown headless, with scripted prompts, the Russian
+// regional settings the program's users have, and a settings store of its
+// own (a fresh folder: the user's real configuration is never touched).
 
 #include <QApplication>
 #include <QDateEdit>
@@ -15,6 +16,7 @@
 #include <memory>
 
 #include "app/main.h"
+#include "platform/frxSettings.h"
 #include "tests/support/frxTestPrompts.h"
 
 class CertificateWindowTest : public ::testing::Test
@@ -24,6 +26,7 @@ protected:
     {
         FSavedLocale = QLocale();
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        frxSetSettingsRoot(SettingsDir.path());
         Window = std::make_unique<TfmMain>();
         Window->show();
         QApplication::processEvents();
@@ -33,6 +36,7 @@ protected:
     {
         FSafety.reset();
         Window.reset();
+        frxSetSettingsRoot(QString());
         QLocale::setDefault(FSavedLocale);
     }
 
@@ -74,6 +78,7 @@ protected:
 
     TfrxTestPrompts Prompts;
     QTemporaryDir Dir;
+    QTemporaryDir SettingsDir;
     std::unique_ptr<TfmMain> Window;
 
 private:

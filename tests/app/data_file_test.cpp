@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenu>
 
 #include "app/vodfile.h"
 #include "platform/frxIniFile.h"
@@ -278,7 +280,8 @@ TEST_F(DataFileTest, DialogsOptionsAndDefaultExtension)
     EXPECT_EQ(saves[0].Options.InitialDir, appDir);
     EXPECT_EQ(saves[0].Options.Filter, QString("файл свидетельства о профессии водителя|*.vod"));
     EXPECT_EQ(saves[0].Options.DefaultExt, QString("vod"));
-    EXPECT_FALSE(saves[0].Options.OverwritePrompt);
+    // The dialog asks before it hands back an existing file.
+    EXPECT_TRUE(saves[0].Options.OverwritePrompt);
     EXPECT_EQ(saves[1].Options.InitialDir, Path("sub") + "/");
 }
 
@@ -381,4 +384,205 @@ TEST(VodDateText, ShortFormatWithFourDigitYear)
     // The date field shows the long form without the weekday.
     EXPECT_EQ(vodLongDateFormat(ru), QString("d MMMM yyyy 'г'."));
     EXPECT_EQ(vodLongDateFormat(QLocale(QLocale::English, QLocale::UnitedStates)), QString("MMMM d, yyyy"));
+}
+
+TEST(VodDateText, TwoDigitYearsAreTakenWithinFiftyYearsOfNow)
+{
+    // The year is settled before the day is checked: 29 February of "00" is
+    // a day of 2000, not of 1900, which had none.
+    const QLocale ru(QLocale::Russian, QLocale::Russia);
+    const struct
+    {
+        const char *Text;
+        QDate Date;
+    } cases[] = {
+        {"29.02.00", QDate(2000, 2, 29)},
+        {"1.3.99", QDate(1999, 3, 1)},
+        {"31.12.30", QDate(2030, 12, 31)},
+        {"29.02.01", QDate()},
+        {"32.01.05", QDate()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(vodStrToDate(c.Text, ru), c.Date) << c.Text;
+}
+
+TEST_F(DataFileTest, FilesWithOddBytesOrShortYearsReadAsWritten)
+{
+    const QByteArray cpSection("[\xD1\xEB\xE5\xE2\xE0]");
+    const QByteArray cpIvanov("\xC8\xE2\xE0\xED\xEE\xE2");
+    const struct
+    {
+        const char *Name;
+        QByteArray Bytes;
+    } cases[] = {
+        {"short_year_leap_day", QString("[Слева]\nedit_6=Иванов\ndate1=29.02.00\n").toUtf8()},
+        {"utf16_second_mark", utf16le("\uFEFF[Слева]\r\nedit_6=Иванов\r\ndate1=29.02.2000\r\n")},
+        {"utf8_mark_then_cp1251",
+         QByteArray("\xEF\xBB\xBF") + cpSection + "\r\nedit_6=" + cpIvanov + "\r\ndate1=29.02.2000\r\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = Path(QString(c.Name) + ".vod");
+        frxWriteFile(path, c.Bytes);
+        Open(path);
+        EXPECT_EQ(Window->Edit_6->text(), QString("Иванов"));
+        EXPECT_EQ(Window->DateTimePicker1->date(), QDate(2000, 2, 29));
+    }
+}
+
+TEST_F(DataFileTest, LongValuesShowTheirStartAfterOpen)
+{
+    std::array<QString, 6> longTexts;
+    for (int i = 0; i < 6; ++i)
+        longTexts[i] = QString("Начало%1 ").arg(i + 1) + QString("длинного текста ").repeated(8) + "конец";
+    Fill(longTexts);
+    const QString path = Path("long.vod");
+    SaveAs(path);
+    Window->N6->trigger();
+    // Whichever field has the focus while the file is read.
+    Window->activateWindow();
+    Window->Edit_3->setFocus();
+    Open(path);
+    EXPECT_EQ(Texts(), longTexts);
+    for (QLineEdit *edit : Edits()) {
+        SCOPED_TRACE(edit->objectName().toStdString());
+        ASSERT_GT(edit->fontMetrics().horizontalAdvance(edit->text()), edit->width());
+        EXPECT_EQ(edit->cursorPosition(), 0);
+        edit->grab(); // the field settles its scrolling when it is drawn
+        // The text is scrolled to its start: the cursor stands at the left.
+        EXPECT_LT(edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), edit->width() / 4);
+    }
+}
+
+TEST_F(DataFileTest, ExitAsksToSaveOnlyWhatChangedSinceTheLastOpenOrSave)
+{
+    const QString question = "Сохранить изменения?";
+    auto exitBy = [this](bool escape) {
+        Prompts.Clear();
+        Window->show();
+        if (escape) {
+            Window->Edit_1->setFocus();
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(Window->Edit_1, &press);
+        } else {
+            Window->N4->trigger();
+        }
+        return !Window->isVisible();
+    };
+
+    // Nothing typed: the program ends at once, as it always did.
+    EXPECT_TRUE(exitBy(false));
+    EXPECT_TRUE(Prompts.Calls.empty());
+
+    // Typed, then Cancel: the window stays with the text.
+    Window->Edit_1->setText("ГИБДД");
+    Prompts.QueueButton(mbCancel);
+    EXPECT_FALSE(exitBy(true));
+    ASSERT_EQ(Prompts.Calls.size(), 1u);
+    EXPECT_EQ(Prompts.Calls[0].Text, question);
+    EXPECT_EQ(Prompts.Calls[0].Icon, TfrxMsgIcon::Question);
+    EXPECT_EQ(Prompts.Calls[0].Buttons, TfrxMsgButtons(mbYes | mbNo | mbCancel));
+    EXPECT_EQ(Window->Edit_1->text(), QString("ГИБДД"));
+
+    // Yes without an opened file saves as; a cancelled dialog stays.
+    Prompts.QueueButton(mbYes);
+    Prompts.QueueCancel();
+    EXPECT_FALSE(exitBy(false));
+    EXPECT_EQ(Prompts.Messages(), (QStringList{question, "Файл не сохранен!"}));
+    const QString fresh = Path("fresh.vod");
+    Prompts.QueueButton(mbYes);
+    Prompts.QueueFile(fresh);
+    EXPECT_TRUE(exitBy(false));
+    EXPECT_EQ(Prompts.Messages(), (QStringList{question, "Файл сохранен : " + fresh}));
+    EXPECT_EQ(frxGetPrivateProfileString("Слева", "edit_1", "", fresh), QString("ГИБДД"));
+
+    // Saved: no question. The date counts as data too; No drops it.
+    EXPECT_TRUE(exitBy(false));
+    EXPECT_TRUE(Prompts.Calls.empty());
+    Window->DateTimePicker1->setDate(QDate(2001, 1, 1));
+    Prompts.QueueButton(mbNo);
+    EXPECT_TRUE(exitBy(false));
+    EXPECT_EQ(Prompts.Messages(), QStringList{question});
+
+    // Opened: no question until a field changes; Yes then writes to the
+    // opened file without a dialog.
+    Open(fresh);
+    EXPECT_TRUE(exitBy(true));
+    EXPECT_TRUE(Prompts.Calls.empty());
+    Window->Edit_6->setText("Петров");
+    Prompts.QueueButton(mbYes);
+    EXPECT_TRUE(exitBy(false));
+    EXPECT_EQ(Prompts.Messages(), (QStringList{question, "Файл сохранен : " + fresh}));
+    EXPECT_TRUE(Prompts.CallsOf(TfrxTestPrompts::TKind::Save).empty());
+    EXPECT_EQ(frxGetPrivateProfileString("Слева", "edit_6", "", fresh), QString("Петров"));
+
+    // Changed back by hand to what was saved: nothing to lose.
+    Window->Edit_6->setText("Сидоров");
+    Window->Edit_6->setText("Петров");
+    EXPECT_TRUE(exitBy(false));
+    EXPECT_TRUE(Prompts.Calls.empty());
+
+    // A save that fails keeps the window open.
+    Window->Edit_6->setText("Иванов");
+    QFile::remove(fresh);
+    ASSERT_TRUE(QDir().mkpath(fresh)); // a folder where the file was
+    Prompts.QueueButton(mbYes);
+    EXPECT_FALSE(exitBy(false));
+    ASSERT_EQ(Prompts.Messages().size(), 2);
+    EXPECT_TRUE(Prompts.Messages()[1].startsWith("Unable to write to " + fresh));
+}
+
+TEST_F(DataFileTest, LastFiveFilesAreListedInTheFileMenuAndKeptInTheSettingsStore)
+{
+    auto menuTexts = [this] {
+        QStringList texts;
+        for (QAction *a : Window->N1->menu()->actions())
+            texts << (a->isSeparator() ? QString("-") : a->text());
+        return texts;
+    };
+    // None yet: the menu is the program's own.
+    EXPECT_EQ(menuTexts(), (QStringList{"Открыть", "Сохранить как...", "Сохранить", "Выход"}));
+
+    QStringList paths;
+    for (int i = 1; i <= 6; ++i) {
+        paths << Path(QString("f%1.vod").arg(i));
+        Window->Edit_1->setText(QString::number(i));
+        SaveAs(paths.last());
+    }
+    Open(paths[2]); // listed already: moves to the top
+    const QStringList expected = {paths[2], paths[5], paths[4], paths[3], paths[1]};
+    EXPECT_EQ(Window->RecentFiles(), expected);
+    const QStringList texts = menuTexts();
+    ASSERT_EQ(texts.size(), 4 + 2 + 5);
+    EXPECT_EQ(texts.mid(0, 3), (QStringList{"Открыть", "Сохранить как...", "Сохранить"}));
+    EXPECT_EQ(texts[3], "-");
+    EXPECT_TRUE(texts[4].startsWith("&1 ") && texts[4].endsWith("f3.vod")) << texts[4].toStdString();
+    EXPECT_EQ(texts[9], "-");
+    EXPECT_EQ(texts[10], "Выход");
+
+    // A new run of the program finds the list; an entry opens its file.
+    Window.reset();
+    Window = std::make_unique<TfmMain>();
+    Window->show();
+    EXPECT_EQ(Window->RecentFiles(), expected);
+    ASSERT_EQ(Window->RecentActions().size(), 5);
+    Window->RecentActions()[1]->trigger();
+    EXPECT_EQ(Window->Edit_1->text(), QString("6"));
+    EXPECT_EQ(Window->FileOpenName(), paths[5]);
+    EXPECT_TRUE(Window->N3->isEnabled());
+    EXPECT_EQ(Window->RecentFiles().front(), paths[5]);
+
+    // A file gone since is said so and taken off the list; the form stays.
+    QFile::remove(paths[4]);
+    Prompts.Clear();
+    Window->RecentActions()[2]->trigger();
+    ASSERT_EQ(Prompts.Messages().size(), 1);
+    EXPECT_TRUE(Prompts.Messages()[0].contains(paths[4]));
+    EXPECT_EQ(Window->Edit_1->text(), QString("6"));
+    EXPECT_FALSE(Window->RecentFiles().contains(paths[4]));
+    EXPECT_EQ(Window->RecentActions().size(), 4);
+
+    // The list lives in the user's settings folder, not beside the data.
+    EXPECT_TRUE(QFile::exists(SettingsDir.filePath("Software/vodcert.ini")));
+    EXPECT_FALSE(QFile::exists(Path("vodcert.ini")));
 }

@@ -2,7 +2,13 @@
 // completeness check, clearing, the sample window, exit and the print
 // commands' entry points.
 #include <QAction>
+#include <QFile>
 #include <QFontInfo>
+#include <QGlyphRun>
+#include <QMenu>
+#include <QRawFont>
+#include <QTabBar>
+#include <QTextLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -12,6 +18,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 
+#include "app/fonts.h"
 #include "app/picture.h"
 #include "tests/app/app_fixture.h"
 
@@ -31,6 +38,40 @@ void pressEscape(QWidget *target)
 {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(target, &press);
+}
+
+void pressKey(QWidget *target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+              const QString &text = QString())
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(target, &release);
+    QApplication::processEvents();
+}
+
+void typeText(QWidget *target, const QString &text)
+{
+    for (QChar c : text)
+        pressKey(target, c == ' ' ? int(Qt::Key_Space) : int(Qt::Key_0) + c.digitValue(), Qt::NoModifier, c);
+}
+
+} // namespace
+
+// The toolkit's own way of offering a key press to the shortcuts of the
+// window, as a key typed by a user is (declared by the toolkit's test
+// library, defined in its GUI library).
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject *o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString &text = QString(), bool autorep = false,
+                                               ushort count = 1);
+
+namespace {
+
+void pressShortcut(QWidget *target, int key, Qt::KeyboardModifiers modifiers)
+{
+    if (!qt_sendShortcutOverrideEvent(target, 0, key, modifiers))
+        pressKey(target, key, modifiers);
+    QApplication::processEvents();
 }
 
 } // namespace
@@ -177,33 +218,128 @@ TEST_F(CertificateWindowTest, MenusAndTheirStates)
     EXPECT_EQ(Window->N5->menu()->actions(), (QList<QAction *>{Window->N6, Window->N7, Window->N11, Window->N12}));
     EXPECT_EQ(Window->N8->menu()->actions(), (QList<QAction *>{Window->N9}));
 
-    // "О программе" does nothing at all.
+    // "О программе" shows the program's name, version and purpose, and
+    // changes nothing.
     Fill(sample);
     Window->N9->trigger();
-    EXPECT_TRUE(Prompts.Calls.empty());
+    ASSERT_EQ(Prompts.Calls.size(), 1u);
+    EXPECT_EQ(Prompts.Calls[0].Caption, QString("О программе"));
+    EXPECT_EQ(Prompts.Calls[0].Buttons, TfrxMsgButtons(mbOK));
+    const QStringList about = Prompts.Calls[0].Text.split('\n');
+    ASSERT_EQ(about.size(), 3);
+    EXPECT_EQ(about[0], QString("vodcert"));
+    EXPECT_EQ(about[1], "Версия " + QString(VODCERT_VERSION));
+    EXPECT_TRUE(about[2].contains("свидетельства о профессии водителя"));
     EXPECT_EQ(Texts(), sample);
     EXPECT_TRUE(Window->isVisible());
 }
 
-TEST_F(CertificateWindowTest, TabOrderStartsWithTheDate)
+TEST_F(CertificateWindowTest, TabVisitsTheDateOnceThenTheFieldsThenTheButtons)
 {
-    const QList<QWidget *> expected = {Window->DateTimePicker1, Window->Edit_1, Window->Edit_2,
-                                       Window->Edit_3, Window->Edit_4, Window->Edit_5,
-                                       Window->Edit_6};
-    QList<QWidget *> seen;
-    QWidget *w = Window->DateTimePicker1;
-    for (int guard = 0; guard < 200 && seen.size() < expected.size(); ++guard, w = w->nextInFocusChain())
-        if (expected.contains(w) && !seen.contains(w))
-            seen << w;
-    EXPECT_EQ(seen, expected);
-
-    QList<QWidget *> buttons;
-    for (w = Window->Button1; buttons.size() < 3; w = w->nextInFocusChain())
-        if (w == Window->Button1 || w == Window->Button2 || w == Window->Button3)
-            buttons << w;
-    EXPECT_EQ(buttons, (QList<QWidget *>{Window->Button1, Window->Button2, Window->Button3}));
+    const QList<QWidget *> cycle = {Window->DateTimePicker1, Window->Edit_1, Window->Edit_2,
+                                    Window->Edit_3,          Window->Edit_4, Window->Edit_5,
+                                    Window->Edit_6,          Window->Button4, Window->Button1,
+                                    Window->Button2,         Window->Button3, Window->BitBtn1};
+    Window->activateWindow();
     QWidget *first = Window->focusWidget();
     EXPECT_TRUE(first == Window->DateTimePicker1 || Window->DateTimePicker1->isAncestorOf(first));
+
+    // Forward twice round, from any part of the date: every stop shows
+    // focus and none is visited twice in a round.
+    for (int part = 0; part < 3; ++part) {
+        SCOPED_TRACE(part);
+        Window->DateTimePicker1->setFocus(Qt::TabFocusReason);
+        Window->DateTimePicker1->setCurrentSectionIndex(part);
+        QList<QWidget *> seen;
+        for (int i = 0; i < 2 * cycle.size(); ++i) {
+            seen << QApplication::focusWidget();
+            pressKey(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        EXPECT_EQ(seen, cycle + cycle);
+    }
+
+    // Backward the other way round.
+    Window->DateTimePicker1->setFocus(Qt::TabFocusReason);
+    QList<QWidget *> back;
+    for (int i = 0; i < cycle.size(); ++i) {
+        pressKey(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        back.prepend(QApplication::focusWidget());
+    }
+    EXPECT_EQ(back, cycle);
+}
+
+TEST_F(CertificateWindowTest, ArrowsAndTypingMoveBetweenTheDayMonthAndYear)
+{
+    QDateEdit *picker = Window->DateTimePicker1;
+    Window->activateWindow();
+    QApplication::processEvents();
+    // The window opens in the date: typing goes into the day.
+    ASSERT_EQ(QApplication::focusWidget(), picker);
+    typeText(picker, "15");
+    EXPECT_EQ(picker->date().day(), 15);
+
+    // A date set while the day is selected (as Open does), then typed over:
+    // the selection of "13" must not become "3 " and refuse the typing.
+    pressKey(picker, Qt::Key_Left);
+    picker->setDate(QDate(2020, 3, 13));
+    ASSERT_EQ(picker->currentSection(), QDateTimeEdit::DaySection);
+    picker->setDate(QDate(2020, 3, 3));
+
+    // A complete day goes on to the month, a blank to the next part.
+    typeText(picker, "15");
+    EXPECT_EQ(picker->currentSection(), QDateTimeEdit::MonthSection);
+    EXPECT_EQ(picker->date(), QDate(2020, 3, 15));
+    typeText(picker, " ");
+    EXPECT_EQ(picker->currentSection(), QDateTimeEdit::YearSection);
+    typeText(picker, "2019");
+    EXPECT_EQ(picker->date(), QDate(2019, 3, 15));
+
+    // Right stops at the year, Left walks back and stops at the day; Up and
+    // Down change the part that is selected.
+    pressKey(picker, Qt::Key_Right);
+    EXPECT_EQ(picker->currentSection(), QDateTimeEdit::YearSection);
+    pressKey(picker, Qt::Key_Left);
+    EXPECT_EQ(picker->currentSection(), QDateTimeEdit::MonthSection);
+    pressKey(picker, Qt::Key_Up);
+    EXPECT_EQ(picker->date(), QDate(2019, 4, 15));
+    pressKey(picker, Qt::Key_Left);
+    pressKey(picker, Qt::Key_Left);
+    EXPECT_EQ(picker->currentSection(), QDateTimeEdit::DaySection);
+    pressKey(picker, Qt::Key_Right);
+    EXPECT_EQ(picker->currentSection(), QDateTimeEdit::MonthSection);
+    // None of this left the field.
+    EXPECT_EQ(QApplication::focusWidget(), picker);
+}
+
+TEST_F(CertificateWindowTest, ShortcutsFireTheirMenuItems)
+{
+    const struct
+    {
+        QAction *Item;
+        QKeySequence Keys;
+    } items[] = {
+        {Window->N10, QKeySequence("Ctrl+O")},
+        {Window->N3, QKeySequence("Ctrl+S")},
+        {Window->N2, QKeySequence("Ctrl+Shift+S")},
+        {Window->N7, QKeySequence("Ctrl+P")},
+    };
+    for (const auto &i : items)
+        EXPECT_EQ(i.Item->shortcut(), i.Keys) << i.Item->objectName().toStdString();
+
+    Window->activateWindow();
+    Window->Edit_1->setFocus();
+    // Ctrl+P runs the check; Ctrl+O opens the dialog (cancelled here).
+    pressShortcut(Window->Edit_1, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(Prompts.Messages(), QStringList{msgOffice});
+    Prompts.QueueCancel();
+    pressShortcut(Window->Edit_1, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(Prompts.CallsOf(TfrxTestPrompts::TKind::Open).size(), 1u);
+    // Ctrl+S does nothing while "Сохранить" is disabled; Ctrl+Shift+S saves as.
+    pressShortcut(Window->Edit_1, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(Prompts.CallsOf(TfrxTestPrompts::TKind::Save).empty());
+    Prompts.QueueFile(Path("keys.vod"));
+    pressShortcut(Window->Edit_1, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(QFile::exists(Path("keys.vod")));
 }
 
 TEST_F(CertificateWindowTest, CompletenessCheckReportsOnlyTheFirstEmptyField)
@@ -405,4 +541,64 @@ TEST(SamplePicture, IsA256ColourBitmapOfTheBooklet)
     TfmPicture picture;
     EXPECT_EQ(picture.Image1->pixmap().size(), QSize(908, 640));
     EXPECT_FALSE(picture.Image1->hasScaledContents());
+}
+
+namespace {
+
+// Every caption the window draws, with the font it is drawn in.
+QList<QPair<QString, QFont>> captions(TfmMain &window)
+{
+    QList<QPair<QString, QFont>> result;
+    for (QLabel *label : window.findChildren<QLabel *>())
+        result.append({label->text(), label->font()});
+    for (QPushButton *button : window.findChildren<QPushButton *>())
+        result.append({button->text(), button->font()});
+    for (QMenu *menu : window.findChildren<QMenu *>()) {
+        result.append({menu->title(), window.menuBar()->font()});
+        for (QAction *action : menu->actions())
+            if (!action->isSeparator())
+                result.append({action->text(), menu->font()});
+    }
+    result.append({window.PageControl1->tabText(0), window.PageControl1->tabBar()->font()});
+    return result;
+}
+
+} // namespace
+
+TEST_F(CertificateWindowTest, EveryCaptionCharacterHasAGlyphInTheFaceThatDrawsIt)
+{
+    const QList<QPair<QString, QFont>> all = captions(*Window);
+    ASSERT_GT(all.size(), 20);
+    bool sawNumberSign = false;
+    for (const auto &[text, font] : all) {
+        SCOPED_TRACE(text.toStdString());
+        QString shown = text;
+        shown.remove('&');
+        sawNumberSign |= shown.contains(u'№');
+        QTextLayout layout(shown, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        for (const QGlyphRun &run : layout.glyphRuns()) {
+            const QRawFont face = run.rawFont();
+            // A font the window chose draws with one of its faces, never with
+            // one the toolkit fell back to on its own. (Menus and the sample
+            // window keep the desktop's font.)
+            if (font.families() != QApplication::font().families()) {
+                EXPECT_TRUE(font.families().contains(face.familyName(), Qt::CaseInsensitive))
+                    << face.familyName().toStdString();
+            }
+            for (quint32 glyph : run.glyphIndexes())
+                EXPECT_NE(glyph, 0u) << "a character without a glyph in " << face.familyName().toStdString();
+            // A bold caption is drawn by a face that is really bold: clearly
+            // more ink than the regular face of its family.
+            if (font.bold()) {
+                EXPECT_GE(face.weight(), QFont::DemiBold) << face.familyName().toStdString();
+                EXPECT_GT(vodInkOf(face.familyName(), QFont::Bold, font.stretch()),
+                          1.1 * vodInkOf(face.familyName(), QFont::Normal, font.stretch()))
+                    << face.familyName().toStdString();
+            }
+        }
+    }
+    EXPECT_TRUE(sawNumberSign);
 }

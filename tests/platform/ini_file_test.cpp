@@ -132,7 +132,17 @@ INSTANTIATE_TEST_SUITE_P(
         TEncodingCase{"utf8_bom", QByteArray("\xEF\xBB\xBF") + QString("[Слева]\nedit_6=Иванов\n").toUtf8(),
                       TfrxIniEncoding::Utf8Bom},
         TEncodingCase{"utf8_plain", QString("[Слева]\nedit_6=Иванов\n").toUtf8(), TfrxIniEncoding::Utf8},
-        TEncodingCase{"cp1251", cpSection + "\r\nedit_6=" + cpIvanov + "\r\n", TfrxIniEncoding::Cp1251}),
+        TEncodingCase{"cp1251", cpSection + "\r\nedit_6=" + cpIvanov + "\r\n", TfrxIniEncoding::Cp1251},
+        // Marks and bytes that stand for no character, as files joined or
+        // converted by hand have them.
+        TEncodingCase{"utf16le_second_bom", utf16le("\uFEFF[Слева]\r\nedit_6=Иванов\r\n"),
+                      TfrxIniEncoding::Utf16LE},
+        TEncodingCase{"utf16le_odd_last_byte", utf16le("[Слева]\r\nedit_6=Иванов\r\n") + "A",
+                      TfrxIniEncoding::Utf16LE},
+        TEncodingCase{"utf8_second_bom", QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF") + QString("[Слева]\nedit_6=Иванов\n").toUtf8(),
+                      TfrxIniEncoding::Utf8Bom},
+        TEncodingCase{"utf8_bom_then_cp1251", QByteArray("\xEF\xBB\xBF") + cpSection + "\r\nedit_6=" + cpIvanov + "\r\n",
+                      TfrxIniEncoding::Cp1251}),
     [](const auto &info) { return std::string(info.param.Name); });
 
 TEST(IniFile, Cp1251TableIsCompleteAndReversible)
@@ -187,6 +197,38 @@ TEST_F(IniFileTest, ExistingEncodingIsKeptWhenTextFits)
     frxWriteFile(u8, QString("[Слева]\nedit_6=Иванов\n").toUtf8());
     ASSERT_EQ(frxWritePrivateProfileStrings("Слева", {{"edit_5", "漢字"}}, u8), TfrxIniStatus::Ok);
     EXPECT_EQ(frxReadFile(u8), QString("[Слева]\nedit_6=Иванов\nedit_5=漢字\n").toUtf8());
+}
+
+TEST_F(IniFileTest, BytesThatStandForNoCharacterSurviveAWrite)
+{
+    const QByteArray cpPetrov("\xCF\xE5\xF2\xF0\xEE\xE2");
+    const struct
+    {
+        const char *Name;
+        QByteArray Before, After;
+    } cases[] = {
+        {"utf16le_second_bom", utf16le("\uFEFF[Слева]\r\nedit_6=Иванов\r\n"),
+         utf16le("\uFEFF[Слева]\r\nedit_6=Иванов\r\nedit_5=Петров\r\n")},
+        {"utf16le_odd_last_byte", utf16le("[Слева]\r\nedit_6=Иванов\r\n") + "A",
+         utf16le("[Слева]\r\nedit_6=Иванов\r\nedit_5=Петров\r\n") + "A"},
+        {"utf8_second_bom", QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF") + QString("[Слева]\nedit_6=Иванов\n").toUtf8(),
+         QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF") + QString("[Слева]\nedit_6=Иванов\nedit_5=Петров\n").toUtf8()},
+        {"utf8_bom_then_cp1251", QByteArray("\xEF\xBB\xBF") + cpSection + "\r\nedit_6=" + cpIvanov + "\r\n",
+         QByteArray("\xEF\xBB\xBF") + cpSection + "\r\nedit_6=" + cpIvanov + "\r\nedit_5=" + cpPetrov + "\r\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = Path(QString(c.Name) + ".ini");
+        frxWriteFile(path, c.Before);
+        ASSERT_EQ(frxWritePrivateProfileStrings("Слева", {{"edit_5", "Петров"}}, path), TfrxIniStatus::Ok);
+        EXPECT_EQ(frxReadFile(path), c.After);
+    }
+    // A text the file's code page cannot hold rewrites it as UTF-16: the
+    // mark that stood before the code-page text goes with the code page.
+    const QString path = Path("mark_then_cp.ini");
+    frxWriteFile(path, QByteArray("\xEF\xBB\xBF") + cpSection + "\r\nedit_6=" + cpIvanov + "\r\n");
+    ASSERT_EQ(frxWritePrivateProfileStrings("Слева", {{"edit_5", "漢字"}}, path), TfrxIniStatus::Ok);
+    EXPECT_EQ(frxReadFile(path), utf16le("[Слева]\r\nedit_6=Иванов\r\nedit_5=漢字\r\n"));
 }
 
 TEST_F(IniFileTest, TextThatDoesNotFitCp1251RewritesAsUtf16)
