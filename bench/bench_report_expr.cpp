@@ -15,7 +15,17 @@
 //   intake             AddValue of one row into five accumulators (SUM, AVG,
 //                      MIN, MAX over <DS."N">, COUNT), per row
 //
-// Figures: see the end of this comment once measured.
+// Figures (2026-12-13, Debian 12, AMD EPYC, 2 cores shared with other
+// builds, load average about 9 to 12 while measuring, so wall times run 2.5
+// to 3 times the CPU times; -O2 RelWithDebInfo; CPU time, median of 3):
+//   calc "<a> + <b>", variables holding values        547 ns
+//   calc "<a> + <b>", variables holding expressions  1247 ns
+//   calc "a" (a plain name)                             69 ns
+//   calc "1 + 2"                                       206 ns
+//   compile, per distinct expression                    30 us (100 and 1,000 alike: linear)
+//   aggregate intake, one row into five accumulators  1.8-2.4 us (~0.4 us per accumulator)
+// Command: bench_report_expr --benchmark_min_time=0.5 --benchmark_repetitions=3
+//          --benchmark_report_aggregates_only=true
 
 #include <benchmark/benchmark.h>
 
