@@ -3,6 +3,8 @@
 #include <QBuffer>
 #include <QDateTime>
 
+#include <algorithm>
+
 #include <mutex>
 
 #include "common/frxFormat.h"
@@ -219,27 +221,26 @@ bool TfrxReportEvaluator::ReportVariable(const QString &Name, Variant &Value)
         Value = Variant(text);
         return true;
     }
-    if (text.trimmed().isEmpty()) {
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); })) {
         // A variable left empty has no value rather than an empty expression.
         Value = Variant::Null();
         return true;
     }
     // The value is an expression; one that leads back to this variable,
     // directly or round a loop, has no value.
-    const QString key = var->Name.toCaseFolded();
-    if (FEvaluating.contains(key)) {
+    if (FEvaluating.contains(var)) {
         FReport->AddError(res("clUnknownVar") + u' ' + Name);
         Value = Variant::Null();
         return true;
     }
-    FEvaluating.insert(key);
+    FEvaluating.push_back(var);
     try {
         Value = CalcValue(text);
     } catch (...) {
-        FEvaluating.remove(key);
+        FEvaluating.removeLast();
         throw;
     }
-    FEvaluating.remove(key);
+    FEvaluating.removeLast();
     return true;
 }
 

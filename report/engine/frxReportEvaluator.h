@@ -34,7 +34,7 @@
 // MIN, MAX, COUNT (through the engine, frxCustomEngine.h) and the report's
 // own functions (TfrxReport::AddFunction, answered by its OnUserFunction).
 
-#include <QSet>
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -44,6 +44,7 @@
 
 class TfrxExpressionCache;
 class TfrxReport;
+class TfrxVariable;
 class TfsCustomVariable;
 class TfsMethodHelper;
 class TfsScript;
@@ -101,6 +102,7 @@ private:
     TfrxExpressionCache *FCache;
     TfsCustomVariable *FValueVar = nullptr;
     TfsCustomVariable *FSelfVar = nullptr;
-    // Report variables being evaluated now (case-folded names).
-    QSet<QString> FEvaluating;
+    // Report variables being evaluated now, innermost last (one variable
+    // has one item whatever letter case names it).
+    QList<const TfrxVariable *> FEvaluating;
 };

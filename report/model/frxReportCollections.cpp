@@ -162,9 +162,13 @@ void TfrxVariable::Assign(const TfrxPersistent *Source)
 
 int TfrxVariables::IndexOf(const QString &Name) const
 {
-    for (int i = 0; i < Count(); ++i)
-        if (Items(i)->Name.compare(Name, Qt::CaseInsensitive) == 0)
+    // Letter case folds one UTF-16 unit to one, so names of another length
+    // never match (the cheap test first: this runs for every plain name).
+    for (int i = 0; i < Count(); ++i) {
+        const QString &n = Items(i)->Name;
+        if (n.size() == Name.size() && n.compare(Name, Qt::CaseInsensitive) == 0)
             return i;
+    }
     return -1;
 }
 
