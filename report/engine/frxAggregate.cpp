@@ -10,6 +10,8 @@
 #include "report/model/frxPages.h"
 #include "report/model/frxReport.h"
 #include "report/views/frxMemoView.h"
+#include "script/fs_iinterpreter.h"
+#include "script/fs_ixml.h"
 
 namespace {
 
@@ -121,6 +123,52 @@ QStringList callArguments(const QString &call)
     return args;
 }
 
+// The parser gives positions as "line:column" (1-based; a line feed ends
+// its line): this turns them into 0-based indexes of the text.
+class TfrxLineStarts
+{
+public:
+    explicit TfrxLineStarts(const QString &Text) : FSize(int(Text.size()))
+    {
+        for (int i = 0; i < FSize; ++i)
+            if (Text.at(i) == u'\n')
+                FStarts.push_back(i + 1);
+    }
+    // -1 when the position is none of the text's.
+    int Offset(const QString &Pos) const
+    {
+        const qsizetype colon = Pos.indexOf(u':');
+        bool okLine = false, okCol = false;
+        const int line = colon < 0 ? 0 : QStringView(Pos).left(colon).toInt(&okLine);
+        const int col = colon < 0 ? 0 : QStringView(Pos).mid(colon + 1).toInt(&okCol);
+        if (!okLine || !okCol || line < 1 || line > int(FStarts.size()) || col < 1)
+            return -1;
+        const int at = FStarts[std::size_t(line - 1)] + col - 1;
+        return at <= FSize ? at : -1;
+    }
+
+private:
+    int FSize;
+    std::vector<int> FStarts{0};
+};
+
+int skipSpaces(const QString &t, int i)
+{
+    while (i < t.size() && t.at(i).isSpace())
+        ++i;
+    return i;
+}
+
+// The text of a string the parser read ('...' with doubled quotes).
+QString unquoted(const QString &s)
+{
+    if (s.size() < 2 || s.front() != u'\'' || s.back() != u'\'')
+        return s;
+    QString t = s.mid(1, s.size() - 2);
+    t.replace(QStringLiteral("''"), QStringLiteral("'"));
+    return t;
+}
+
 bool isFooterKind(const TfrxBand *b)
 {
     return frx_cast<TfrxReportSummary>(b) || frx_cast<TfrxPageFooter>(b) || frx_cast<TfrxFooter>(b) ||
@@ -147,10 +195,17 @@ TfrxAggregateFunction frxAggregateFunctionOf(const QString &Name)
 
 void TfrxAggregateItem::ParseName(const QString &Name, TfrxBand *DefaultBand)
 {
+    ParseCall(Name, callArguments(Name.trimmed()), DefaultBand);
+}
+
+void TfrxAggregateItem::ParseCall(const QString &Name, const QStringList &Args, TfrxBand *DefaultBand)
+{
     const QString call = Name.trimmed();
     const qsizetype open = call.indexOf(u'(');
     FAggregateFunction = frxAggregateFunctionOf(open < 0 ? call : call.left(open));
-    const QStringList args = callArguments(call);
+    QStringList args;
+    for (const QString &a : Args)
+        args << a.trimmed();
     QString bandName, flags;
     if (FAggregateFunction == agCount) {
         bandName = args.value(0);
@@ -346,34 +401,43 @@ void TfrxAggregateList::FindAggregates(TfrxCustomMemoView *Memo, TfrxBand *DataB
     }
 }
 
+TfrxAggregateList::~TfrxAggregateList() = default;
+
+bool TfrxAggregateList::SearchVariable(const QString &Name, TfrxCustomMemoView *Memo, TfrxBand *DataBand,
+                                       TfrxBand *ScannedBand, int Depth)
+{
+    const TfrxVariable *v = FReport->Variables() ? FReport->Variables()->Find(Name) : nullptr;
+    if (!v)
+        return false;
+    // Each variable once per memo expression: a variable met again (its
+    // own value, a loop, or simply a second use) adds nothing new.
+    const QString key = v->Name.toCaseFolded();
+    if (FVisited.contains(key))
+        return true;
+    FVisited.insert(key);
+    if (v->Value.typeId() == QMetaType::QString)
+        FindIn(v->Value.toString(), Memo, DataBand, ScannedBand, Depth + 1);
+    return true;
+}
+
 void TfrxAggregateList::FindIn(const QString &Expr, TfrxCustomMemoView *Memo, TfrxBand *DataBand,
                                TfrxBand *ScannedBand, int Depth)
 {
     if (Depth > kMaxDepth || !FReport)
         return;
-    TfrxVariables *vars = FReport->Variables();
     // A report variable: its value is searched instead.
-    auto searchVariable = [&](const QString &name) -> bool {
-        const TfrxVariable *v = vars ? vars->Find(name) : nullptr;
-        if (!v)
-            return false;
-        // Each variable once per memo expression: a variable met again (its
-        // own value, a loop, or simply a second use) adds nothing new.
-        const QString key = v->Name.toCaseFolded();
-        if (FVisited.contains(key))
-            return true;
-        FVisited.insert(key);
-        if (v->Value.typeId() == QMetaType::QString)
-            FindIn(v->Value.toString(), Memo, DataBand, ScannedBand, Depth + 1);
-        return true;
-    };
     const QString trimmed = Expr.trimmed();
-    if (searchVariable(trimmed))
+    if (SearchVariable(trimmed, Memo, DataBand, ScannedBand, Depth))
         return;
     TfrxDataSet *ds = nullptr;
     QString field;
     FReport->GetDatasetAndField(trimmed, ds, field);
     if (ds)
+        return;
+    // The language's own parser knows its strings, comments and member
+    // calls (Obj.Sum(1) is none of ours); a text it cannot read (the
+    // expression will fail when evaluated anyway) is searched by characters.
+    if (FindParsed(Expr, Memo, DataBand, ScannedBand, Depth))
         return;
 
     const TfrxPairs pairs(Expr);
@@ -403,10 +467,10 @@ void TfrxAggregateList::FindIn(const QString &Expr, TfrxCustomMemoView *Memo, Tf
                     ++i; // an unclosed call: nothing to accumulate, search on
                     continue;
                 }
-                AddItem(Expr.mid(start, j - start + 1), Memo, DataBand, ScannedBand);
+                AddItem(Expr.mid(start, j - start + 1), nullptr, Memo, DataBand, ScannedBand);
                 i = j + 1;
             } else if (!word.isEmpty()) {
-                searchVariable(word.toString());
+                SearchVariable(word.toString(), Memo, DataBand, ScannedBand, Depth);
             } else {
                 ++i;
             }
@@ -414,11 +478,96 @@ void TfrxAggregateList::FindIn(const QString &Expr, TfrxCustomMemoView *Memo, Tf
     }
 }
 
-void TfrxAggregateList::AddItem(const QString &CallText, TfrxCustomMemoView *Memo, TfrxBand *DataBand,
-                                TfrxBand *ScannedBand)
+bool TfrxAggregateList::FindParsed(const QString &Expr, TfrxCustomMemoView *Memo, TfrxBand *DataBand,
+                                   TfrxBand *ScannedBand, int Depth)
+{
+    TfsLanguageFrontEnd *frontEnd = fsLanguageFrontEnd();
+    if (!frontEnd)
+        return false;
+    if (!FParser) {
+        FParser = std::make_unique<TfsScript>();
+        FParser->ExtendedCharset = true; // as expressions are compiled
+    }
+    FParser->SyntaxType = TfrxExpressionCache::LanguageName(FReport->ScriptLanguage());
+    FParser->ErrorMsg.clear();
+    TfsXMLDocument il;
+    try {
+        if (!frontEnd->MakeExpressionIL(FParser.get(), Expr, il) || !il.Root())
+            return false;
+    } catch (const EfrxError &) {
+        return false;
+    }
+
+    // The calls, in the order of the text. A designator whose first name is
+    // an aggregate function followed by "(" is a call; its arguments are the
+    // expressions after that name. Positions that do not fit the text make
+    // the whole expression fall back to the character search.
+    const TfrxLineStarts lines(Expr);
+    struct Call
+    {
+        QString Text;
+        QStringList Args;
+    };
+    QList<Call> calls;
+    QStringList angleTexts, names;
+    std::vector<const TfsXMLItem *> stack{il.Root()};
+    while (!stack.empty()) {
+        const TfsXMLItem *it = stack.back();
+        stack.pop_back();
+        if (it->Name() == u"dsgn" && it->Count() > 0 && it->Items(0)->Name() == u"node") {
+            const QString name = it->Items(0)->Prop(QStringLiteral("text"));
+            const int start = lines.Offset(it->Prop(QStringLiteral("pos")));
+            const int afterName = start < 0 ? -1 : skipSpaces(Expr, start + int(name.size()));
+            const bool isCall = isAggregateName(name) && afterName >= 0 && afterName < Expr.size() &&
+                                QStringView(Expr).mid(start, name.size()).compare(name, Qt::CaseInsensitive) == 0 &&
+                                Expr.at(afterName) == u'(';
+            if (isCall) {
+                Call c;
+                int close = skipSpaces(Expr, afterName + 1);
+                for (int k = 1; k < it->Count() && it->Items(k)->Name() == u"expr"; ++k) {
+                    const int a = lines.Offset(it->Items(k)->Prop(QStringLiteral("pos")));
+                    const int b = lines.Offset(it->Items(k)->Prop(QStringLiteral("pos1")));
+                    if (a < 0 || b < a)
+                        return false;
+                    c.Args << Expr.mid(a, b - a).trimmed();
+                    close = skipSpaces(Expr, b);
+                }
+                if (close >= Expr.size() || Expr.at(close) != u')')
+                    return false;
+                c.Text = Expr.mid(start, close - start + 1);
+                calls << c;
+                continue; // the arguments are the call's own
+            }
+            if (name.compare(QLatin1StringView("Get"), Qt::CaseInsensitive) == 0 && it->Count() == 2 &&
+                it->Items(1)->Name() == u"expr" && it->Items(1)->Count() == 1 &&
+                it->Items(1)->Items(0)->Name() == u"string") {
+                // <Text>: the text is searched in turn.
+                angleTexts << unquoted(it->Items(1)->Items(0)->Prop(QStringLiteral("text")));
+                continue;
+            }
+            if (!isAggregateName(name))
+                names << name;
+        }
+        for (int k = it->Count() - 1; k >= 0; --k)
+            stack.push_back(it->Items(k));
+    }
+    for (const Call &c : std::as_const(calls))
+        AddItem(c.Text, &c.Args, Memo, DataBand, ScannedBand);
+    for (const QString &t : std::as_const(angleTexts))
+        FindIn(t, Memo, DataBand, ScannedBand, Depth + 1);
+    for (const QString &n : std::as_const(names))
+        SearchVariable(n, Memo, DataBand, ScannedBand, Depth);
+    return true;
+}
+
+void TfrxAggregateList::AddItem(const QString &CallText, const QStringList *Args, TfrxCustomMemoView *Memo,
+                                TfrxBand *DataBand, TfrxBand *ScannedBand)
 {
     auto item = std::make_unique<TfrxAggregateItem>(FReport);
-    item->ParseName(CallText, DataBand);
+    if (Args)
+        item->ParseCall(CallText, *Args, DataBand);
+    else
+        item->ParseName(CallText, DataBand);
     TfrxBand *parent = frx_cast<TfrxBand>(Memo->Parent());
     if (parent && parent->Vertical() && isFooterKind(ScannedBand))
         parent = ScannedBand;

@@ -38,6 +38,7 @@
 #include <QHash>
 #include <QList>
 #include <QSet>
+#include <QStringList>
 #include <QString>
 #include <QVariant>
 
@@ -51,6 +52,7 @@ class TfrxComponent;
 class TfrxCustomMemoView;
 class TfrxReport;
 class TfrxReportPage;
+class TfsScript;
 
 enum TfrxAggregateFunction { agSum, agAvg, agMin, agMax, agCount };
 
@@ -67,6 +69,9 @@ public:
     // expression, band (looked up among the report's objects; DefaultBand
     // when none is named) and flags.
     void ParseName(const QString &Name, TfrxBand *DefaultBand);
+    // The same with the arguments already split (as the language's parser
+    // read them).
+    void ParseCall(const QString &Name, const QStringList &Args, TfrxBand *DefaultBand);
     // Takes the current row of FBand (VColumn >= 1: into that vertical column).
     void Calc(int VColumn);
     // The accumulated value (Null becomes 0); with vertical columns, the column's.
@@ -123,6 +128,9 @@ class TfrxAggregateList
 {
 public:
     explicit TfrxAggregateList(TfrxReport *Report) : FReport(Report) {}
+    ~TfrxAggregateList();
+    TfrxAggregateList(const TfrxAggregateList &) = delete;
+    TfrxAggregateList &operator=(const TfrxAggregateList &) = delete;
 
     void Clear() { FList.clear(); }
     // Finds the aggregate calls in the memos of the page's footer-type bands.
@@ -157,12 +165,24 @@ private:
     // The calls in an expression text; Depth bounds the report variables followed.
     void FindIn(const QString &Expr, TfrxCustomMemoView *Memo, TfrxBand *DataBand, TfrxBand *ScannedBand,
                 int Depth);
+    // The same through the parser of the report's language; false when the
+    // text is no expression of that language.
+    bool FindParsed(const QString &Expr, TfrxCustomMemoView *Memo, TfrxBand *DataBand, TfrxBand *ScannedBand,
+                    int Depth);
+    // A report variable of that name has its value searched (once per memo
+    // expression); false when there is no such variable.
+    bool SearchVariable(const QString &Name, TfrxCustomMemoView *Memo, TfrxBand *DataBand, TfrxBand *ScannedBand,
+                        int Depth);
     void ScanBand(TfrxBand *Band, TfrxBand *DataBand);
     void ScanDataBand(TfrxBand *DataBand, int Depth);
-    void AddItem(const QString &CallText, TfrxCustomMemoView *Memo, TfrxBand *DataBand, TfrxBand *ScannedBand);
+    // Args: the call's arguments as the parser split them (null: split the text).
+    void AddItem(const QString &CallText, const QStringList *Args, TfrxCustomMemoView *Memo, TfrxBand *DataBand,
+                 TfrxBand *ScannedBand);
 
     TfrxReport *FReport;
     std::vector<std::unique_ptr<TfrxAggregateItem>> FList;
     // The report variables already searched for the current memo expression.
     QSet<QString> FVisited;
+    // Reads expressions for FindParsed (made on first use).
+    std::unique_ptr<TfsScript> FParser;
 };

@@ -115,6 +115,11 @@ QString TfrxExpressionCache::WrapperText(const QString &Language, int N, const Q
            QStringLiteral(" end; begin end.");
 }
 
+QString TfrxExpressionCache::LanguageName(const QString &Language)
+{
+    return languageName(languageOf(Language));
+}
+
 void TfrxExpressionCache::Clear()
 {
     FExpressions.clear();

@@ -99,6 +99,10 @@ public:
     // The language of the wrappers: "PascalScript", "C++Script",
     // "BasicScript" or "JScript"; any other name is taken as PascalScript.
     QString ScriptLanguage = QStringLiteral("PascalScript");
+    // The language a script language name stands for here: "PascalScript",
+    // "C++Script", "BasicScript" or "JScript" (letter case ignored); any
+    // other name gives "PascalScript".
+    static QString LanguageName(const QString &Language);
     // The wrapper text of the N-th expression in a language.
     static QString WrapperText(const QString &Language, int N, const QString &Expr);
     // The script the wrappers are compiled into.

@@ -158,6 +158,47 @@ TEST_F(AggregateTest, ACallIsReadIntoFunctionExpressionBandAndFlags)
     EXPECT_EQ(min->Band(), Data);
 }
 
+// The report's language reads the expression: its strings (with their own
+// escapes), member calls and line breaks decide what a call is; a text the
+// language cannot read is still searched, character by character.
+TEST_F(AggregateTest, TheReportLanguageDecidesWhatIsACall)
+{
+    struct Case
+    {
+        const char *Language;
+        const char *Program;
+        const char *Text;
+        QStringList Calls;
+        QStringList Expressions;
+    };
+    const Case cases[] = {
+        {"C++Script", "{}", R"(["\"SUM(x y)\"" + IntToStr(COUNT())])", {"COUNT()"}, {""}},
+        {"PascalScript", "begin end.", R"([Report.Sum(1) + Sum(<DS."N">)])", {R"(Sum(<DS."N">))"}, {R"(<DS."N">)"}},
+        {"PascalScript", "begin end.", "[MAX(\r\n  <DS.\"N\"> * 2,\r\n  MasterData1)]", {"MAX(\r\n  <DS.\"N\"> * 2,\r\n  MasterData1)"},
+         {"<DS.\"N\"> * 2"}},
+        {"BasicScript", "Dim Unused", R"x([SUM(<DS."N">) & "MIN(1)"])x", {R"(SUM(<DS."N">))"}, {R"(<DS."N">)"}},
+        {"JScript", "", R"x(["\"MAX(1)\"" + Rows.Max(AVG(<DS."N">))])x", {R"(AVG(<DS."N">))"}, {R"(<DS."N">)"}},
+        // Not an expression of the language: the characters are searched.
+        {"PascalScript", "begin end.", R"([SUM(<DS."N">) +])", {R"(SUM(<DS."N">))"}, {R"(<DS."N">)"}},
+    };
+    TfrxMemoView *memo = AddMemo(Footer, QStringLiteral("Calls"), QString());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Text);
+        R->SetScriptLanguage(QString::fromLatin1(c.Language));
+        R->SetScriptText({QString::fromLatin1(c.Program)});
+        memo->SetText(QString::fromUtf8(c.Text));
+        TfrxAggregateList &list = Scan();
+        QStringList calls, expressions;
+        for (int i = 0; i < list.Count(); ++i) {
+            calls << list.Items(i)->OriginalName();
+            expressions << list.Items(i)->Expression();
+            EXPECT_EQ(list.Items(i)->Band(), Data);
+        }
+        EXPECT_EQ(calls, c.Calls);
+        EXPECT_EQ(expressions, c.Expressions);
+    }
+}
+
 TEST_F(AggregateTest, RowsOfAnInvisibleBandCountOnlyWithFlagOne)
 {
     SetRows({{1}, {2}, {3}});
