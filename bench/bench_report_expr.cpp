@@ -15,15 +15,21 @@
 //   intake             AddValue of one row into five accumulators (SUM, AVG,
 //                      MIN, MAX over <DS."N">, COUNT), per row
 //
-// Figures (2026-12-13, Debian 12, AMD EPYC, 2 cores shared with other
-// builds, load average about 9 to 12 while measuring, so wall times run 2.5
-// to 3 times the CPU times; -O2 RelWithDebInfo; CPU time, median of 3):
-//   calc "<a> + <b>", variables holding values        547 ns
-//   calc "<a> + <b>", variables holding expressions  1247 ns
-//   calc "a" (a plain name)                             69 ns
-//   calc "1 + 2"                                       206 ns
-//   compile, per distinct expression                    30 us (100 and 1,000 alike: linear)
-//   aggregate intake, one row into five accumulators  1.8-2.4 us (~0.4 us per accumulator)
+// "[a + b]" is measured as "<a> + <b>": a report variable is read in an
+// expression through Get, written <name>; a bare a would be a script name.
+//
+// Figures (2026-12-13 08:14 UTC, Debian 12, AMD EPYC, 2 cores shared with
+// other builds, load average about 9.5 while measuring, so wall times run
+// about 3 times the CPU times; -O2 RelWithDebInfo; CPU time, median of 3):
+//   calc "<a> + <b>", variables holding values        544 ns
+//   calc "<a> + <b>", variables holding expressions   882 ns  (target: under 1 us)
+//   calc "a" (a plain name)                             71 ns
+//   calc "1 + 2"                                       150 ns
+//   compile, per distinct expression                  27.6 us (100 and 1,000 alike: linear)
+//   aggregate intake, one row into five accumulators   2.0 us (~0.4 us per accumulator)
+// An earlier measurement (07:40, load 9 to 12) gave 547 / 1247 / 69 / 206 ns,
+// 30 us and 1.8-2.4 us; since then a report variable being evaluated is
+// tracked by identity and variable names are compared by length first.
 // Command: bench_report_expr --benchmark_min_time=0.5 --benchmark_repetitions=3
 //          --benchmark_report_aggregates_only=true
 
