@@ -1,6 +1,8 @@
 // Report expressions: bracket extraction over any text, with any pair of
 // delimiters, then every expression found evaluated through TfrxReport::Calc
-// in the report's language, as a memo's text would be.
+// in the report's language, as a memo's text would be; and the same text as
+// the memo of a data band's footer, searched for aggregate calls, which then
+// take two rows.
 //
 // Input: the first byte chooses the script language (bits 0-1) and the
 // delimiters (bits 2-3: "[" "]", "<" ">", "{" "}" or the two-character pair
@@ -15,9 +17,13 @@
 #include <cstdlib>
 
 #include "fuzz/frxFuzz.h"
+#include "report/engine/frxAggregate.h"
 #include "report/engine/frxVariables.h"
+#include "report/model/frxBands.h"
 #include "report/model/frxDataSets.h"
+#include "report/model/frxPages.h"
 #include "report/model/frxReport.h"
+#include "report/views/frxMemoView.h"
 
 namespace {
 
@@ -85,15 +91,41 @@ FRX_FUZZ_TARGET(report_expr)
             r.Variables()->SetValue(line.left(1), line.mid(2));
 
     r.DataSets()->Add(&ds);
+    auto *page = new TfrxReportPage(&r);
+    page->SetName(QStringLiteral("Page1"));
+    auto *data = new TfrxMasterData(page);
+    data->SetName(QStringLiteral("MasterData1"));
+    data->SetDataSet(&ds);
+    auto *footer = new TfrxFooter(page);
+    footer->SetName(QStringLiteral("Footer1"));
+    data->Footer = footer;
+    page->SubBands = {data};
+    auto *memo = new TfrxMemoView(footer);
+    memo->SetName(QStringLiteral("Memo1"));
+    memo->SetExpressionDelimiters(open + u',' + close);
+    memo->SetText(text);
     if (!r.PrepareScript())
         return;
+
     ds.First();
     for (const QString &expr : std::as_const(found)) {
-        r.CurObject = QStringLiteral("Memo1");
+        r.CurObject = memo->Name();
         try {
             r.Calc(expr);
         } catch (const EfrxError &) {
             // an error in the expression is an answer too
         }
     }
+
+    TfrxAggregateList aggregates(&r);
+    aggregates.AddItems(page);
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        try {
+            aggregates.AddValue(data);
+        } catch (const EfrxError &) {
+            // a row whose expression fails is reported, not taken
+        }
+    }
+    for (int i = 0; i < aggregates.Count(); ++i)
+        aggregates.Items(i)->Value(0);
 }

@@ -401,6 +401,8 @@ void TfrxAggregateList::FindAggregates(TfrxCustomMemoView *Memo, TfrxBand *DataB
     }
 }
 
+TfrxAggregateList::TfrxAggregateList(TfrxReport *Report) : FReport(Report) {}
+
 TfrxAggregateList::~TfrxAggregateList() = default;
 
 bool TfrxAggregateList::SearchVariable(const QString &Name, TfrxCustomMemoView *Memo, TfrxBand *DataBand,

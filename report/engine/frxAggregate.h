@@ -127,7 +127,7 @@ private:
 class TfrxAggregateList
 {
 public:
-    explicit TfrxAggregateList(TfrxReport *Report) : FReport(Report) {}
+    explicit TfrxAggregateList(TfrxReport *Report);
     ~TfrxAggregateList();
     TfrxAggregateList(const TfrxAggregateList &) = delete;
     TfrxAggregateList &operator=(const TfrxAggregateList &) = delete;
