@@ -404,6 +404,8 @@ void TfrxAggregateList::FindAggregates(TfrxCustomMemoView *Memo, TfrxBand *DataB
 TfrxAggregateList::TfrxAggregateList(TfrxReport *Report) : FReport(Report) {}
 
 TfrxAggregateList::~TfrxAggregateList() = default;
+TfrxAggregateList::TfrxAggregateList(TfrxAggregateList &&) noexcept = default;
+TfrxAggregateList &TfrxAggregateList::operator=(TfrxAggregateList &&) noexcept = default;
 
 bool TfrxAggregateList::SearchVariable(const QString &Name, TfrxCustomMemoView *Memo, TfrxBand *DataBand,
                                        TfrxBand *ScannedBand, int Depth)

@@ -129,8 +129,8 @@ class TfrxAggregateList
 public:
     explicit TfrxAggregateList(TfrxReport *Report);
     ~TfrxAggregateList();
-    TfrxAggregateList(const TfrxAggregateList &) = delete;
-    TfrxAggregateList &operator=(const TfrxAggregateList &) = delete;
+    TfrxAggregateList(TfrxAggregateList &&) noexcept;
+    TfrxAggregateList &operator=(TfrxAggregateList &&) noexcept;
 
     void Clear() { FList.clear(); }
     // Finds the aggregate calls in the memos of the page's footer-type bands.
