@@ -126,6 +126,11 @@ FRX_FUZZ_TARGET(report_expr)
             // a row whose expression fails is reported, not taken
         }
     }
-    for (int i = 0; i < aggregates.Count(); ++i)
-        aggregates.Items(i)->Value(0);
+    for (int i = 0; i < aggregates.Count(); ++i) {
+        try {
+            aggregates.Items(i)->Value(0);
+        } catch (const EfrxError &) {
+            // the average of texts has no value: an error of the footer's expression
+        }
+    }
 }
