@@ -30,6 +30,16 @@
 // An earlier measurement (07:40, load 9 to 12) gave 547 / 1247 / 69 / 206 ns,
 // 30 us and 1.8-2.4 us; since then a report variable being evaluated is
 // tracked by identity and variable names are compared by length first.
+// Again at 09:22 UTC (load average about 8.5), this branch, then a trial
+// merge of this branch into main (with main's faster script run time),
+// built the same way:
+//                                                  this branch   merged with main
+//   calc "<a> + <b>", variables holding values        511 ns        441 ns
+//   calc "<a> + <b>", variables holding expressions   841 ns        672 ns
+//   calc "a" (a plain name)                             81 ns         83 ns
+//   calc "1 + 2"                                       164 ns        142 ns
+//   compile, per distinct expression                  32.8 us       30.5 us
+//   aggregate intake, one row into five accumulators   2.3 us        2.0 us
 // Command: bench_report_expr --benchmark_min_time=0.5 --benchmark_repetitions=3
 //          --benchmark_report_aggregates_only=true
 
