@@ -9,6 +9,7 @@ set(FRX_FUZZ_TARGETS
   "vod_file       | app"
   "language_file  | common"
   "picture        | report"
+  "report_expr    | report"
 )
 
 # frx_fuzz_targets(<out-names> <out-libraries>)
