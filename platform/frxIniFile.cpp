@@ -374,6 +374,69 @@ bool TfrxIniFile::Find(const QString &section, const QString &key, QString *valu
     return true;
 }
 
+QStringList TfrxIniFile::Sections() const
+{
+    QStringList names;
+    for (const QString &line : FLines) {
+        const QStringView name = headerName(line);
+        if (name.isNull())
+            continue;
+        bool seen = false;
+        for (const QString &n : names)
+            seen = seen || equalNames(n, name);
+        if (!seen)
+            names << name.toString();
+    }
+    return names;
+}
+
+QList<QPair<QString, QString>> TfrxIniFile::SectionValues(const QString &section) const
+{
+    QList<QPair<QString, QString>> result;
+    const int s = FindSection(section);
+    if (s < 0)
+        return result;
+    const int end = SectionEnd(s);
+    for (int i = s + 1; i < end; ++i) {
+        QStringView k, v;
+        if (!splitKeyLine(FLines[i], &k, &v))
+            continue;
+        bool seen = false;
+        for (const auto &kv : result)
+            seen = seen || equalNames(kv.first, k);
+        if (!seen)
+            result.append({k.toString(), decodeValue(v)});
+    }
+    return result;
+}
+
+QStringList TfrxIniFile::Keys(const QString &section) const
+{
+    QStringList keys;
+    for (const auto &kv : SectionValues(section))
+        keys << kv.first;
+    return keys;
+}
+
+bool TfrxIniFile::DeleteKey(const QString &section, const QString &key)
+{
+    const int s = FindSection(section);
+    const int k = s < 0 ? -1 : FindKey(s, key);
+    if (k < 0)
+        return false;
+    FLines.removeAt(k);
+    return true;
+}
+
+bool TfrxIniFile::EraseSection(const QString &section)
+{
+    const int s = FindSection(section);
+    if (s < 0)
+        return false;
+    FLines.remove(s, SectionEnd(s) - s);
+    return true;
+}
+
 QString TfrxIniFile::ReadString(const QString &section, const QString &key, const QString &def) const
 {
     QString value;

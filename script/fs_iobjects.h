@@ -151,6 +151,8 @@ void fsFreeObject(const Variant &v);
 void fsMarkCreatedByScript(const Variant &v);
 // A live object's registry entry says the script created it.
 bool fsObjectCreatedByScript(const Variant &v);
+// The value is a handle of a live object (no error for anything else).
+bool fsIsLiveObject(const Variant &v);
 // Number of live entries (tests).
 int fsLiveObjectCount();
 
