@@ -382,6 +382,10 @@ void fsRegisterScriptBridges()
         modules.push_back([](TfsScript *s) -> ZevIVORAvirov * { return new TfsGraphicsFunctions(s); });
         modules.push_back([](TfsScript *s) -> ZevIVORAvirov * { return new TfsFormsFunctions(s); });
         // The report module (the report engine's classes) goes here.
+        // No automation helper is registered: it would forward member
+        // accesses to objects reached through a dispatch interface, and this
+        // system has none, so no value ever holds such an object (the
+        // library's CreateOleObject raises).
         modules.push_back([](TfsScript *s) -> ZevIVORAvirov * { return new TfsDialogsFunctions(s); });
         modules.push_back([](TfsScript *s) -> ZevIVORAvirov * { return new TfsIniFunctions(s); });
     });

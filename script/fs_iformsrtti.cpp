@@ -197,8 +197,9 @@ bool TfsWindowEvent::Call(QObject *sender, const std::vector<Variant> &values, s
     TfsBusyScope busy(sender);
     try {
         std::vector<Variant> out = CallHandler(values);
-        if (Handler && Handler->Program()->StepBudgetExhausted())
-            fsRaise(QStringLiteral("Step budget exhausted: the script was stopped"), "EStepBudget");
+        // A handler the budget stopped ends the script's modal loop too.
+        if (Handler)
+            Handler->Program()->CheckStepBudget();
         if (after)
             *after = std::move(out);
         return true;

@@ -87,10 +87,12 @@ void fsCheckAccess(const TfsScript *moduleScript, const TfsCustomHelper *caller,
         caller->Program->CheckAccess(access, what);
 }
 
-bool TfsScript::StepBudgetExhausted() const
+void TfsScript::CheckStepBudget() const
 {
     const TfsScript *h = BudgetHolder();
-    return h && h->FBudgetExhausted;
+    if (h && h->FBudgetExhausted)
+        fsRaise(QStringLiteral("Step budget exhausted: the script was stopped after %1 steps").arg(h->FPolicy.StepBudget),
+                "EStepBudget");
 }
 
 TfsScript *TfsScript::BudgetHolder() const
@@ -133,10 +135,8 @@ TfsRunGuard::~TfsRunGuard()
 
 void TfsRunGuard::Done()
 {
-    if (FHolder && FHolder->FRunDepth == 1 && FHolder->FBudgetExhausted)
-        fsRaise(QStringLiteral("Step budget exhausted: the script was stopped after %1 steps")
-                    .arg(FHolder->FPolicy.StepBudget),
-                "EStepBudget");
+    if (FHolder && FHolder->FRunDepth == 1)
+        FHolder->CheckStepBudget();
 }
 
 // ---- symbol table -----------------------------------------------------------

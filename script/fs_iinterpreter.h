@@ -151,8 +151,9 @@ public:
     bool Allows(TfsAccess access) const;
     // Raises "Access denied: <what>" unless Allows(access).
     void CheckAccess(TfsAccess access, const QString &what) const;
-    // The step budget that applies here ran out in the current run.
-    bool StepBudgetExhausted() const;
+    // Raises "Step budget exhausted: ..." when the step budget that applies
+    // here ran out in the current run.
+    void CheckStepBudget() const;
 
     // ---- symbol table ----
     void Add(const QString &name, TfsCustomVariable *item);

@@ -67,7 +67,9 @@ public:
     virtual void Watch(void *obj) const { (void)obj; }
 
     // Published properties, parent's first; reads and writes by index into
-    // this list, on an object of this class or a descendant. Values cross
+    // this list, on an object of this class or a descendant. A class whose
+    // ancestors are registered under its script ancestor's name may list its
+    // own properties only: member lookup finds the others there. Values cross
     // by kind: ordinals as integers (64-bit ones whole), classes as object
     // values, characters as one-character texts, floats, texts, variants.
     virtual int PublishedCount() const { return 0; }
