@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <QStringDecoder>
 
 namespace {
@@ -376,16 +377,15 @@ bool TfrxIniFile::Find(const QString &section, const QString &key, QString *valu
 
 QStringList TfrxIniFile::Sections() const
 {
+    // A set of folded names keeps a file of many sections linear.
     QStringList names;
+    QSet<QString> seen;
     for (const QString &line : FLines) {
         const QStringView name = headerName(line);
-        if (name.isNull())
-            continue;
-        bool seen = false;
-        for (const QString &n : names)
-            seen = seen || equalNames(n, name);
-        if (!seen)
+        if (!name.isNull() && !seen.contains(name.toString().toCaseFolded())) {
+            seen.insert(name.toString().toCaseFolded());
             names << name.toString();
+        }
     }
     return names;
 }
@@ -397,15 +397,16 @@ QList<QPair<QString, QString>> TfrxIniFile::SectionValues(const QString &section
     if (s < 0)
         return result;
     const int end = SectionEnd(s);
+    QSet<QString> seen;
     for (int i = s + 1; i < end; ++i) {
         QStringView k, v;
         if (!splitKeyLine(FLines[i], &k, &v))
             continue;
-        bool seen = false;
-        for (const auto &kv : result)
-            seen = seen || equalNames(kv.first, k);
-        if (!seen)
+        const QString folded = k.toString().toCaseFolded();
+        if (!seen.contains(folded)) {
+            seen.insert(folded);
             result.append({k.toString(), decodeValue(v)});
+        }
     }
     return result;
 }

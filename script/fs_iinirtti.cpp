@@ -3,6 +3,8 @@
 
 #include "common/frxFormat.h"
 
+#include <QRegularExpression>
+
 TfsIniFile::TfsIniFile(const QString &fileName, bool memory) : FileName(fileName), Memory(memory)
 {
     if (memory && !fileName.isEmpty())
@@ -66,6 +68,58 @@ void Put(TfrxIniFile &d, const QString &section, const QString &key, const QStri
 {
     if (!d.WriteString(section, key, value))
         fsRaise(QStringLiteral("Invalid section or key name: [%1] %2").arg(section, key), "EIniFileException");
+}
+
+// Dates and times are written in the user's own form when that form reads
+// back to the same text (a short date with month names, as in "9 Dec 2014",
+// does not), otherwise in the ISO form ("2014-12-09 15:14:05"); a read takes
+// either, so what a script writes it always reads back.
+enum class DateKind { Date, Time, DateTime };
+
+bool TryReadDate(DateKind kind, const QString &s, TDateTime &d, const TFormatSettings &fs)
+{
+    return kind == DateKind::Date ? TryStrToDate(s, d, fs)
+         : kind == DateKind::Time ? TryStrToTime(s, d, fs)
+                                  : TryStrToDateTime(s, d, fs);
+}
+
+bool TryReadIsoDate(DateKind kind, const QString &s, TDateTime &d)
+{
+    static const QRegularExpression date(QStringLiteral(R"(^\s*(\d{4})-(\d{1,2})-(\d{1,2})(?:[ T]+(.*))?$)"));
+    static const QRegularExpression time(QStringLiteral(R"(^\s*(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?\s*$)"));
+    QString rest = s;
+    d = 0;
+    if (kind != DateKind::Time) {
+        const QRegularExpressionMatch m = date.match(s);
+        if (!m.hasMatch() || !TryEncodeDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), d))
+            return false;
+        rest = m.captured(4);
+        if (kind == DateKind::Date || rest.trimmed().isEmpty())
+            return kind == DateKind::Date ? rest.trimmed().isEmpty() : true;
+    }
+    const QRegularExpressionMatch t = time.match(rest);
+    if (!t.hasMatch())
+        return false;
+    const int h = t.captured(1).toInt(), n = t.captured(2).toInt(), sec = t.captured(3).toInt();
+    if (h > 23 || n > 59 || sec > 59)
+        return false;
+    d += (d < 0 ? -1 : 1) * EncodeTime(h, n, sec, 0);
+    return true;
+}
+
+QString DateText(DateKind kind, TDateTime v, const TFormatSettings &fs)
+{
+    const QString pattern = kind == DateKind::Date ? fs.ShortDateFormat
+                          : kind == DateKind::Time ? fs.LongTimeFormat
+                                                   : QStringLiteral("c");
+    const QString text = FormatDateTime(pattern, v, fs);
+    TDateTime back = 0;
+    if (TryReadDate(kind, text, back, fs) && FormatDateTime(pattern, back, fs) == text)
+        return text;
+    const QString iso = kind == DateKind::Date ? QStringLiteral("yyyy-mm-dd")
+                      : kind == DateKind::Time ? QStringLiteral("hh:nn:ss")
+                                               : QStringLiteral("yyyy-mm-dd hh:nn:ss");
+    return FormatDateTime(iso, v, fs);
 }
 
 TfsStrings *ListArg(const Variant &v)
@@ -197,16 +251,15 @@ Variant TfsIniFunctions::CallMethod(int tag, TfsInstance inst, const TfsHostClas
     case tReadDate:
     case tReadDateTime:
     case tReadTime: {
+        const DateKind kind = tag == tReadDate ? DateKind::Date : tag == tReadTime ? DateKind::Time : DateKind::DateTime;
         const QString s = read(p(1).ToString());
         TDateTime d = 0;
-        const bool ok = !s.isEmpty() && (tag == tReadDate       ? TryStrToDate(s, d, fs)
-                                         : tag == tReadTime     ? TryStrToTime(s, d, fs)
-                                                                : TryStrToDateTime(s, d, fs));
+        const bool ok = !s.isEmpty() && (TryReadDate(kind, s, d, fs) || TryReadIsoDate(kind, s, d));
         return Variant::Date(ok ? d : p(2).ToDouble());
     }
-    case tWriteDate: write(p(1).ToString(), FormatDateTime(fs.ShortDateFormat, p(2).ToDouble(), fs)); return Variant();
-    case tWriteTime: write(p(1).ToString(), FormatDateTime(fs.LongTimeFormat, p(2).ToDouble(), fs)); return Variant();
-    case tWriteDateTime: write(p(1).ToString(), FormatDateTime(QStringLiteral("c"), p(2).ToDouble(), fs)); return Variant();
+    case tWriteDate: write(p(1).ToString(), DateText(DateKind::Date, p(2).ToDouble(), fs)); return Variant();
+    case tWriteTime: write(p(1).ToString(), DateText(DateKind::Time, p(2).ToDouble(), fs)); return Variant();
+    case tWriteDateTime: write(p(1).ToString(), DateText(DateKind::DateTime, p(2).ToDouble(), fs)); return Variant();
     case tReadFloat: {
         const QString s = read(p(1).ToString()).trimmed();
         double d = 0;

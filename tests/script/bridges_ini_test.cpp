@@ -169,4 +169,44 @@ end.)"));
     EXPECT_TRUE(QFileInfo(Path("folder.ini")).isDir());
 }
 
+
+// What a script writes as a date it reads back, whatever the user's date
+// form: one with month names cannot be read back and is written as ISO.
+TEST_F(IniFiles, DatesAndTimesReadBackInEveryDateForm)
+{
+    struct Case
+    {
+        const char *ShortDate;
+        char16_t Separator;
+        const char *Written; // Date, DateTime and Time lines as stored
+    };
+    const Case cases[] = {
+        {"m/d/yyyy", u'/', "d=12/9/2014|dt=12/9/2014 3:14:05 PM|t=12:00:00 PM"},
+        {"dd.mm.yyyy", u'.', "d=09.12.2014|dt=09.12.2014 3:14:05 PM|t=12:00:00 PM"},
+        {"d mmm yyyy", u' ', "d=2014-12-09|dt=2014-12-09 15:14:05|t=12:00:00 PM"},
+    };
+    for (const Case &c : cases) {
+        TFormatSettings fs = TFormatSettings::English();
+        fs.ShortDateFormat = QString::fromLatin1(c.ShortDate);
+        fs.DateSeparator = QChar(c.Separator);
+        frxSetFormatSettings(fs);
+        QFile::remove(Path("dates.ini"));
+        EXPECT_EQ(Run(QStringLiteral(R"(
+var I: TIniFile; v: TDateTime;
+begin
+  v := EncodeDate(2014, 12, 9) + EncodeTime(15, 14, 5, 0);
+  I := TIniFile.Create(Dir + 'dates.ini');
+  I.WriteDate('S', 'd', v);
+  I.WriteDateTime('S', 'dt', v);
+  I.WriteTime('S', 't', 0.5);
+  ShowMessage(FloatToStr(I.ReadDate('S', 'd', 0)) + ' ' + FloatToStr(Round(I.ReadDateTime('S', 'dt', 0) * 86400)) +
+    ' ' + FloatToStr(I.ReadTime('S', 't', 0)) + ' ' + FloatToStr(I.ReadDate('S', 'dt', -1)));
+  I.Free;
+end.)")),
+                  QStringLiteral("41982 3627299645 0.5 -1\n"))
+            << c.ShortDate;
+        EXPECT_EQ(Lines("dates.ini").mid(1).join(u'|'), QString::fromLatin1(c.Written)) << c.ShortDate;
+    }
+}
+
 } // namespace

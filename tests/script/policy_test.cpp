@@ -23,6 +23,11 @@ struct DeniedCase
     const char *Message; // after "Access denied: "; %1 is the temporary folder
 };
 
+void PrintTo(const DeniedCase &c, std::ostream *os)
+{
+    *os << c.Statement;
+}
+
 class Denied : public ::testing::TestWithParam<DeniedCase>
 {
 protected:
@@ -47,9 +52,10 @@ TEST_P(Denied, RefusedAccessRaisesAccessDenied)
     const DeniedCase &c = GetParam();
     const QString out = Src.Run(QStringLiteral("PascalScript"),
                                 QStringLiteral("var L: TStringList; M: TMemoryStream; B: TBitmap; D: TfsXMLDocument; "
-                                               "O: TOpenDialog; s: String;\nbegin\n  L := TStringList.Create;\n"
+                                               "O: TOpenDialog; P: TPicture; s: String;\nbegin\n  L := TStringList.Create;\n"
                                                "  M := TMemoryStream.Create;\n  B := TBitmap.Create;\n"
-                                               "  D := TfsXMLDocument.Create;\n  O := TOpenDialog.Create(nil);\n  ") +
+                                               "  D := TfsXMLDocument.Create;\n  O := TOpenDialog.Create(nil);\n"
+                                               "  P := TPicture.Create;\n  ") +
                                     QString::fromUtf8(c.Statement) + QStringLiteral(";\nend."));
     EXPECT_EQ(out, QStringLiteral("raised: Access denied: ") + QString::fromUtf8(c.Message).arg(Dir.path() + u'/'))
         << c.Statement;
@@ -67,6 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
                       DeniedCase{"M.SaveToFile(Dir + 'out.txt')", "file '%1out.txt'"},
                       DeniedCase{"B.SaveToFile(Dir + 'out.bmp')", "file '%1out.bmp'"},
                       DeniedCase{"D.LoadFromFile(Dir + 'in.txt')", "file '%1in.txt'"},
+                      DeniedCase{"D.SaveToFile(Dir + 'out.xml')", "file '%1out.xml'"},
+                      DeniedCase{"P.LoadFromFile(Dir + 'in.txt')", "file '%1in.txt'"},
+                      DeniedCase{"B.LoadFromFile(Dir + 'in.txt')", "file '%1in.txt'"},
                       DeniedCase{"TIniFile.Create(Dir + 'out.ini')", "ini file '%1out.ini'"},
                       DeniedCase{"TMemIniFile.Create(Dir + 'in.txt')", "ini file '%1in.txt'"},
                       DeniedCase{"ShowMessage('hi')", "message box (ShowMessage)"},
