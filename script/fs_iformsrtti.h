@@ -27,12 +27,14 @@
 //
 // Events: each adapter class stands for one host event signature; the
 // window system's signal or event reaches the adapter's Fire, which calls
-// the script procedure and copies by-reference values back (Key,
-// Action, CanClose, sizes). A handler that sets Key to 0 swallows the key;
-// one that changes it sends the new key instead. An error raised by a
-// handler never crosses the window system: inside the script's own
-// ShowModal or ProcessMessages it closes the modal window and is raised
-// again from that call; otherwise the application's error box shows it.
+// the script procedure and copies by-reference values back (Key, Action,
+// CanClose, sizes). OnCreate is accepted but never fires: a form a script
+// builds exists before the script can assign it. A handler that sets Key to
+// 0 swallows the key; one that changes it sends the new key instead. An
+// error raised by a handler never crosses the window system: inside the
+// script's own ShowModal or ProcessMessages it closes the modal window and
+// is raised again from that call; otherwise the application's error box
+// shows it.
 
 #include "script/fs_ibridge.h"
 

@@ -263,6 +263,43 @@ end.)")),
     EXPECT_EQ(Src.Shown(0), QStringLiteral("Label1 down 1 17 3,4\nclick\n"));
 }
 
+// The Action an OnClose handler hands back decides: caNone keeps the window
+// open, caMinimize minimizes it instead, caFree closes and frees it.
+TEST_F(Forms, OnCloseActionKeepsMinimizesOrFreesTheForm)
+{
+    Src.Prompts.QueueModal([](QDialog *d) {
+        QTimer::singleShot(0, d, [d] {
+            d->close(); // caNone
+            EXPECT_TRUE(d->isVisible());
+            d->close(); // caMinimize
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_TRUE(d->isMinimized());
+            d->close(); // caFree
+        });
+        return d->exec();
+    });
+    EXPECT_EQ(Run(QStringLiteral(R"(
+var F: TForm; Calls: Integer;
+procedure Closing(Sender: TObject; var Action: TCloseAction);
+begin
+  Calls := Calls + 1;
+  if Calls = 1 then Action := caNone
+  else if Calls = 2 then Action := caMinimize
+  else Action := caFree;
+end;
+begin
+  F := TForm.Create(nil);
+  F.OnClose := @Closing;
+  ShowMessage(IntToStr(F.ShowModal) + ' after ' + IntToStr(Calls));
+  try
+    F.Caption := 'x';
+  except
+    ShowMessage(ExceptionMessage);
+  end;
+end.)")),
+              QStringLiteral("2 after 3\ninvalid object\n"));
+}
+
 TEST_F(Forms, AControlFreedByItsFormLeavesReferencesThatRaise)
 {
     EXPECT_EQ(Run(QStringLiteral(R"(
