@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <algorithm>
 #include <mutex>
 
 // ---- classes ------------------------------------------------------------------
@@ -373,6 +374,18 @@ Variant TfsBridgeModule::Construct(const TfsInstance &fresh, const Variant &owne
     return made;
 }
 
+namespace {
+
+// Where a module of a higher layer goes in the module list: after the forms
+// module, before the dialogs module.
+std::size_t &HostModuleSlot()
+{
+    static std::size_t slot = 0;
+    return slot;
+}
+
+} // namespace
+
 void fsRegisterScriptBridges()
 {
     static std::once_flag once;
@@ -381,7 +394,9 @@ void fsRegisterScriptBridges()
         modules.push_back([](TfsScript *s) -> ZevIVORAvirov * { return new TfsClassesFunctions(s); });
         modules.push_back([](TfsScript *s) -> ZevIVORAvirov * { return new TfsGraphicsFunctions(s); });
         modules.push_back([](TfsScript *s) -> ZevIVORAvirov * { return new TfsFormsFunctions(s); });
-        // The report module (the report engine's classes) goes here.
+        // The report module (the report engine's classes) goes here, through
+        // fsAddHostModule.
+        HostModuleSlot() = modules.size();
         // No automation helper is registered: it would forward member
         // accesses to objects reached through a dispatch interface, and this
         // system has none, so no value ever holds such an object (the
@@ -389,4 +404,14 @@ void fsRegisterScriptBridges()
         modules.push_back([](TfsScript *s) -> ZevIVORAvirov * { return new TfsDialogsFunctions(s); });
         modules.push_back([](TfsScript *s) -> ZevIVORAvirov * { return new TfsIniFunctions(s); });
     });
+}
+
+void fsAddHostModule(TfsRTTIModuleClass module)
+{
+    fsRegisterScriptBridges();
+    std::vector<TfsRTTIModuleClass> &modules = fsRTTIModules();
+    std::size_t &slot = HostModuleSlot();
+    slot = std::min(slot, modules.size());
+    modules.insert(modules.begin() + std::ptrdiff_t(slot), std::move(module));
+    ++slot;
 }

@@ -254,3 +254,8 @@ private:
 // function library before them; the report module, which another layer
 // adds, belongs between forms and dialogs).
 void fsRegisterScriptBridges();
+// Puts a module of a higher layer (the report module) into the module list
+// where it belongs: after the forms module, so it may name the classes of
+// the bridges before it as ancestors, and before the dialogs module. Later
+// calls go after earlier ones. Call it at start-up, before any script runs.
+void fsAddHostModule(TfsRTTIModuleClass module);

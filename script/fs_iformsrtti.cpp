@@ -285,6 +285,8 @@ const char *const kClientOf = "_fsClientOf";
 const char *const kColor = "_fsColor";
 const char *const kCursor = "_fsCursor";
 const char *const kAdjusting = "_fsAdjusting";
+const char *const kHint = "_fsHint";
+const char *const kNoHint = "_fsNoHint";
 
 // Where the children of a container go (a scroll box's inner widget).
 QWidget *ClientOf(QWidget *container)
@@ -1014,6 +1016,11 @@ Qt::CursorShape CursorShape(int cr)
     }
 }
 
+void ShowHintOf(QWidget *w)
+{
+    w->setToolTip(w->property(kNoHint).toBool() ? QString() : w->property(kHint).toString());
+}
+
 Variant Bool(bool b)
 {
     return Variant(b ? 1 : 0);
@@ -1280,8 +1287,20 @@ FormsClasses::FormsClasses()
                                     [](QWidget *w, const Variant &v) { SetControlVisible(w, v.ToInt32() != 0); }));
     Control.AddProp(fsProp<QWidget>("Enabled", TfsPropKind::Enum, "Boolean", [](QWidget *w) { return Bool(w->isEnabled()); },
                                     [](QWidget *w, const Variant &v) { w->setEnabled(v.ToInt32() != 0); }));
-    Control.AddProp(fsProp<QWidget>("Hint", TfsPropKind::String, "String", [](QWidget *w) { return w->toolTip(); },
-                                    [](QWidget *w, const Variant &v) { w->setToolTip(v.ToString()); }));
+    // The hint is kept apart from the tool tip, which shows it only while
+    // ShowHint is on (as it is unless a script turns it off).
+    Control.AddProp(fsProp<QWidget>("Hint", TfsPropKind::String, "String",
+                                    [](QWidget *w) { return w->property(kHint).toString(); },
+                                    [](QWidget *w, const Variant &v) {
+                                        w->setProperty(kHint, v.ToString());
+                                        ShowHintOf(w);
+                                    }));
+    Control.AddProp(fsProp<QWidget>("ShowHint", TfsPropKind::Enum, "Boolean",
+                                    [](QWidget *w) { return Bool(!w->property(kNoHint).toBool()); },
+                                    [](QWidget *w, const Variant &v) {
+                                        w->setProperty(kNoHint, v.ToInt32() == 0);
+                                        ShowHintOf(w);
+                                    }));
     Control.AddProp(fsProp<QWidget>("Color", TfsPropKind::Integer, "TColor",
                                     [](QWidget *w) { return int(std::int32_t(ControlColor(w))); },
                                     [](QWidget *w, const Variant &v) { SetControlColor(w, TColor(std::uint32_t(v.ToInt64()))); }));
@@ -1306,6 +1325,16 @@ FormsClasses::FormsClasses()
                                         if (QWidget *p = ParentControl(w))
                                             Realign(p);
                                     }));
+
+    // A control left out of the Tab chain still takes the focus on a click.
+    WinControl.AddProp(fsProp<QWidget>("TabStop", TfsPropKind::Enum, "Boolean",
+                                       [](QWidget *w) { return Bool(w->focusPolicy() & Qt::TabFocus); },
+                                       [](QWidget *w, const Variant &v) {
+                                           if (v.ToInt32() != 0)
+                                               w->setFocusPolicy(Qt::FocusPolicy(w->focusPolicy() | Qt::TabFocus));
+                                           else if (w->focusPolicy() != Qt::NoFocus)
+                                               w->setFocusPolicy(Qt::ClickFocus);
+                                       }));
 
     auto caption = [](TfsQObjectClass &c) {
         c.AddProp(fsProp<QWidget>("Caption", TfsPropKind::String, "TCaption", [](QWidget *w) { return Caption(w); },

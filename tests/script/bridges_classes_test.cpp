@@ -343,4 +343,24 @@ end.)")),
     EXPECT_FALSE(fsIsLiveObject(kept));
 }
 
+
+// A module of a higher layer (the report's classes) comes after the forms
+// module, whose classes it may name as ancestors, and before the dialogs.
+TEST(BridgeModules, AHostModuleGoesBetweenFormsAndDialogs)
+{
+    static std::vector<QString> seen;
+    seen.clear();
+    fsAddHostModule([](TfsScript *s) -> ZevIVORAvirov * {
+        seen.push_back(QStringLiteral("%1 %2 %3")
+                           .arg(s->Find(QStringLiteral("TForm")) ? "forms" : "-")
+                           .arg(s->Find(QStringLiteral("TOpenDialog")) ? "dialogs" : "-")
+                           .arg(s->Find(QStringLiteral("TIniFile")) ? "ini" : "-"));
+        return new ZevIVORAvirov(s);
+    });
+    TfsScript script;
+    script.AddRTTI();
+    EXPECT_EQ(seen, std::vector<QString>({QStringLiteral("forms - -")}));
+    EXPECT_TRUE(script.Find(QStringLiteral("TIniFile")));
+}
+
 } // namespace

@@ -465,4 +465,34 @@ end.)")),
     EXPECT_TRUE(Src.S.Find(QStringLiteral("Application")));
 }
 
+
+TEST_F(Forms, HintsShowOnlyWithShowHintAndTabStopLeavesTheTabChain)
+{
+    ASSERT_EQ(Run(QStringLiteral(R"(
+var F: TForm; E: TEdit; B: TButton;
+begin
+  F := TForm.Create(nil);
+  E := TEdit.Create(F);
+  E.Name := 'Edit1';
+  E.Parent := F;
+  E.Hint := 'Type here';
+  B := TButton.Create(F);
+  B.Parent := F;
+  B.Hint := 'Press';
+  B.ShowHint := False;
+  B.TabStop := False;
+  if B.ShowHint or not E.ShowHint or B.TabStop or not E.TabStop then ShowMessage('wrong');
+  ShowMessage(B.Hint);
+end.)")),
+              QStringLiteral("Press\n"));
+    TfsForm *form = FormOf();
+    auto *edit = form->findChild<QLineEdit *>();
+    auto *button = form->findChild<QPushButton *>();
+    ASSERT_TRUE(edit && button);
+    EXPECT_EQ(edit->toolTip(), QStringLiteral("Type here"));
+    EXPECT_TRUE(button->toolTip().isEmpty());
+    EXPECT_EQ(button->focusPolicy(), Qt::ClickFocus);
+    EXPECT_TRUE(edit->focusPolicy() & Qt::TabFocus);
+}
+
 } // namespace
