@@ -287,6 +287,8 @@ const char *const kCursor = "_fsCursor";
 const char *const kAdjusting = "_fsAdjusting";
 const char *const kHint = "_fsHint";
 const char *const kNoHint = "_fsNoHint";
+const char *const kAnchors = "_fsAnchors";     // unset: akLeft + akTop
+const char *const kAnchorSize = "_fsAnchorSize"; // the size its anchored children follow
 
 // Where the children of a container go (a scroll box's inner widget).
 QWidget *ClientOf(QWidget *container)
@@ -358,6 +360,44 @@ void Realign(QWidget *container)
     }
 }
 
+void GeometryChanged(QWidget *w);
+
+// Children anchored to the right or bottom edge (or to neither side of an
+// axis) follow the container's change of size; one anchored to both sides
+// stretches. Aligned children are placed by Realign instead.
+void Reanchor(QWidget *container)
+{
+    const QSize now = container->size();
+    const QSize before = container->property(kAnchorSize).toSize();
+    container->setProperty(kAnchorSize, now);
+    if (!before.isValid() || before == now)
+        return;
+    const int dx = now.width() - before.width(), dy = now.height() - before.height();
+    for (QObject *o : ClientOf(container)->children()) {
+        auto *w = qobject_cast<QWidget *>(o);
+        const QVariant anchors = w ? w->property(kAnchors) : QVariant();
+        if (!w || w->isWindow() || !anchors.isValid() || w->property(kAlign).toInt() != 0)
+            continue;
+        const int a = anchors.toInt();
+        QRect g = w->geometry();
+        auto follow = [](int lowSide, int highSide, int delta, int &pos, int &size) {
+            if (lowSide && highSide)
+                size = std::clamp(size + delta, 0, 32767);
+            else if (highSide)
+                pos += delta;
+            else if (!lowSide)
+                pos += delta / 2;
+        };
+        int x = g.x(), y = g.y(), width = g.width(), height = g.height();
+        follow(a & 1, a & 4, dx, x, width);
+        follow(a & 2, a & 8, dy, y, height);
+        if (QRect(x, y, width, height) != g) {
+            w->setGeometry(x, y, width, height);
+            GeometryChanged(w);
+        }
+    }
+}
+
 bool HasAlignedChildren(QWidget *container)
 {
     for (QObject *o : ClientOf(container)->children())
@@ -371,6 +411,7 @@ bool HasAlignedChildren(QWidget *container)
 void GeometryChanged(QWidget *w)
 {
     FitScrollClient(w->parentWidget());
+    Reanchor(w);
     if (w->property(kAdjusting).toBool())
         return;
     if (HasAlignedChildren(w))
@@ -499,6 +540,7 @@ bool ControlFilter(QWidget *control, QObject *watched, QEvent *e)
                     control->setProperty(kAdjusting, QVariant());
                 }
             }
+        Reanchor(control);
         if (HasAlignedChildren(control))
             Realign(control);
         FireNotify(control, "ONRESIZE");
@@ -543,6 +585,7 @@ void InitControl(QWidget *w, QObject *owner, int width, int height)
     if (auto *area = qobject_cast<QAbstractScrollArea *>(w))
         area->viewport()->installEventFilter(hub);
     w->resize(width, height);
+    w->setProperty(kAnchorSize, w->size());
     if (!w->isWindow()) {
         if (auto *ownerWidget = qobject_cast<QWidget *>(owner))
             w->setParent(ownerWidget, Qt::Widget);
@@ -1318,6 +1361,15 @@ FormsClasses::FormsClasses()
                                             w->unsetCursor();
                                         else
                                             w->setCursor(CursorShape(cr));
+                                    }));
+    Control.AddProp(fsProp<QWidget>("Anchors", TfsPropKind::Set, "TAnchors",
+                                    [](QWidget *w) {
+                                        const QVariant a = w->property(kAnchors);
+                                        return a.isValid() ? a.toInt() : 3;
+                                    },
+                                    [](QWidget *w, const Variant &v) {
+                                        const int a = v.ToInt32() & 15;
+                                        w->setProperty(kAnchors, a == 3 ? QVariant() : QVariant(a));
                                     }));
     Control.AddProp(fsProp<QWidget>("Align", TfsPropKind::Enum, "TAlign", [](QWidget *w) { return w->property(kAlign).toInt(); },
                                     [](QWidget *w, const Variant &v) {

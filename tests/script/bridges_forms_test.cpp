@@ -495,4 +495,36 @@ end.)")),
     EXPECT_TRUE(edit->focusPolicy() & Qt::TabFocus);
 }
 
+
+TEST_F(Forms, AnchoredControlsFollowTheirParentsNewSize)
+{
+    EXPECT_EQ(Run(QStringLiteral(R"(
+var F: TForm; B, C: TButton; M: TMemo; L: TLabel;
+begin
+  F := TForm.Create(nil);
+  F.ClientWidth := 200;
+  F.ClientHeight := 100;
+  B := TButton.Create(F);
+  B.SetBounds(150, 70, 40, 20);
+  B.Anchors := akRight + akBottom;
+  B.Parent := F;
+  M := TMemo.Create(F);
+  M.Parent := F;
+  M.SetBounds(10, 10, 100, 50);
+  M.Anchors := akLeft + akTop + akRight + akBottom;
+  L := TLabel.Create(F);
+  L.Parent := F;
+  L.SetBounds(90, 10, 20, 15);
+  L.Anchors := akTop;
+  C := TButton.Create(F);
+  ShowMessage(IntToStr(L.Anchors) + ' ' + IntToStr(C.Anchors));
+  F.ClientWidth := 300;
+  F.ClientHeight := 150;
+  ShowMessage(IntToStr(B.Left) + ',' + IntToStr(B.Top) + ' ' + IntToStr(M.Width) + 'x' + IntToStr(M.Height) + ' ' +
+    IntToStr(L.Left) + ',' + IntToStr(L.Top));
+  F.Free;
+end.)")),
+              QStringLiteral("2 3\n250,120 200x100 140,10\n"));
+}
+
 } // namespace
