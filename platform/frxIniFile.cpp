@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <QStringDecoder>
 
 namespace {
@@ -393,6 +394,69 @@ bool TfrxIniFile::Find(const QString &section, const QString &key, QString *valu
         splitKeyLine(FLines[k], &name, &v);
         *value = decodeValue(v);
     }
+    return true;
+}
+
+QStringList TfrxIniFile::Sections() const
+{
+    // A set of folded names keeps a file of many sections linear.
+    QStringList names;
+    QSet<QString> seen;
+    for (const QString &line : FLines) {
+        const QStringView name = headerName(line);
+        if (!name.isNull() && !seen.contains(name.toString().toCaseFolded())) {
+            seen.insert(name.toString().toCaseFolded());
+            names << name.toString();
+        }
+    }
+    return names;
+}
+
+QList<QPair<QString, QString>> TfrxIniFile::SectionValues(const QString &section) const
+{
+    QList<QPair<QString, QString>> result;
+    const int s = FindSection(section);
+    if (s < 0)
+        return result;
+    const int end = SectionEnd(s);
+    QSet<QString> seen;
+    for (int i = s + 1; i < end; ++i) {
+        QStringView k, v;
+        if (!splitKeyLine(FLines[i], &k, &v))
+            continue;
+        const QString folded = k.toString().toCaseFolded();
+        if (!seen.contains(folded)) {
+            seen.insert(folded);
+            result.append({k.toString(), decodeValue(v)});
+        }
+    }
+    return result;
+}
+
+QStringList TfrxIniFile::Keys(const QString &section) const
+{
+    QStringList keys;
+    for (const auto &kv : SectionValues(section))
+        keys << kv.first;
+    return keys;
+}
+
+bool TfrxIniFile::DeleteKey(const QString &section, const QString &key)
+{
+    const int s = FindSection(section);
+    const int k = s < 0 ? -1 : FindKey(s, key);
+    if (k < 0)
+        return false;
+    FLines.removeAt(k);
+    return true;
+}
+
+bool TfrxIniFile::EraseSection(const QString &section)
+{
+    const int s = FindSection(section);
+    if (s < 0)
+        return false;
+    FLines.remove(s, SectionEnd(s) - s);
     return true;
 }
 

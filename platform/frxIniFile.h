@@ -72,6 +72,19 @@ public:
     bool Find(const QString &section, const QString &key, QString *value) const;
     QString ReadString(const QString &section, const QString &key, const QString &def) const;
     bool SectionExists(const QString &section) const;
+    // The section names in file order (each once: a repeated header is the
+    // same section), the keys of a section and its key/value pairs (values
+    // as ReadString gives them), in file order, first occurrence of a name.
+    QStringList Sections() const;
+    QStringList Keys(const QString &section) const;
+    QList<QPair<QString, QString>> SectionValues(const QString &section) const;
+
+    // Remove a key's line, or a section's header with every line up to the
+    // next header; false when there is nothing to remove.
+    bool DeleteKey(const QString &section, const QString &key);
+    bool EraseSection(const QString &section);
+    // Forgets every line (the encoding for writing stays).
+    void Clear() { FLines.clear(); }
 
     // Changes the document in memory; false (and no change) for a section
     // name holding ']' or a line break, or an empty key or one holding '=' or

@@ -1,15 +1,21 @@
 #include "platform/frxPrompts.h"
 
+#include <QColorDialog>
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFontDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
 #include <QStyle>
 #include <QTimer>
 #include <QTreeView>
@@ -124,10 +130,18 @@ TfrxMsgButton TfrxQtPrompts::MessageBox(QWidget *parent, const QString &caption,
         if (buttons & m.Our)
             qtButtons |= m.Qt;
     box.setStandardButtons(qtButtons);
+    // "All" has no standard button of the toolkit.
+    QPushButton *all = nullptr;
+    if (buttons & mbAll)
+        all = box.addButton(QMessageBox::tr("All"), QMessageBox::YesRole);
     for (const TButtonMap &m : buttonMap)
         if (defaultButton == m.Our && (buttons & m.Our))
             box.setDefaultButton(m.Qt);
+    if (all && defaultButton == mbAll)
+        box.setDefaultButton(all);
     const int result = box.exec();
+    if (all && box.clickedButton() == all)
+        return mbAll;
     for (const TButtonMap &m : buttonMap)
         if (result == m.Qt)
             return m.Our;
@@ -174,6 +188,138 @@ bool TfrxQtPrompts::PasswordDialog(QWidget *parent, const QString &caption, cons
     if (ok)
         password = text;
     return ok;
+}
+
+bool TfrxQtPrompts::InputQuery(QWidget *parent, const QString &caption, const QString &prompt, QString &value)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, value, &ok);
+    if (ok)
+        value = text;
+    return ok;
+}
+
+bool TfrxQtPrompts::ColorDialog(QWidget *parent, TColor &color)
+{
+    const QColor c = QColorDialog::getColor(frxToQColor(frxColorToRGB(color)), parent);
+    if (!c.isValid())
+        return false;
+    color = frxFromQColor(c);
+    return true;
+}
+
+bool TfrxQtPrompts::FontDialog(QWidget *parent, TfrxFontChoice &font)
+{
+    QFont f(font.Name);
+    f.setPointSize(std::max(1, font.Size));
+    f.setBold(font.Style & 1u);
+    f.setItalic(font.Style & 2u);
+    f.setUnderline(font.Style & 4u);
+    f.setStrikeOut(font.Style & 8u);
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, f, parent);
+    if (!ok)
+        return false;
+    font.Name = chosen.family();
+    font.Size = chosen.pointSize() > 0 ? chosen.pointSize() : font.Size;
+    font.Style = (chosen.bold() ? 1u : 0u) | (chosen.italic() ? 2u : 0u) | (chosen.underline() ? 4u : 0u) |
+                 (chosen.strikeOut() ? 8u : 0u);
+    return true;
+}
+
+bool TfrxQtPrompts::PrintDialog(QWidget *parent, TfrxPrintChoice &choice)
+{
+    QPrinter printer;
+    printer.setCopyCount(std::max(1, choice.Copies));
+    printer.setCollateCopies(choice.Collate);
+    QPrintDialog dialog(&printer, parent);
+    QAbstractPrintDialog::PrintDialogOptions options;
+    if (choice.AllowPages)
+        options |= QAbstractPrintDialog::PrintPageRange;
+    if (choice.AllowSelection)
+        options |= QAbstractPrintDialog::PrintSelection;
+    if (choice.AllowPrintToFile)
+        options |= QAbstractPrintDialog::PrintToFile;
+    options |= QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintShowPageSize;
+    dialog.setOptions(options);
+    if (choice.MaxPage >= choice.MinPage && choice.MaxPage > 0)
+        dialog.setMinMax(choice.MinPage, choice.MaxPage);
+    if (choice.Range == TfrxPrintChoice::Pages && choice.FromPage > 0) {
+        dialog.setPrintRange(QAbstractPrintDialog::PageRange);
+        dialog.setFromTo(choice.FromPage, std::max(choice.FromPage, choice.ToPage));
+    } else if (choice.Range == TfrxPrintChoice::Selection) {
+        dialog.setPrintRange(QAbstractPrintDialog::Selection);
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    choice.Copies = printer.copyCount();
+    choice.Collate = printer.collateCopies();
+    switch (dialog.printRange()) {
+    case QAbstractPrintDialog::PageRange:
+        choice.Range = TfrxPrintChoice::Pages;
+        choice.FromPage = dialog.fromPage();
+        choice.ToPage = dialog.toPage();
+        break;
+    case QAbstractPrintDialog::Selection: choice.Range = TfrxPrintChoice::Selection; break;
+    default: choice.Range = TfrxPrintChoice::All; break;
+    }
+    choice.PrintToFile = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+    return true;
+}
+
+bool TfrxQtPrompts::PrinterSetupDialog(QWidget *parent)
+{
+    QPrinter printer;
+    QPageSetupDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool TfrxQtPrompts::ShowWindow(QWidget *window)
+{
+    window->show();
+    return true;
+}
+
+int TfrxQtPrompts::ExecDialog(QDialog *dialog)
+{
+    return dialog->exec();
+}
+
+// ---- defaults of the optional prompts --------------------------------------------------
+
+bool TfrxPrompts::InputQuery(QWidget *, const QString &, const QString &, QString &)
+{
+    return false;
+}
+
+bool TfrxPrompts::ColorDialog(QWidget *, TColor &)
+{
+    return false;
+}
+
+bool TfrxPrompts::FontDialog(QWidget *, TfrxFontChoice &)
+{
+    return false;
+}
+
+bool TfrxPrompts::PrintDialog(QWidget *, TfrxPrintChoice &)
+{
+    return false;
+}
+
+bool TfrxPrompts::PrinterSetupDialog(QWidget *)
+{
+    return false;
+}
+
+bool TfrxPrompts::ShowWindow(QWidget *)
+{
+    return false;
+}
+
+int TfrxPrompts::ExecDialog(QDialog *)
+{
+    return 0;
 }
 
 TfrxPrompts &frxPrompts()
@@ -284,8 +430,33 @@ TfrxMsgButton TfrxConsolePrompts::MessageBox(QWidget *, const QString &caption, 
     for (TfrxMsgButton b : {mbNo, mbNoToAll, mbCancel, mbAbort, mbClose, mbIgnore, mbOK})
         if (buttons & b)
             return b;
-    for (unsigned b = 1; b <= mbClose; b <<= 1)
+    for (unsigned b = 1; b <= mbAll; b <<= 1)
         if (buttons & b)
             return TfrxMsgButton(b);
     return mbOK;
+}
+
+namespace {
+
+void consoleWindowLine(const QString &prefix, QWidget *window)
+{
+    const QString title = window->windowTitle();
+    const QString line = prefix + QStringLiteral("a window cannot be shown here") +
+                         (title.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(title)) + u'\n';
+    std::fputs(line.toUtf8().constData(), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+bool TfrxConsolePrompts::ShowWindow(QWidget *window)
+{
+    consoleWindowLine(FPrefix, window);
+    return false;
+}
+
+int TfrxConsolePrompts::ExecDialog(QDialog *dialog)
+{
+    consoleWindowLine(FPrefix, dialog);
+    return 0;
 }

@@ -8,9 +8,12 @@
 // prompts object, which is the Qt implementation unless a test installed its
 // own with frxSetPrompts().
 
+#include "platform/frxColor.h"
+
 #include <QString>
 #include <QStringList>
 
+class QDialog;
 class QWidget;
 
 // Buttons of a message box; a set of them is a bit mask (TfrxMsgButtons).
@@ -26,6 +29,7 @@ enum TfrxMsgButton : unsigned {
     mbYesToAll = 0x080,
     mbNoToAll = 0x100,
     mbClose = 0x200,
+    mbAll = 0x400,
 };
 using TfrxMsgButtons = unsigned;
 
@@ -43,6 +47,28 @@ struct TfrxFileDialogOptions
     QString FileName;        // name proposed in the dialog
     bool MustExist = false;  // open dialog: only an existing file is accepted
     bool OverwritePrompt = false; // save dialog: ask before choosing an existing file
+};
+
+// A font as the font dialog proposes and answers it.
+struct TfrxFontChoice
+{
+    QString Name = QStringLiteral("Arial");
+    int Size = 10;      // points
+    unsigned Style = 0; // bits 0..3: bold, italic, underline, strike-out
+    TColor Color = clBlack;
+};
+
+// The settings of the print dialog, proposed and answered.
+struct TfrxPrintChoice
+{
+    enum TRange { All, Selection, Pages };
+    int Copies = 1;
+    bool Collate = false;
+    int FromPage = 0, ToPage = 0, MinPage = 0, MaxPage = 0;
+    TRange Range = All;
+    bool PrintToFile = false;
+    // What the dialog offers.
+    bool AllowPages = false, AllowSelection = false, AllowPrintToFile = false;
 };
 
 // The replaceable prompts object.
@@ -68,6 +94,23 @@ public:
     // A password prompt: false when cancelled.
     virtual bool PasswordDialog(QWidget *parent, const QString &caption, const QString &prompt,
                                 QString &password) = 0;
+
+    // The prompts below answer "cancelled" (and show nothing) unless an
+    // implementation offers them.
+
+    // A line of text: value holds the proposed text and receives the answer.
+    virtual bool InputQuery(QWidget *parent, const QString &caption, const QString &prompt, QString &value);
+    // The standard colour, font, print and printer set-up dialogs.
+    virtual bool ColorDialog(QWidget *parent, TColor &color);
+    virtual bool FontDialog(QWidget *parent, TfrxFontChoice &font);
+    virtual bool PrintDialog(QWidget *parent, TfrxPrintChoice &choice);
+    virtual bool PrinterSetupDialog(QWidget *parent);
+
+    // Windows that a script builds: shown without waiting (false when the
+    // window is not shown), or shown modally, answering the dialog's result
+    // code (0 when it is not shown).
+    virtual bool ShowWindow(QWidget *window);
+    virtual int ExecDialog(QDialog *dialog);
 };
 
 // The standard implementation on Qt dialogs.
@@ -83,12 +126,20 @@ public:
                         QString &fileName) override;
     bool PasswordDialog(QWidget *parent, const QString &caption, const QString &prompt,
                         QString &password) override;
+    bool InputQuery(QWidget *parent, const QString &caption, const QString &prompt, QString &value) override;
+    bool ColorDialog(QWidget *parent, TColor &color) override;
+    bool FontDialog(QWidget *parent, TfrxFontChoice &font) override;
+    bool PrintDialog(QWidget *parent, TfrxPrintChoice &choice) override;
+    bool PrinterSetupDialog(QWidget *parent) override;
+    bool ShowWindow(QWidget *window) override;
+    int ExecDialog(QDialog *dialog) override;
 };
 
 // Prompts of a program without windows (command-line tools, batch runs): a
 // message goes to standard error as one line (its line breaks turned into
-// "; "), a question is answered "no" (or its cancelling button), and file
-// dialogs and password prompts are cancelled. Nothing ever waits for a user.
+// "; "), a question is answered "no" (or its cancelling button), every
+// dialog is cancelled, and a window a script builds is not shown (a line
+// says so). Nothing ever waits for a user.
 class TfrxConsolePrompts : public TfrxPrompts
 {
 public:
@@ -100,6 +151,8 @@ public:
     bool OpenFileDialog(QWidget *, const TfrxFileDialogOptions &, QString &) override { return false; }
     bool SaveFileDialog(QWidget *, const TfrxFileDialogOptions &, QString &) override { return false; }
     bool PasswordDialog(QWidget *, const QString &, const QString &, QString &) override { return false; }
+    bool ShowWindow(QWidget *window) override;
+    int ExecDialog(QDialog *dialog) override;
 
 private:
     QString FPrefix;

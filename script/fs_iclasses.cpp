@@ -413,8 +413,10 @@ std::vector<Variant> TfsCustomEvent::CallHandler(const std::vector<Variant> &val
 {
     if (!Handler || Handler->Executing)
         return values;
+    TfsRunGuard guard(Handler->Program());
     std::vector<Variant> after;
     Handler->Call(values.data(), int(std::min<std::size_t>(values.size(), std::size_t(Handler->Count()))), &after);
+    guard.Done();
     return after;
 }
 
@@ -476,18 +478,48 @@ TfsMethodHelper *TfsClassVariable::AddMethod(const QString &syntax, TfsCallMetho
     return AddMember(FMembers, FIndex, m);
 }
 
-TfsMethodHelper *TfsClassVariable::AddConstructor(QString syntax, TfsCallMethodNewEvent callNew,
-                                                  TfsCallMethodEvent call)
+namespace {
+
+QString ConstructorAsFunction(const QString &syntax)
 {
     const QString t = syntax.trimmed();
     qsizetype firstEnd = 0;
     while (firstEnd < t.size() && !t[firstEnd].isSpace())
         ++firstEnd;
-    syntax = QStringLiteral("function") + t.mid(firstEnd) + QStringLiteral(": Constructor");
-    TfsMethodHelper *m = AddMethod(syntax, std::move(callNew), std::move(call));
+    return QStringLiteral("function") + t.mid(firstEnd) + QStringLiteral(": Constructor");
+}
+
+TfsMethodHelper *MarkConstructor(TfsMethodHelper *m)
+{
     m->Typ = fvtConstructor;
     m->TypeName = QStringLiteral("Constructor");
     return m;
+}
+
+} // namespace
+
+TfsSignature fsConstructorSignature(const QString &syntax)
+{
+    return fsParseSignature(ConstructorAsFunction(syntax));
+}
+
+TfsMethodHelper *TfsClassVariable::AddConstructor(QString syntax, TfsCallMethodNewEvent callNew,
+                                                  TfsCallMethodEvent call)
+{
+    return MarkConstructor(AddMethod(ConstructorAsFunction(syntax), std::move(callNew), std::move(call)));
+}
+
+TfsMethodHelper *TfsClassVariable::AddMethod(const TfsSignature &signature, TfsCallMethodNewEvent callNew)
+{
+    auto *m = new TfsMethodHelper(signature, Program);
+    m->ClassRef = ClassRef;
+    m->OnCallNew = std::move(callNew);
+    return AddMember(FMembers, FIndex, m);
+}
+
+TfsMethodHelper *TfsClassVariable::AddConstructor(const TfsSignature &signature, TfsCallMethodNewEvent callNew)
+{
+    return MarkConstructor(AddMethod(signature, std::move(callNew)));
 }
 
 TfsPropertyHelper *TfsClassVariable::AddProperty(const QString &name, const QString &typeName, TfsGetValueEvent get,

@@ -95,6 +95,9 @@ struct TfsSignature
     std::vector<Param> Params;
 };
 TfsSignature fsParseSignature(const QString &syntax, bool extendedCharset = false);
+// A constructor's text ("constructor Create(AOwner: TComponent)") read as
+// the method AddConstructor makes of it.
+TfsSignature fsConstructorSignature(const QString &syntax);
 
 class TfsMethodHelper : public TfsCustomHelper
 {
@@ -187,6 +190,11 @@ public:
 
     TfsMethodHelper *AddConstructor(QString syntax, TfsCallMethodNewEvent callNew, TfsCallMethodEvent call = nullptr);
     TfsMethodHelper *AddMethod(const QString &syntax, TfsCallMethodNewEvent callNew, TfsCallMethodEvent call = nullptr);
+    // The same from a signature read once (fsParseSignature, or
+    // fsConstructorSignature for a constructor), for modules that register
+    // into many scripts.
+    TfsMethodHelper *AddMethod(const TfsSignature &signature, TfsCallMethodNewEvent callNew);
+    TfsMethodHelper *AddConstructor(const TfsSignature &signature, TfsCallMethodNewEvent callNew);
     TfsPropertyHelper *AddProperty(const QString &name, const QString &typeName, TfsGetValueEvent get,
                                    TfsSetValueEvent set = nullptr);
     TfsPropertyHelper *AddPropertyEx(const QString &name, const QString &typeName, TfsGetValueNewEvent get,

@@ -653,6 +653,8 @@ QString TfsILParser::ReadUnitText(const QString &unit, int requestPos, bool &fai
         FProgram->OnGetUnit(FProgram, unit, text);
         return text;
     }
+    if (!FProgram->Allows(TfsAccess::Files))
+        return fail(QStringLiteral("Access denied: include file '%1'").arg(unit));
     if (!FProgram->IncludeAnyPath && UnsafeUnitName(unit))
         return fail(QStringLiteral("Include file name not allowed: '%1'").arg(unit));
     QString relative = unit;

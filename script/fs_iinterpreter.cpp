@@ -15,6 +15,8 @@ TfsLanguageFrontEnd *gFrontEnd = nullptr;
 
 } // namespace
 
+std::atomic<int> fsStepBudgetsInUse{0};
+
 void fsSetLanguageFrontEnd(TfsLanguageFrontEnd *frontEnd)
 {
     gFrontEnd = frontEnd;
@@ -29,6 +31,8 @@ TfsScript::TfsScript(TfsScript *parent) : Parent(parent), FStatement(new TfsStat
 
 TfsScript::~TfsScript()
 {
+    if (FPolicy.StepBudget > 0)
+        fsStepBudgetsInUse.fetch_sub(1, std::memory_order_relaxed);
     SetOnRunLine(nullptr);
     FEvents.clear();
     FStatement.reset();
@@ -44,6 +48,95 @@ void TfsScript::SetOnRunLine(TfsRunLineEvent handler)
     FOnRunLine = std::move(handler);
     if (had != bool(FOnRunLine))
         fsRunLineListenerAdded(FOnRunLine ? 1 : -1);
+}
+
+// ---- policy -----------------------------------------------------------------
+
+void TfsScript::SetPolicy(const TfsScriptPolicy &policy)
+{
+    const bool had = FPolicy.StepBudget > 0, has = policy.StepBudget > 0;
+    FPolicy = policy;
+    if (FPolicy.StepBudget < 0)
+        FPolicy.StepBudget = 0;
+    if (had != has)
+        fsStepBudgetsInUse.fetch_add(has ? 1 : -1, std::memory_order_relaxed);
+    FStepsLeft = FPolicy.StepBudget;
+    FBudgetExhausted = false;
+}
+
+bool TfsScript::Allows(TfsAccess access) const
+{
+    for (const TfsScript *s = this; s; s = s->Parent)
+        if (!(access == TfsAccess::Files ? s->FPolicy.AllowFiles : s->FPolicy.AllowUserInterface))
+            return false;
+    return true;
+}
+
+void TfsScript::CheckAccess(TfsAccess access, const QString &what) const
+{
+    if (!Allows(access))
+        fsRaise(QStringLiteral("Access denied: %1").arg(what), "EAccessDenied");
+}
+
+void fsCheckAccess(const TfsScript *moduleScript, const TfsCustomHelper *caller, TfsAccess access,
+                   const QString &what)
+{
+    if (moduleScript)
+        moduleScript->CheckAccess(access, what);
+    if (caller && caller->Program)
+        caller->Program->CheckAccess(access, what);
+}
+
+void TfsScript::CheckStepBudget() const
+{
+    const TfsScript *h = BudgetHolder();
+    if (h && h->FBudgetExhausted)
+        fsRaise(QStringLiteral("Step budget exhausted: the script was stopped after %1 steps").arg(h->FPolicy.StepBudget),
+                "EStepBudget");
+}
+
+TfsScript *TfsScript::BudgetHolder() const
+{
+    for (const TfsScript *s = this; s; s = s->Parent)
+        if (s->FPolicy.StepBudget > 0)
+            return const_cast<TfsScript *>(s);
+    return nullptr;
+}
+
+bool TfsScript::CountStep() const
+{
+    TfsScript *h = BudgetHolder();
+    if (!h)
+        return false;
+    if (h->FBudgetExhausted)
+        return true;
+    if (--h->FStepsLeft > 0)
+        return false;
+    // Stop everything of the run, as Terminate does; the entry raises.
+    h->FBudgetExhausted = true;
+    h->Terminate();
+    return true;
+}
+
+TfsRunGuard::TfsRunGuard(TfsScript *script) : FHolder(script->BudgetHolder())
+{
+    if (!FHolder || FHolder->FRunDepth++ > 0)
+        return;
+    FHolder->FStepsLeft = FHolder->FPolicy.StepBudget;
+    FHolder->FBudgetExhausted = false;
+    FHolder->SetFlag(TfsScript::StTerminated | TfsScript::StExit, false);
+}
+
+TfsRunGuard::~TfsRunGuard()
+{
+    if (FHolder)
+        --FHolder->FRunDepth;
+}
+
+void TfsRunGuard::Done()
+{
+    if (FHolder && FHolder->FRunDepth == 1)
+        FHolder->CheckStepBudget();
 }
 
 // ---- symbol table -----------------------------------------------------------
@@ -186,12 +279,16 @@ struct ExecuteScope
 void TfsScript::Execute()
 {
     fsInitStackLimit();
+    TfsRunGuard guard(this);
     // A stray break or continue of an earlier run must not stop this one.
     FState.store(0, std::memory_order_relaxed);
     IsRunning = true;
     MainProg = true;
-    ExecuteScope scope{this};
-    FStatement->Execute();
+    {
+        ExecuteScope scope{this};
+        FStatement->Execute();
+    }
+    guard.Done();
 }
 
 bool TfsScript::Run()
@@ -277,8 +374,11 @@ Variant TfsScript::CallFunction2(TfsProcVariable *func, const Variant &params)
     if (!func)
         return Variant::Null();
     fsInitStackLimit();
+    TfsRunGuard guard(func->Program());
     const std::vector<Variant> args = ArgsOf(params);
-    return func->Call(args.data(), int(args.size()));
+    Variant result = func->Call(args.data(), int(args.size()));
+    guard.Done();
+    return result;
 }
 
 Variant TfsScript::CallFunction(const QString &name, const Variant &params, bool global)
@@ -292,9 +392,11 @@ Variant TfsScript::CallFunction1(const QString &name, Variant &params, bool glob
     if (!func)
         return Variant::Null();
     fsInitStackLimit();
+    TfsRunGuard guard(func->Program());
     const std::vector<Variant> args = ArgsOf(params);
     std::vector<Variant> after;
     Variant result = func->Call(args.data(), int(args.size()), &after);
+    guard.Done();
     if (params.IsArray()) {
         const int low = params.ArrayLowBound(1);
         for (std::size_t i = 0; i < args.size() && i < after.size(); ++i) {

@@ -22,6 +22,18 @@
 //
 // Concurrency: a script is used by one thread at a time, except Terminate,
 // which may be called from any thread to stop a running program.
+//
+// Policy: a report file carries scripts, so opening one is running code. A
+// host that runs scripts it does not trust narrows the script's policy: no
+// file access (file streams, LoadFromFile/SaveToFile, ini files, include
+// units read from disk), no user interface (message and input boxes, forms
+// and controls, standard dialogs), and a step budget. A refused access
+// raises "Access denied: <what>". The budget counts statements and loop
+// turns of one run (from the host's outermost entry: Execute, CallFunction,
+// an event handler); when it runs out the program stops as by Terminate,
+// and the entry then raises "Step budget exhausted: ...", which no
+// try/except of the script can catch. A script obeys its own policy and the
+// policies of the scripts above it (Parent); the budget is the nearest one.
 
 #include "script/fs_iclasses.h"
 #include "script/fs_iitems.h"
@@ -61,6 +73,20 @@ public:
 void fsSetLanguageFrontEnd(TfsLanguageFrontEnd *frontEnd);
 TfsLanguageFrontEnd *fsLanguageFrontEnd();
 
+struct TfsScriptPolicy
+{
+    bool AllowFiles = true;
+    bool AllowUserInterface = true;
+    // Statements and loop turns one run may take; 0: no limit.
+    std::int64_t StepBudget = 0;
+};
+
+enum class TfsAccess { Files, UserInterface };
+
+// Number of scripts with a step budget; while it is 0 the step check costs
+// one load.
+extern std::atomic<int> fsStepBudgetsInUse;
+
 // The AddedBy marker of items added by the registered library.
 inline void *const fsLibraryMarker = reinterpret_cast<void *>(1);
 
@@ -89,7 +115,13 @@ public:
     TfsScript *ProgRunning = nullptr;
     bool MainProg = false;
     bool IsRunning = false;
-    bool Terminated() const { return FState.load(std::memory_order_relaxed) & StTerminated; }
+    // Also the step point of the budget: statements and loop turns ask it.
+    bool Terminated() const
+    {
+        if (FState.load(std::memory_order_relaxed) & StTerminated)
+            return true;
+        return fsStepBudgetsInUse.load(std::memory_order_relaxed) != 0 && CountStep();
+    }
     bool ExitCalled() const { return FState.load(std::memory_order_relaxed) & StExit; }
     bool BreakCalled() const { return FState.load(std::memory_order_relaxed) & StBreak; }
     bool ContinueCalled() const { return FState.load(std::memory_order_relaxed) & StContinue; }
@@ -111,6 +143,17 @@ public:
     bool UseClassLateBinding = false;
     bool EvaluteRiseError = false;
     QStringList Macros;
+
+    // ---- policy ----
+    const TfsScriptPolicy &Policy() const { return FPolicy; }
+    void SetPolicy(const TfsScriptPolicy &policy);
+    // Whether this script and every script above it allow the access.
+    bool Allows(TfsAccess access) const;
+    // Raises "Access denied: <what>" unless Allows(access).
+    void CheckAccess(TfsAccess access, const QString &what) const;
+    // Raises "Step budget exhausted: ..." when the step budget that applies
+    // here ran out in the current run.
+    void CheckStepBudget() const;
 
     // ---- symbol table ----
     void Add(const QString &name, TfsCustomVariable *item);
@@ -171,7 +214,10 @@ public:
     void UnregisterProc(TfsProcVariable *proc);
 
 private:
+    friend class TfsRunGuard;
     enum : std::uint8_t { StTerminated = 1, StExit = 2, StBreak = 4, StContinue = 8 };
+    bool CountStep() const;
+    TfsScript *BudgetHolder() const;
     void SetFlag(std::uint8_t f, bool v)
     {
         // Only a change takes the locked operation: clearing a flag that is
@@ -198,4 +244,30 @@ private:
     std::vector<TfsProcVariable *> FProcs;
     QHash<QString, QList<int>> FUnitLines;
     bool FRTTIAdded = false;
+    TfsScriptPolicy FPolicy;
+    mutable std::int64_t FStepsLeft = 0;
+    mutable bool FBudgetExhausted = false;
+    int FRunDepth = 0;
+};
+
+// The check of a library callback: raises "Access denied: <what>" unless
+// both the script its module was registered in and the program running the
+// call (the helper's Program) allow the access; either may be null.
+void fsCheckAccess(const TfsScript *moduleScript, const TfsCustomHelper *caller, TfsAccess access,
+                   const QString &what);
+
+// One entry of the host into a script (Execute, CallFunction, an event
+// handler). The outermost entry under a step budget starts the budget
+// afresh; Done raises when the budget ran out during the run.
+class TfsRunGuard
+{
+public:
+    explicit TfsRunGuard(TfsScript *script);
+    ~TfsRunGuard();
+    TfsRunGuard(const TfsRunGuard &) = delete;
+    TfsRunGuard &operator=(const TfsRunGuard &) = delete;
+    void Done();
+
+private:
+    TfsScript *FHolder;
 };

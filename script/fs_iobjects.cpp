@@ -243,6 +243,12 @@ void fsFreeObject(const Variant &v)
     inst.Class->Destroy(inst.Object);
 }
 
+bool fsIsLiveObject(const Variant &v)
+{
+    TfsInstance inst;
+    return v.IsObject() && TheRegistry().Lookup(v.RawHandle(), inst);
+}
+
 int fsLiveObjectCount()
 {
     return TheRegistry().Live();

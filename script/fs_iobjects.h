@@ -67,7 +67,9 @@ public:
     virtual void Watch(void *obj) const { (void)obj; }
 
     // Published properties, parent's first; reads and writes by index into
-    // this list, on an object of this class or a descendant. Values cross
+    // this list, on an object of this class or a descendant. A class whose
+    // ancestors are registered under its script ancestor's name may list its
+    // own properties only: member lookup finds the others there. Values cross
     // by kind: ordinals as integers (64-bit ones whole), classes as object
     // values, characters as one-character texts, floats, texts, variants.
     virtual int PublishedCount() const { return 0; }
@@ -151,6 +153,8 @@ void fsFreeObject(const Variant &v);
 void fsMarkCreatedByScript(const Variant &v);
 // A live object's registry entry says the script created it.
 bool fsObjectCreatedByScript(const Variant &v);
+// The value is a handle of a live object (no error for anything else).
+bool fsIsLiveObject(const Variant &v);
 // Number of live entries (tests).
 int fsLiveObjectCount();
 

@@ -1,4 +1,5 @@
 #include "script/fs_isysrtti.h"
+#include "script/fs_ibridge.h"
 #include "script/fs_iilparser.h"
 #include "script/fs_iinterpreter.h"
 
@@ -551,7 +552,9 @@ TfsSysFunctions::TfsSysFunctions(TfsScript *script) : ZevIVORAvirov(script)
     script->AddVariable(QStringLiteral("ExceptionMessage"), QStringLiteral("String"), Variant(QString()));
 
     const std::vector<TfsSignature> &sigs = Signatures();
-    const TfsCallMethodNewEvent call = [](TfsInstance, const TfsHostClass *, const QString &, TfsMethodHelper *m) {
+    const TfsCallMethodNewEvent call = [script](TfsInstance, const TfsHostClass *, const QString &, TfsMethodHelper *m) {
+        if (m->Tag == fShowMessage)
+            fsCheckAccess(script, m, TfsAccess::UserInterface, QStringLiteral("message box (ShowMessage)"));
         return Call(m);
     };
     for (int i = 0; i < fCount; ++i) {
@@ -573,5 +576,6 @@ void fsRegisterScriptLibrary()
         std::vector<TfsRTTIModuleClass> &modules = fsRTTIModules();
         modules.insert(modules.begin(), [](TfsScript *s) -> ZevIVORAvirov * { return new TfsSysFunctions(s); });
         fsRegisterStandardLanguages();
+        fsRegisterScriptBridges();
     });
 }

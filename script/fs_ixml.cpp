@@ -1,5 +1,7 @@
 #include "script/fs_ixml.h"
 
+#include "script/fs_iobjects.h"
+
 #include "common/frxXML.h"
 
 #include <QFile>
@@ -53,7 +55,11 @@ QString fsXMLToStr(const QString &s)
 
 // ---- items ------------------------------------------------------------------
 
-TfsXMLItem::~TfsXMLItem() = default;
+TfsXMLItem::~TfsXMLItem()
+{
+    if (Watched)
+        fsObjectDestroyed(this);
+}
 
 QString TfsXMLItem::Text() const
 {
@@ -216,11 +222,21 @@ TfsXMLItem *TfsXMLItem::Root()
 
 // ---- document ---------------------------------------------------------------
 
-TfsXMLDocument::TfsXMLDocument() : FRoot(std::make_unique<TfsXMLItem>()) {}
+TfsXMLDocument::TfsXMLDocument() : FRoot(std::make_unique<TfsXMLItem>())
+{
+    FRoot->DocumentRoot = true;
+}
+
+TfsXMLDocument::~TfsXMLDocument()
+{
+    if (Watched)
+        fsObjectDestroyed(this);
+}
 
 void TfsXMLDocument::Clear()
 {
     FRoot = std::make_unique<TfsXMLItem>();
+    FRoot->DocumentRoot = true;
 }
 
 namespace {

@@ -43,6 +43,11 @@ public:
     void SetName(const QString &name) { FName = name; }
     TfsXMLItem *Parent() const { return FParent; }
     void *Data = nullptr;
+    // A script holds a reference to the item: its end is told to the
+    // registry of live objects (fs_iobjects.h).
+    bool Watched = false;
+    // The root of a document, which owns it (it has no parent item).
+    bool DocumentRoot = false;
 
     QString Text() const;
     void SetText(const QString &rawAttributes);
@@ -82,6 +87,10 @@ class TfsXMLDocument
 {
 public:
     TfsXMLDocument();
+    ~TfsXMLDocument();
+    TfsXMLDocument(const TfsXMLDocument &) = delete;
+    TfsXMLDocument &operator=(const TfsXMLDocument &) = delete;
+    bool Watched = false; // as TfsXMLItem::Watched
     TfsXMLItem *Root() const { return FRoot.get(); }
     bool AutoIndent = false;
 

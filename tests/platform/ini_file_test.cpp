@@ -337,3 +337,37 @@ TEST_F(IniFileTest, FilesThatAreNotIniTextReadAsDefaults)
     EXPECT_EQ(frxWritePrivateProfileStrings("s", {{"k", "v"}}, fifo), TfrxIniStatus::Unreadable);
     EXPECT_EQ(ini.Load(Path("missing.ini")), TfrxIniStatus::Missing);
 }
+
+TEST(IniFile, SectionsKeysAndRemovalsFollowTheReadingRules)
+{
+    TfrxIniFile ini = TfrxIniFile::FromBytes("; c\n[A]\nx=1\n; note\nX=dup\ny = \"q\" \n[b]\nz=3\n[a]\nw=4\n[c]\n");
+    EXPECT_EQ(ini.Sections(), QStringList({"A", "b", "c"})); // a repeated header is one section
+    EXPECT_EQ(ini.Keys("a"), QStringList({"x", "y"}));      // first occurrence of a key
+    const QList<QPair<QString, QString>> values = ini.SectionValues("A");
+    ASSERT_EQ(values.size(), 2);
+    EXPECT_EQ(values[1], qMakePair(QString("y"), ini.ReadString("A", "y", "")));
+    EXPECT_TRUE(ini.Keys("missing").isEmpty());
+
+    EXPECT_TRUE(ini.DeleteKey("a", "X"));
+    EXPECT_EQ(ini.ReadString("A", "x", "gone"), QString("dup")); // the next line of that name is found now
+    EXPECT_FALSE(ini.DeleteKey("b", "nothing"));
+    EXPECT_FALSE(ini.DeleteKey("nothing", "z"));
+    EXPECT_TRUE(ini.EraseSection("B"));
+    EXPECT_FALSE(ini.SectionExists("b"));
+    EXPECT_FALSE(ini.EraseSection("b"));
+    EXPECT_EQ(ini.Lines(), QStringList({"; c", "[A]", "; note", "X=dup", "y = \"q\" ", "[a]", "w=4", "[c]"}));
+}
+
+TEST(IniFile, AFileOfManySectionsAndKeysIsListedInOnePass)
+{
+    // Many names: a listing that compared every name with every
+    // other would not finish.
+    QByteArray text = "[big]\n";
+    for (int i = 0; i < 40000; ++i)
+        text += "k" + QByteArray::number(i) + "=v\n";
+    for (int i = 0; i < 40000; ++i)
+        text += "[s" + QByteArray::number(i) + "]\n";
+    const TfrxIniFile ini = TfrxIniFile::FromBytes(text);
+    EXPECT_EQ(ini.Sections().size(), 40001);
+    EXPECT_EQ(ini.Keys("big").size(), 40000);
+}

@@ -66,7 +66,8 @@ public:
     {
         QString out;
         for (qsizetype i = from; i < qsizetype(Prompts.Calls.size()); ++i)
-            out += Prompts.Calls[std::size_t(i)].Text + u'\n';
+            if (Prompts.Calls[std::size_t(i)].Kind == TfrxTestPrompts::TKind::Message)
+                out += Prompts.Calls[std::size_t(i)].Text + u'\n';
         return out;
     }
 

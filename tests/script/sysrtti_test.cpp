@@ -206,8 +206,9 @@ TEST_F(SysFunctions, DatesAndNumbersFollowTheFormatSettings)
 TEST(SysFunctionsRegistration, NamesSignaturesAndCategoriesInOrder)
 {
     fsRegisterScriptLibrary();
+    // The function library alone (AddRTTI adds the class bridges after it).
     TfsScript s;
-    s.AddRTTI();
+    TfsSysFunctions library(&s);
     QStringList types, functions;
     for (int i = 0; i < s.Count(); ++i) {
         TfsCustomVariable *item = s.Items(i);
@@ -234,9 +235,14 @@ TEST(SysFunctionsRegistration, NamesSignaturesAndCategoriesInOrder)
     EXPECT_EQ(s.Find(QStringLiteral("Round"))->Typ, fvtInt);
     EXPECT_EQ(s.Find(QStringLiteral("EncodeDate"))->Typ, fvtFloat);
     EXPECT_EQ(s.Variables(QStringLiteral("varByRef")).ToString(), QStringLiteral("16384"));
-    // The library is in every script once, and ClearRTTI takes it out.
-    s.ClearRTTI();
-    EXPECT_EQ(s.Find(QStringLiteral("IntToStr")), nullptr);
+    // The library is in every script once, first, and ClearRTTI takes it out.
+    TfsScript all;
+    all.AddRTTI();
+    ASSERT_GT(all.Count(), 0);
+    EXPECT_EQ(all.Items(0)->Name, QStringLiteral("Byte"));
+    EXPECT_TRUE(all.Find(QStringLiteral("IntToStr")));
+    all.ClearRTTI();
+    EXPECT_EQ(all.Find(QStringLiteral("IntToStr")), nullptr);
 }
 
 } // namespace

@@ -11,12 +11,16 @@
 //   EXPECT_EQ(prompts.Messages(), QStringList{...});
 //
 // A message box without a queued answer presses its default button (or OK,
-// Yes, the first button it has). A file dialog or password prompt without a
-// queued answer is a test failure and answers "cancelled".
+// Yes, the first button it has). A file dialog, password or text prompt,
+// colour, font, print or printer set-up dialog, or a modal window without a
+// queued answer is a test failure and answers "cancelled". A window shown
+// without waiting is shown (on the offscreen platform of the tests).
 
 #include <QString>
 #include <QStringList>
+#include <QDialog>
 #include <deque>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <vector>
@@ -26,7 +30,7 @@
 class TfrxTestPrompts : public TfrxPrompts
 {
 public:
-    enum class TKind { Message, Open, Save, Password };
+    enum class TKind { Message, Open, Save, Password, Input, Color, Font, Print, PrinterSetup, Window, Modal };
 
     struct TCall
     {
@@ -50,6 +54,17 @@ public:
     // The next file dialog is cancelled.
     void QueueCancel() { FFiles.push_back(std::nullopt); }
     void QueuePasswordCancel() { FPasswords.push_back(std::nullopt); }
+    // Text prompts: the answer, or nullopt to cancel.
+    void QueueInput(std::optional<QString> text) { FInputs.push_back(std::move(text)); }
+    void QueueColor(std::optional<TColor> color) { FColors.push_back(color); }
+    void QueueFont(std::optional<TfrxFontChoice> font) { FFonts.push_back(std::move(font)); }
+    void QueuePrint(std::optional<TfrxPrintChoice> choice) { FPrints.push_back(std::move(choice)); }
+    void QueuePrinterSetup(bool accept) { FSetups.push_back(accept); }
+    // The next modal window is handed to this function, which answers its
+    // result code (it may run the window with exec()).
+    void QueueModal(std::function<int(QDialog *)> run) { FModals.push_back(std::move(run)); }
+    // What the print dialog was offered last.
+    TfrxPrintChoice LastPrintOffer;
 
     std::vector<TCall> Calls;
 
@@ -118,7 +133,91 @@ public:
         return true;
     }
 
+    bool InputQuery(QWidget *, const QString &caption, const QString &prompt, QString &value) override
+    {
+        Calls.push_back({TKind::Input, caption, prompt, TfrxMsgIcon::None, mbNone, {}});
+        std::optional<QString> answer;
+        if (!Take(FInputs, answer, "text prompt"))
+            return false;
+        value = *answer;
+        return true;
+    }
+
+    bool ColorDialog(QWidget *, TColor &color) override
+    {
+        Calls.push_back({TKind::Color, {}, {}, TfrxMsgIcon::None, mbNone, {}});
+        std::optional<TColor> answer;
+        if (!Take(FColors, answer, "colour dialog"))
+            return false;
+        color = *answer;
+        return true;
+    }
+
+    bool FontDialog(QWidget *, TfrxFontChoice &font) override
+    {
+        Calls.push_back({TKind::Font, {}, font.Name, TfrxMsgIcon::None, mbNone, {}});
+        std::optional<TfrxFontChoice> answer;
+        if (!Take(FFonts, answer, "font dialog"))
+            return false;
+        font = *answer;
+        return true;
+    }
+
+    bool PrintDialog(QWidget *, TfrxPrintChoice &choice) override
+    {
+        Calls.push_back({TKind::Print, {}, {}, TfrxMsgIcon::None, mbNone, {}});
+        LastPrintOffer = choice;
+        std::optional<TfrxPrintChoice> answer;
+        if (!Take(FPrints, answer, "print dialog"))
+            return false;
+        choice = *answer;
+        return true;
+    }
+
+    bool PrinterSetupDialog(QWidget *) override
+    {
+        Calls.push_back({TKind::PrinterSetup, {}, {}, TfrxMsgIcon::None, mbNone, {}});
+        if (FSetups.empty()) {
+            ADD_FAILURE() << "unexpected printer set-up dialog";
+            return false;
+        }
+        const bool accept = FSetups.front();
+        FSetups.pop_front();
+        return accept;
+    }
+
+    bool ShowWindow(QWidget *window) override
+    {
+        Calls.push_back({TKind::Window, window->windowTitle(), {}, TfrxMsgIcon::None, mbNone, {}});
+        window->show();
+        return true;
+    }
+
+    int ExecDialog(QDialog *dialog) override
+    {
+        Calls.push_back({TKind::Modal, dialog->windowTitle(), {}, TfrxMsgIcon::None, mbNone, {}});
+        if (FModals.empty()) {
+            ADD_FAILURE() << "unexpected modal window: " << dialog->windowTitle().toStdString();
+            return 0;
+        }
+        const std::function<int(QDialog *)> run = std::move(FModals.front());
+        FModals.pop_front();
+        return run(dialog);
+    }
+
 private:
+    template <class T>
+    bool Take(std::deque<std::optional<T>> &queue, std::optional<T> &answer, const char *what)
+    {
+        if (queue.empty()) {
+            ADD_FAILURE() << "unexpected " << what;
+            return false;
+        }
+        answer = std::move(queue.front());
+        queue.pop_front();
+        return answer.has_value();
+    }
+
     bool File(TKind kind, const TfrxFileDialogOptions &options, QString &fileName)
     {
         TCall call;
@@ -142,4 +241,10 @@ private:
     std::deque<TfrxMsgButton> FButtons;
     std::deque<std::optional<QString>> FFiles;
     std::deque<std::optional<QString>> FPasswords;
+    std::deque<std::optional<QString>> FInputs;
+    std::deque<std::optional<TColor>> FColors;
+    std::deque<std::optional<TfrxFontChoice>> FFonts;
+    std::deque<std::optional<TfrxPrintChoice>> FPrints;
+    std::deque<bool> FSetups;
+    std::deque<std::function<int(QDialog *)>> FModals;
 };

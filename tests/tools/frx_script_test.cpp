@@ -101,8 +101,50 @@ TEST(FrxScript, LanguageComesFromTheOptionTheExtensionOrTheFirstLine)
               QStringLiteral("stderr: other.js: Language 'Cobol' not found\nexit 2\n"));
     EXPECT_EQ(RunScript(dir.path(), {QStringLiteral("missing.pas")}).Text.right(7), QStringLiteral("exit 2\n"));
     EXPECT_EQ(RunScript(dir.path(), {}).Text,
-              QStringLiteral("stderr: usage: frx script FILE [--lang PascalScript|C++Script|BasicScript|JScript]\n"
-                             "exit 2\n"));
+              QStringLiteral("stderr: usage: frx script FILE [--lang PascalScript|C++Script|BasicScript|JScript] "
+                             "[--sandbox] [--max-steps N]\nexit 2\n"));
+    EXPECT_EQ(RunScript(dir.path(), {QStringLiteral("other.js"), QStringLiteral("--max-steps"), QStringLiteral("-3")})
+                  .Text.right(7),
+              QStringLiteral("exit 2\n"));
+}
+
+TEST(FrxScript, TheSandboxRefusesFilesAndWindowsAndStopsEndlessLoops)
+{
+    QTemporaryDir dir;
+    frxWriteFile(dir.filePath(QStringLiteral("loop.pas")), "var n: Integer;\nbegin\n  while True do;\nend.\n");
+    frxWriteFile(dir.filePath(QStringLiteral("file.pas")),
+                 "var L: TStringList;\nbegin\n  L := TStringList.Create;\n  L.Add('x');\n"
+                 "  L.SaveToFile('written.txt');\nend.\n");
+    frxWriteFile(dir.filePath(QStringLiteral("box.pas")), "begin\n  ShowMessage('hello');\nend.\n");
+    frxWriteFile(dir.filePath(QStringLiteral("unit.pas")), "procedure P; begin end;\nbegin end.\n");
+    frxWriteFile(dir.filePath(QStringLiteral("uses.pas")), "uses 'unit.pas';\nbegin\n  P;\nend.\n");
+    const QString sandbox = QStringLiteral("--sandbox");
+    EXPECT_EQ(RunScript(dir.path(), {QStringLiteral("loop.pas"), sandbox, QStringLiteral("--max-steps=5000")}).Text,
+              QStringLiteral("stderr: Step budget exhausted: the script was stopped after 5000 steps\nexit 3\n"));
+    // The default budget stops it too, within about a second.
+    EXPECT_EQ(RunScript(dir.path(), {QStringLiteral("loop.pas"), sandbox}).Text,
+              QStringLiteral("stderr: Step budget exhausted: the script was stopped after 20000000 steps\nexit 3\n"));
+    EXPECT_EQ(RunScript(dir.path(), {QStringLiteral("file.pas"), sandbox}).Text,
+              QStringLiteral("stderr: Access denied: file 'written.txt'\nexit 3\n"));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("written.txt"))));
+    EXPECT_EQ(RunScript(dir.path(), {QStringLiteral("box.pas"), sandbox}).Text,
+              QStringLiteral("stderr: Access denied: message box (ShowMessage)\nexit 3\n"));
+    EXPECT_EQ(RunScript(dir.path(), {QStringLiteral("uses.pas"), sandbox}).Text,
+              QStringLiteral("stderr: uses.pas:1:16: Access denied: include file 'unit.pas'\nexit 2\n"));
+    // Without the sandbox the same scripts may do what they do.
+    EXPECT_EQ(RunScript(dir.path(), {QStringLiteral("file.pas")}).Text, QStringLiteral("exit 0\n"));
+    EXPECT_EQ(frxReadFile(dir.filePath(QStringLiteral("written.txt"))), QByteArray("x\r\n"));
+    EXPECT_EQ(RunScript(dir.path(), {QStringLiteral("uses.pas")}).Text, QStringLiteral("exit 0\n"));
+}
+
+TEST(FrxScript, AScriptWindowIsNeverShown)
+{
+    QTemporaryDir dir;
+    frxWriteFile(dir.filePath(QStringLiteral("form.pas")),
+                 "var F: TForm;\nbegin\n  F := TForm.Create(nil);\n  F.Caption := 'Mine';\n"
+                 "  ShowMessage(IntToStr(F.ShowModal));\n  F.Show;\n  F.Free;\nend.\n");
+    EXPECT_EQ(RunScript(dir.path(), {QStringLiteral("form.pas")}).Text,
+              QStringLiteral("2\nexit 0\n"));
 }
 
 } // namespace

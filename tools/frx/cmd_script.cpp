@@ -1,7 +1,13 @@
-// frx script FILE [--lang NAME]: compile and run a script with the standard
-// library. ShowMessage writes its text and a line break to standard output.
-// A compile error prints "FILE:line:col: message" and exits with 2; a
-// run-time error prints its message and exits with 3.
+// frx script FILE [--lang NAME] [--sandbox] [--max-steps N]: compile and
+// run a script with the standard library. ShowMessage writes its text and a
+// line break to standard output. A compile error prints
+// "FILE:line:col: message" and exits with 2; a run-time error prints its
+// message and exits with 3.
+//
+// --sandbox runs a script that is not trusted: no file access (streams,
+// LoadFromFile/SaveToFile, ini files, include units), no user interface
+// (ShowMessage included) and a step budget (--max-steps, by default
+// kSandboxSteps), so an endless loop stops with an error.
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
@@ -71,15 +77,31 @@ QStringList SplitLines(const QString &text)
     return lines;
 }
 
+// About a second of a tight loop on a slow machine.
+constexpr std::int64_t kSandboxSteps = 20'000'000;
+
 int runScript(const QStringList &args)
 {
-    const char *usage = "usage: frx script FILE [--lang PascalScript|C++Script|BasicScript|JScript]\n";
+    const char *usage = "usage: frx script FILE [--lang PascalScript|C++Script|BasicScript|JScript] [--sandbox] "
+                        "[--max-steps N]\n";
     QString file, language;
+    bool sandbox = false;
+    std::int64_t maxSteps = 0;
+    auto stepsArg = [&](const QString &text) {
+        bool ok = false;
+        maxSteps = text.toLongLong(&ok);
+        return ok && maxSteps > 0;
+    };
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == u"--lang" && i + 1 < args.size())
             language = args[++i];
         else if (args[i].startsWith(QLatin1String("--lang=")))
             language = args[i].mid(7);
+        else if (args[i] == u"--sandbox")
+            sandbox = true;
+        else if ((args[i] == u"--max-steps" && i + 1 < args.size() && stepsArg(args[++i])) ||
+                 (args[i].startsWith(QLatin1String("--max-steps=")) && stepsArg(args[i].mid(12))))
+            ;
         else if (file.isEmpty() && !args[i].startsWith(QLatin1String("--")))
             file = args[i];
         else {
@@ -110,6 +132,13 @@ int runScript(const QStringList &args)
     } restore{previous};
 
     TfsScript script;
+    if (sandbox || maxSteps > 0) {
+        TfsScriptPolicy policy;
+        policy.AllowFiles = !sandbox;
+        policy.AllowUserInterface = !sandbox;
+        policy.StepBudget = maxSteps > 0 ? maxSteps : kSandboxSteps;
+        script.SetPolicy(policy);
+    }
     script.SyntaxType = language.isEmpty() ? LanguageOfExtension(file) : language;
     script.Lines = SplitLines(QString::fromUtf8(bytes));
     script.IncludePath = QStringList{QFileInfo(file).absolutePath()};
@@ -136,7 +165,11 @@ int runScript(const QStringList &args)
     return 0;
 }
 
-const TfrxCommandRegistration reg({"script", "script FILE [--lang LANGUAGE]",
-                                   "compile and run a script; ShowMessage prints to standard output", runScript});
+const TfrxCommandRegistration reg({"script", "script FILE [--lang LANGUAGE] [--sandbox] [--max-steps N]",
+                                   "compile and run a script; ShowMessage prints to standard output", runScript,
+                                   "--sandbox     no files, no user interface and a step budget: for scripts that\n"
+                                   "              are not trusted (refused access is an error)\n"
+                                   "--max-steps N stop the script with an error after N statements and loop turns\n"
+                                   "Exit codes of the script: 2 it does not compile, 3 it failed while running.\n"});
 
 } // namespace
