@@ -1537,3 +1537,26 @@ QString FormatMaskText(const QString &EditMask, const QString &Value)
     }
     return out;
 }
+
+TDateTime frxQDateTimeToTDateTime(const QDateTime &Value)
+{
+    static const QDate base(1899, 12, 30);
+    const double days = double(base.daysTo(Value.date()));
+    const double frac = double(Value.time().msecsSinceStartOfDay()) / 86400000.0;
+    return days >= 0 ? days + frac : days - frac;
+}
+
+QDateTime frxTDateTimeToQDateTime(TDateTime Value)
+{
+    static const QDate base(1899, 12, 30);
+    if (!std::isfinite(Value) || std::fabs(Value) > 3e6)
+        return QDateTime();
+    const double whole = std::trunc(Value);
+    qint64 ms = qint64(std::llround(std::fabs(Value - whole) * 86400000.0));
+    qint64 days = qint64(whole);
+    if (ms >= 86400000) {
+        ms -= 86400000;
+        days += Value < 0 ? -1 : 1;
+    }
+    return QDateTime(base.addDays(days), QTime::fromMSecsSinceStartOfDay(int(ms)), Qt::UTC);
+}

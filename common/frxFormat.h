@@ -14,6 +14,7 @@
 // the seventeenth significant one are zeros.
 
 #include <QChar>
+#include <QDateTime>
 #include <QList>
 #include <QLocale>
 #include <QString>
@@ -152,6 +153,13 @@ QString FloatToStr(double Value);
 QString frxFloatToInvariantStr(double Value);
 
 // Calendar helpers (proleptic Gregorian; TDateTime days from 1899-12-30).
+// A QDateTime's date and time of day (its time zone ignored) as a TDateTime,
+// and back (as UTC, so that no local clock change can move it; invalid for
+// a value that is not a number or lies beyond the year 9999). For a negative
+// value the fraction counts forward from the whole day (-1.25 is
+// 1899-12-29 06:00).
+TDateTime frxQDateTimeToTDateTime(const QDateTime &Value);
+QDateTime frxTDateTimeToQDateTime(TDateTime Value);
 bool TryEncodeDate(int Year, int Month, int Day, TDateTime &Result);
 TDateTime EncodeDate(int Year, int Month, int Day);
 TDateTime EncodeTime(int Hour, int Min, int Sec, int MSec);

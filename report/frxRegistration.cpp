@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "report/engine/frxReportScript.h"
 #include "report/model/frxDataSets.h"
 #include "report/model/frxFrames.h"
 #include "report/model/frxPages.h"
@@ -23,6 +24,7 @@ void frxRegisterReportClasses()
         frxRegisterDataSetClasses();
         frxRegisterViewClasses();
         frxRegisterMemoClasses();
+        frxRegisterReportScript();
         frxRegisterPreviewPages();
         // The script languages and the function library every report script receives.
         fsRegisterScriptLibrary();

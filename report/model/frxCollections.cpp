@@ -1,6 +1,7 @@
 #include "report/model/frxCollections.h"
 
-#include <QSet>
+#include <algorithm>
+#include <vector>
 
 FRX_IMPLEMENT_PERSISTENT(TfrxCollectionItem, TfrxPersistent)
 
@@ -48,10 +49,15 @@ int TfrxCollection::IndexOf(const TfrxCollectionItem *item) const
 
 TfrxCollectionItem *TfrxCollection::Add()
 {
+    return Insert(Count());
+}
+
+TfrxCollectionItem *TfrxCollection::Insert(int index)
+{
     std::unique_ptr<TfrxCollectionItem> item = FFactory();
     item->FCollection = this;
-    FItems.push_back(std::move(item));
-    TfrxCollectionItem *result = FItems.back().get();
+    TfrxCollectionItem *result = item.get();
+    FItems.insert(FItems.begin() + std::clamp(index, 0, Count()), std::move(item));
     ItemAdded(result);
     if (OnItemAdded)
         OnItemAdded(result);
@@ -93,15 +99,28 @@ void TfrxCollection::Assign(const TfrxPersistent *source)
 
 void TfrxCollection::ItemAdded(TfrxCollectionItem *item)
 {
-    QSet<QString> used;
-    for (const auto &it : FItems)
-        used.insert(it->GetInheritedName().toCaseFolded());
+    // The first n from 1 whose "<ClassName>n" no other item uses (letter
+    // case ignored). Only numbers up to Count() can be taken by the others,
+    // so one pass over the names marks them; no name is copied.
     const QString base = item->ClassName();
-    for (int n = 1;; ++n) {
-        const QString candidate = base + QString::number(n);
-        if (!used.contains(candidate.toCaseFolded())) {
-            item->SetInheritedName(candidate);
-            return;
-        }
+    const int n = Count();
+    std::vector<bool> used(std::size_t(n) + 2, false);
+    for (const auto &it : FItems) {
+        if (it.get() == item)
+            continue;
+        const QString name = it->GetInheritedName();
+        if (name.size() <= base.size() || !name.startsWith(base, Qt::CaseInsensitive))
+            continue;
+        const QStringView digits = QStringView(name).mid(base.size());
+        if (digits.front() == u'0')
+            continue;
+        bool ok = false;
+        const qlonglong k = digits.toLongLong(&ok);
+        if (ok && k >= 1 && k <= n + 1 && digits.front().isDigit())
+            used[std::size_t(k)] = true;
     }
+    int k = 1;
+    while (used[std::size_t(k)])
+        ++k;
+    item->SetInheritedName(base + QString::number(k));
 }

@@ -57,6 +57,8 @@ public:
 
     // Appends a new item; it gets a fresh inherited name (class name + n).
     TfrxCollectionItem *Add();
+    // A new item at `index` (clamped to 0..Count), named like Add's.
+    TfrxCollectionItem *Insert(int index);
     void Delete(int index);
     void Clear();
 
@@ -90,5 +92,6 @@ public:
     {
     }
     T *Add() { return static_cast<T *>(TfrxCollection::Add()); }
+    T *Insert(int index) { return static_cast<T *>(TfrxCollection::Insert(index)); }
     T *Items(int index) const { return static_cast<T *>(TfrxCollection::Items(index)); }
 };

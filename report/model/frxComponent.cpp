@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -18,6 +19,8 @@ std::uint8_t frxCharset = DEFAULT_CHARSET;
 std::recursive_mutex frxCS;
 
 namespace {
+
+std::atomic<TfrxComponentDestroyedHook> gDestroyedHook{nullptr};
 
 // Set by frxDesignCreate while the object's constructors run.
 thread_local bool tlsDesignCreating = false;
@@ -229,8 +232,16 @@ TfrxComponent::TfrxComponent(TfrxComponent *AOwner)
         SetParent(AOwner);
 }
 
+void frxSetComponentDestroyedHook(TfrxComponentDestroyedHook Hook)
+{
+    gDestroyedHook.store(Hook);
+}
+
 TfrxComponent::~TfrxComponent()
 {
+    if (FWatched)
+        if (TfrxComponentDestroyedHook hook = gDestroyedHook.load(std::memory_order_relaxed))
+            hook(this);
     FDestroying = true;
     TfrxComponent::SetParent(nullptr);
     TfrxComponent::Clear();

@@ -165,6 +165,10 @@ public:
     void FreeNotification(TfrxComponent *AComponent);
     void RemoveFreeNotification(TfrxComponent *AComponent);
     virtual void Notification(TfrxComponent *AComponent, TfrxOperation Operation);
+    // The component tells the destroyed hook (frxSetComponentDestroyedHook)
+    // when it is destroyed: a script that holds it by handle learns that
+    // the handle went stale.
+    void WatchDestruction() { FWatched = true; }
 
     // ---- Name --------------------------------------------------------------
     const QString &Name() const { return FName; }
@@ -376,6 +380,7 @@ private:
     bool FAncestor = false;
     bool FDestroying = false;
     bool FBaseNameSet = false;
+    bool FWatched = false;
     QList<TfrxComponent *> *FClearPending = nullptr; // the children being cleared, during Clear
     QString FFoldedName;
     TfrxRestrictions FRestrictions = 0;
@@ -384,6 +389,12 @@ private:
     TfrxRect FOriginalRect;
     TfrxComponent *FOriginalBand = nullptr;
 };
+
+// The one function told of the destruction of every component that asked
+// for it (WatchDestruction), installed by the script side at start-up; it is
+// called first thing in the destructor.
+using TfrxComponentDestroyedHook = void (*)(TfrxComponent *);
+void frxSetComponentDestroyedHook(TfrxComponentDestroyedHook Hook);
 
 // Creates an object of a registered class as a designer does: IsDesigning is
 // already set while its constructor runs. Null for a class that cannot be

@@ -1130,6 +1130,25 @@ bool TfrxReport::PrepareScript(TfrxReport *ActiveReport)
     return true;
 }
 
+QVariant TfrxReport::Calc(const QString &Expr, TfrxReportScript *AScript)
+{
+    if (!Script())
+        throw EfrxError(notAvailable("script interpreter"));
+    return Script()->Calc(Expr, AScript, false);
+}
+
+QVariant TfrxReport::CalcFromScript(const QString &Expr)
+{
+    if (!Script())
+        throw EfrxError(notAvailable("script interpreter"));
+    return Script()->Calc(Expr, nullptr, true);
+}
+
+bool TfrxReport::DoGetValue(const QString &Name, QVariant &Value)
+{
+    return Script() && Script()->GetValue(Name, Value);
+}
+
 void TfrxReport::AddFunction(const QString &FuncName, const QString &Category, const QString &Description)
 {
     FFunctions.append(TFunction{FuncName, Category, Description});

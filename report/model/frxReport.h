@@ -163,6 +163,19 @@ public:
     bool Print();
     bool Export(TfrxCustomExportFilter *Filter);
     bool PrepareScript(TfrxReport *ActiveReport = nullptr);
+    // The value of an expression (through the script program: names first,
+    // then the expression compiled in ScriptLanguage); AScript chooses whose
+    // names are visible (null: the report's script). An error is added to
+    // Errors, prefixed with CurObject, and raised as EfrxError.
+    QVariant Calc(const QString &Expr, TfrxReportScript *AScript = nullptr);
+    // Calc as a script's own Report.Calc calls it: the report's script, and
+    // an error is only raised, as "Error in Calc expression:" + message.
+    QVariant CalcFromScript(const QString &Expr);
+    // Resolves a plain name (data field, system variable, report, global or
+    // script variable ...); false when nothing has it.
+    bool DoGetValue(const QString &Name, QVariant &Value);
+    // The name of the object being evaluated, for error messages.
+    QString CurObject;
     // Registers a host function with the script (see Part of the engine).
     void AddFunction(const QString &FuncName, const QString &Category = QString(),
                      const QString &Description = QString());

@@ -9,6 +9,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+
+#include <mutex>
 
 #include "report/model/frxCollections.h"
 #include "report/model/frxStyles.h"
@@ -75,15 +78,35 @@ private:
 };
 
 // ---- Variables -------------------------------------------------------------------
+//
+// A report variable's value is usually a text that the report evaluates as an
+// expression when the variable is read (a literal text is written quoted
+// inside it: 'text'); a text with a line break is returned as it is, and a
+// value of any other type (set by a host or a script) is returned as it is.
+// The values of frxGlobalVariables are plain values, never evaluated.
+//
+// An item whose name begins with a space is a category header: " Sales"
+// heads the category "Sales", and the variables after it, up to the next
+// header, belong to it. Names compare without regard to letter case.
+//
+// The file form is an XML document with the root "variables" and one "item"
+// element per entry, its properties as attributes:
+//   <variables><item Name=" Sales"/><item Name="Total" Value="1 + 2"/></variables>
+
+class TfrxXMLItem;
+class QIODevice;
 
 class TfrxVariable : public TfrxCollectionItem
 {
     FRX_DECLARE_CLASS(TfrxVariable, TfrxCollectionItem)
 public:
-    TfrxVariable() = default;
+    TfrxVariable();
+    // The stored properties, and the value as it is (not through its text).
+    void Assign(const TfrxPersistent *Source) override;
     QString Name;
-    // The value as stored (an expression or a literal text).
-    QString Value;
+    // Null for a new item. Stored as its text.
+    QVariant Value;
+    bool IsCategory() const { return Name.startsWith(u' '); }
 };
 
 class TfrxVariables : public TfrxTypedCollection<TfrxVariable>
@@ -92,10 +115,66 @@ public:
     // The index of the variable of that name, letter case ignored; -1 when absent.
     int IndexOf(const QString &Name) const;
     TfrxVariable *Find(const QString &Name) const;
-    // Read: the stored value (empty when absent); write: creates the variable when absent.
-    QString Value(const QString &Name) const;
-    void SetValue(const QString &Name, const QString &Value);
+    // Read: the value (Null when absent); write: creates the variable at the
+    // end when absent.
+    QVariant Value(const QString &Name) const;
+    void SetValue(const QString &Name, const QVariant &Value);
+
+    // ---- Categories -------------------------------------------------------------
+    // Names of the category headers without their leading space; the list is
+    // emptied first when ClearList.
+    void GetCategoriesList(QStringList &List, bool ClearList = true) const;
+    // Replaces List by the names of the variables of the category (empty
+    // category: those before the first header).
+    void GetVariablesList(const QString &Category, QStringList &List) const;
+    // The header and its variables.
+    void DeleteCategory(const QString &Name);
+    void DeleteVariable(const QString &Name);
+    // Nothing when the category does not exist; an existing variable of that
+    // name (in any category) gets the value; otherwise a new variable is
+    // inserted at the end of the category.
+    void AddVariable(const QString &Category, const QString &Name, const QVariant &Value);
+
+    // ---- File form -----------------------------------------------------------------
+    // Loading replaces the whole collection, and only once the whole element
+    // has been read; an element with another name than "variables" is
+    // ignored. Malformed XML raises TfrxInvalidXMLException and a file that
+    // cannot be read or written raises EfrxError, naming the file; the
+    // collection then stays as it was.
+    void LoadFromXMLItem(TfrxXMLItem *Item);
+    void LoadFromStream(QIODevice *Stream);
+    void LoadFromFile(const QString &FileName);
+    void SaveToXMLItem(TfrxXMLItem *Item) const;
+    void SaveToStream(QIODevice *Stream) const;
+    // Replaces the file atomically.
+    void SaveToFile(const QString &FileName) const;
+
+private:
+    // Index of the category header, -1 when absent.
+    int CategoryIndex(const QString &Category) const;
 };
+
+// The same kind of collection keyed by any value: the key's text is the name.
+class TfrxArray : public TfrxVariables
+{
+public:
+    static QString KeyText(const QVariant &Key);
+    QVariant Value(const QVariant &Key) const { return TfrxVariables::Value(KeyText(Key)); }
+    void SetValue(const QVariant &Key, const QVariant &Value) { TfrxVariables::SetValue(KeyText(Key), Value); }
+};
+
+// The program's global variables (plain values, never evaluated). Reports
+// read them while they run, possibly on several threads: hold
+// frxGlobalVariablesLock() around any use of the collection itself, or use
+// the two helpers, which take it.
+TfrxVariables &frxGlobalVariables();
+std::recursive_mutex &frxGlobalVariablesLock();
+bool frxGetGlobalVariable(const QString &Name, QVariant &Value);
+void frxSetGlobalVariable(const QString &Name, const QVariant &Value);
+
+// The text a value is stored as: numbers with "." and up to 15 significant
+// digits, booleans "True"/"False", Null "", anything else as Qt converts it.
+QString frxVariableValueText(const QVariant &Value);
 
 // Registers TfrxStyleItem (the one collection item class report files may name).
 void frxRegisterReportCollectionClasses();

@@ -88,6 +88,24 @@ public:
     // Calls a procedure; the arguments are passed by reference.
     virtual void CallProcedure(const QString &Name, QList<QVariant> &Args) = 0;
     virtual void Terminate() = 0;
+
+    // The report's expressions (TfrxReport::Calc): a plain name first, then
+    // the expression compiled in the report's language, with the names of
+    // Scope visible (null: this script). An error goes to the report's error
+    // list and is raised as EfrxError; with FromScriptMethod (the script's
+    // own Report.Calc) it is only raised. A script without expressions
+    // answers Null.
+    virtual QVariant Calc(const QString &Expr, TfrxReportScript *Scope, bool FromScriptMethod)
+    {
+        (void)Expr; (void)Scope; (void)FromScriptMethod;
+        return QVariant();
+    }
+    // Resolves a plain name (TfrxReport::DoGetValue); false when nothing has it.
+    virtual bool GetValue(const QString &Name, QVariant &Value)
+    {
+        (void)Name; (void)Value;
+        return false;
+    }
 };
 
 // ---- Preview window and progress window ------------------------------------------------

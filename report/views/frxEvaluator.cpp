@@ -5,6 +5,9 @@
 
 #include <cmath>
 
+#include "common/frxErrors.h"
+#include "common/frxFormat.h"
+
 namespace {
 
 QMutex &evalLock()
@@ -75,6 +78,19 @@ QString frxVariantToText(const QVariant &V)
         if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
             return QString::number(static_cast<long long>(d));
         return QString::number(d, 'g', 15);
+    }
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+    case QMetaType::QTime: {
+        // Dates as the user's settings write them, like the script's own text of a date.
+        const QDateTime dt = V.typeId() == QMetaType::QDate   ? QDateTime(V.toDate(), QTime(0, 0))
+                             : V.typeId() == QMetaType::QTime ? QDateTime(QDate(1899, 12, 30), V.toTime())
+                                                              : V.toDateTime();
+        try {
+            return FormatDateTime(QString(), frxQDateTimeToTDateTime(dt));
+        } catch (const EfrxError &) {
+            return V.toString();
+        }
     }
     default: return V.toString();
     }

@@ -52,7 +52,8 @@ int frxFindClosingBracket(const QString &S, int Start, QChar Open = u'[', QChar 
 
 // Text of an expression value as inserted into texts: strings as they are,
 // whole numbers without decimals, other numbers with up to 15 significant
-// digits, booleans "True"/"False", null and empty values as "".
+// digits, booleans "True"/"False", dates and times as FormatDateTime's
+// default form, null and empty values as "".
 QString frxVariantToText(const QVariant &V);
 
 // Replaces every bracketed expression in Expr by the text of its value,

@@ -101,10 +101,7 @@ bool isNumberValue(const QVariant &v)
 
 TDateTime toTDateTime(const QDateTime &d)
 {
-    static const QDate base(1899, 12, 30);
-    const double days = double(base.daysTo(d.date()));
-    const double frac = double(d.time().msecsSinceStartOfDay()) / 86400000.0;
-    return days >= 0 ? days + frac : days - frac;
+    return frxQDateTimeToTDateTime(d);
 }
 
 // A value as a number; raises EConvertError when it is none.
