@@ -374,8 +374,18 @@ void TfrxReport::ClearAncestorFlags()
         c->SetAncestor(false);
 }
 
+void TfrxReport::RefuseWhileRunning(const char *What) const
+{
+    // The engine holds pointers into the definition, its store and its
+    // script while it runs: replacing any of them from the report's own
+    // script would pull the ground from under it.
+    if (FEngine && FEngine->Running())
+        throw EfrxError(QStringLiteral("Cannot %1 the report while it is being prepared").arg(QLatin1String(What)));
+}
+
 void TfrxReport::Clear()
 {
+    RefuseWhileRunning("clear");
     TfrxComponent::Clear();
     FDataSets->Clear();
     FVariables->Clear();
@@ -425,6 +435,7 @@ void TfrxReport::ConfigureSerializer(TfrxXMLSerializer &s)
 
 void TfrxReport::LoadFromStream(QIODevice *Stream)
 {
+    RefuseWhileRunning("load");
     FErrors.clear();
     QIODevice *source = Stream;
 
@@ -582,6 +593,7 @@ void TfrxReport::EnsureDataPage()
 
 bool TfrxReport::LoadFromFile(const QString &FileName, bool ExceptionIfNotFound)
 {
+    RefuseWhileRunning("load");
     Clear();
     FFileName.clear();
     const bool exists = QFileInfo(FileName).isFile();
@@ -974,6 +986,7 @@ bool TfrxReport::InheritFromTemplate(const QString &TemplateName, TfrxInheriteMo
 
 bool TfrxReport::PrepareReport(bool ClearLastReport)
 {
+    RefuseWhileRunning("prepare");
     if (ClearLastReport && PreviewPages())
         PreviewPages()->Clear();
     FErrors.clear();
@@ -1162,6 +1175,7 @@ void TfrxReport::OnTimer()
 
 void TfrxReport::ShowReport(bool ClearLastReport)
 {
+    RefuseWhileRunning("show");
     if (ClearLastReport && PreviewPages())
         PreviewPages()->Clear();
     if (!FOldStyleProgress) {

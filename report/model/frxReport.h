@@ -176,6 +176,8 @@ public:
     bool DoGetValue(const QString &Name, QVariant &Value);
     // The name of the object being evaluated, for error messages.
     QString CurObject;
+    // The drill names of the drill-down groups that are expanded.
+    QStringList DrillState;
     // Registers a host function with the script (see Part of the engine).
     void AddFunction(const QString &FuncName, const QString &Category = QString(),
                      const QString &Description = QString());
@@ -243,6 +245,8 @@ public:
     bool Reloading() const { return FReloading; }
 
 private:
+    // Raises EfrxError while the engine runs (What: "load", "clear" ...).
+    void RefuseWhileRunning(const char *What) const;
     void EnsureDataPage();
     bool CheckPassword();
     void ConfigureSerializer(TfrxXMLSerializer &s);
