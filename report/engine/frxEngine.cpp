@@ -565,8 +565,6 @@ void TfrxEngine::ShowNullBand(TfrxReportPage *Page)
     FShowingFixed = fixed;
     FCurY = savedY;
     FCurX = savedX;
-    --FBandsSinceBreak;
-    FBandsSinceBreak = std::max(FBandsSinceBreak, 0);
 }
 
 void TfrxEngine::InitPage()
@@ -1564,7 +1562,8 @@ void TfrxEngine::DoShow(TfrxBand *Band)
                 for (TfrxComponent *c : Band->Objects()) {
                     if (!c->Visible() || !frx_cast<TfrxView>(c) || frx_cast<TfrxSubreport>(c))
                         continue;
-                    TfrxComponent *copy = c->ClassInfo().Create ? c->ClassInfo().Create(FOutputTo) : nullptr;
+                    // Owned by nobody: the band that receives them frees them (UnStretch).
+                    TfrxComponent *copy = c->ClassInfo().Create ? c->ClassInfo().Create(nullptr) : nullptr;
                     if (!copy)
                         continue;
                     copy->Assign(c);

@@ -1178,7 +1178,10 @@ void TfrxReport::ShowReport(bool ClearLastReport)
     RefuseWhileRunning("show");
     if (ClearLastReport && PreviewPages())
         PreviewPages()->Clear();
-    if (!FOldStyleProgress) {
+    // The timer prepares inside the preview's own loop; without a preview
+    // window the report is prepared here, so that its pages are there.
+    const bool previewWindow = FPreview || frxReportServices().CreatePreviewWindow;
+    if (!FOldStyleProgress && previewWindow) {
         FTimer->start();
     } else if (!PrepareReport(false)) {
         return;
@@ -1234,6 +1237,9 @@ bool TfrxReport::Print()
         ReportErrors();
         return false;
     }
+    // Nothing prepared yet: the report is prepared first.
+    if (PreviewPages()->Count() == 0 && !PrepareReport())
+        return false;
     return PreviewPages()->Print();
 }
 
@@ -1245,6 +1251,8 @@ bool TfrxReport::Export(TfrxCustomExportFilter *Filter)
         ReportErrors();
         return false;
     }
+    if (PreviewPages()->Count() == 0 && !PrepareReport())
+        return false;
     return PreviewPages()->Export(Filter);
 }
 

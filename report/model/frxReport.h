@@ -156,10 +156,14 @@ public:
     // ---- Running ------------------------------------------------------------------------
     bool PrepareReport(bool ClearLastReport = true);
     bool PreparePage(TfrxReportPage *APage);
+    // Prepares in the preview's loop; without a preview window (none is
+    // installed in this program yet) it prepares at once and then reports
+    // that the window is missing.
     void ShowReport(bool ClearLastReport = true);
     void ShowPreparedReport();
     // A modeless preview window calls this when it is destroyed.
     void PreviewWindowDestroyed(TfrxReportPreviewWindow *Window);
+    // Print and Export prepare the report first when nothing is prepared yet.
     bool Print();
     bool Export(TfrxCustomExportFilter *Filter);
     bool PrepareScript(TfrxReport *ActiveReport = nullptr);

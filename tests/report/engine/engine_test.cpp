@@ -371,6 +371,32 @@ TEST_F(EngineTest, SubreportRunsItsPageInsideTheBand)
     EXPECT_DOUBLE_EQ(Bands(0, u"ReportSummary1"_s)[0].Top, 70);
 }
 
+TEST_F(EngineTest, SubreportPrintedOnItsParentBecomesPartOfTheBand)
+{
+    auto *title = AddBand<TfrxReportTitle>(u"ReportTitle1"_s, 0, 40);
+    title->SetStretched(true);
+    AddMemo(title, u"Caption"_s, u"caption"_s, 0, 0, 40, 10);
+    auto *sub = new TfrxSubreport(title);
+    sub->SetName(u"Subreport1"_s);
+    sub->SetBounds(50, 10, 200, 20);
+    sub->SetPrintOnParent(true);
+    auto *page2 = new TfrxReportPage(R.get());
+    page2->SetName(u"Page2"_s);
+    sub->SetPage(page2);
+    AddMemo(AddData(u"MasterData2"_s, 0, 20, page2), u"Memo1"_s, kN);
+    AddMemo(AddBand<TfrxReportSummary>(u"ReportSummary1"_s, 100, 20), u"Memo2"_s, u"end"_s);
+    SetRows(3);
+    ASSERT_TRUE(Prepare()) << R->Errors().join(u'\n').toStdString();
+    const QList<TfrxPlacedBand> titles = Bands(0, u"ReportTitle1"_s);
+    ASSERT_EQ(titles.size(), 1);
+    EXPECT_EQ(titles[0].Texts, (QStringList{u"caption"_s, u"1"_s, u"2"_s, u"3"_s}));
+    EXPECT_DOUBLE_EQ(titles[0].Height, 70);
+    EXPECT_TRUE(Bands(0, u"MasterData2"_s).isEmpty());
+    EXPECT_DOUBLE_EQ(Bands(0, u"ReportSummary1"_s)[0].Top, 70);
+    // The band is as it was designed.
+    EXPECT_EQ(title->Objects().size(), 2);
+}
+
 TEST_F(EngineTest, VerticalBandRepeatsItsCellsAcrossTheRow)
 {
     auto cols = std::make_unique<TfrxUserDataSet>(nullptr);
@@ -403,6 +429,19 @@ TEST_F(EngineTest, VerticalBandRepeatsItsCellsAcrossTheRow)
     EXPECT_EQ(texts, (QStringList{u"1"_s, u"1a"_s, u"1b"_s, u"1c"_s, u"2"_s, u"2a"_s, u"2b"_s, u"2c"_s}));
     EXPECT_EQ(lefts, (QList<double>{100, 150, 200, 100, 150, 200}));
     R.reset();
+}
+
+TEST_F(EngineTest, ShowReportAndExportPrepareThroughTheEngine)
+{
+    AddMemo(AddData(u"MasterData1"_s, 0, 20), u"Memo1"_s, kN);
+    SetRows(3);
+    R->ShowReport();
+    EXPECT_EQ(PageCount(), 1);
+    EXPECT_EQ(Texts(0), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
+    R->PreviewPages()->Clear();
+    TfrxCustomExportFilter filter(true);
+    EXPECT_TRUE(R->Export(&filter));
+    EXPECT_EQ(PageCount(), 1);
 }
 
 // ---- Errors -------------------------------------------------------------------------------------------------------------
