@@ -16,7 +16,26 @@
 // benchmark, so run one benchmark per process to read it:
 //   ./build/bench/bench_engine --benchmark_filter='prepare/100000$'
 //
-// Figures: see the end of this comment once measured.
+// Figures, 2026-12-13, one benchmark per process on the development machine
+// (2 cores of an AMD EPYC shared with five other builds: load average about
+// 9, so wall time is 3-5 times the CPU time; the CPU time is the figure that
+// compares), RelWithDebInfo build, command
+//   ./build/bench/bench_engine --benchmark_filter='prepare/100000/'  (and so on):
+//
+//   benchmark            wall       CPU        pages   peak RSS
+//   prepare/10000         739 ms     221 ms      193     40 MB
+//   prepare/50000        5320 ms    1145 ms      962     85 MB
+//   prepare/100000      11073 ms    2215 ms     1924    140 MB
+//   prepare_pdf/100000  31790 ms   11418 ms     1924    190 MB   (PDF 11.8 MB)
+//
+// Time is linear in rows (about 22 us of CPU per row). Against the targets:
+// prepare of 100,000 rows 2.2 s CPU (target 2 s), peak 140 MB (target 200
+// MB); prepare plus PDF 11.4 s CPU (target 5 s: not met). Where the time
+// goes (perf, prepare/10000): the memos' own evaluation (GetData and
+// ExpandExpressions, about 37%), the store writing each band as differences
+// from its source (AddObjectItem and the views' Diff, about 27%), memory
+// allocation; the engine's own walk is a few percent. The PDF run spends its
+// time rebuilding and drawing the pages, not preparing them.
 
 #include <QBuffer>
 #include <QPainter>
