@@ -237,7 +237,7 @@ bool TfrxEngine::Run(bool RunDialogsFlag, bool ClearLastReport, TfrxReportPage *
                 pages->BeginPass();
                 RunReportPages(Page);
                 if (DoublePass() && !Terminated()) {
-                    SetTotalPages(pages->Count());
+                    SetTotalPages(pages->Count() - pages->FirstPage);
                     pages->ClearFirstPassPages();
                     FAggregates.ClearValues();
                     FinalPass = true;
@@ -401,6 +401,7 @@ bool TfrxEngine::RunDialogs()
 void TfrxEngine::RunReportPages(TfrxReportPage *Page)
 {
     FFirstReportPage = true;
+    FFirstPageSet = false;
     FIsFirstPage = true;
     auto runAll = [&] {
         for (int i = 0; i < FReport->PagesCount() && !Terminated(); ++i) {
@@ -612,8 +613,12 @@ void TfrxEngine::InitPage()
     } else {
         AddPage();
     }
-    if (FFirstReportPage && pages->Count() > 0 && pages->FirstPage >= 0)
-        pages->FirstPage = std::min(pages->FirstPage, pages->Count() - 1);
+    if (!FFirstPageSet) {
+        // Where this report's pages begin in the store (a report may be
+        // prepared after another without clearing it).
+        pages->FirstPage = std::max(pages->CurPage, 0);
+        FFirstPageSet = true;
+    }
     FFirstColumnY = FCurY;
     if (TfrxBand *ch = FPage->FindBand<TfrxColumnHeader>()) {
         ShowBand(ch);
@@ -667,7 +672,8 @@ void TfrxEngine::AddPage()
         if (Terminated())
             break;
         TfrxBand *b = item.Band;
-        if (!b || b == FStartNewPageBand)
+        // A band whose own showing broke the page is placed there by itself.
+        if (!b || b == FStartNewPageBand || FShowing.contains(b))
             continue;
         const bool isHeader = frx_cast<TfrxHeader>(b) != nullptr;
         if (TfrxPageHeader *ph = frx_cast<TfrxPageHeader>(b); ph && FIsFirstPage && !ph->PrintOnFirstPage()) {
@@ -954,7 +960,7 @@ void TfrxEngine::AddColumn()
     for (const TfrxHeaderListItem &item : list) {
         TfrxBand *b = item.Band;
         if (!b || frx_cast<TfrxPageHeader>(b) || frx_cast<TfrxReportTitle>(b) || b == FLastBandOnPage ||
-            item.IsInKeepList)
+            item.IsInKeepList || FShowing.contains(b))
             continue;
         if (FDontShowHeaders && (frx_cast<TfrxHeader>(b) || frx_cast<TfrxGroupHeader>(b)))
             continue;
@@ -1340,10 +1346,10 @@ void TfrxEngine::InitGroups(TfrxDataBand *Band, TfrxGroupHeader *Group, bool Fir
         FGroupValues[g] = FReport->Calc(g->Condition());
         if (g->KeepTogether())
             StartKeep(g);
-        if (g->ReprintOnNewPage())
-            AddToHeaderList(g);
         ShowBand(g);
         AddBandOutline(g);
+        if (g->ReprintOnNewPage())
+            AddToHeaderList(g);
     }
 }
 
@@ -1525,6 +1531,26 @@ void TfrxEngine::DoShow(TfrxBand *Band)
                     hidden.append(c);
                 }
 
+    // An error while the band is shown (an expression, a script) leaves the
+    // definition as it was.
+    struct TRestore
+    {
+        TfrxEngine *E;
+        TfrxBand *B;
+        QList<TfrxComponent *> &Hidden;
+        bool Armed = true;
+        ~TRestore()
+        {
+            if (!Armed)
+                return;
+            try {
+                E->UnStretch(B);
+            } catch (...) {
+            }
+            for (TfrxComponent *c : Hidden)
+                c->SetVisible(true);
+        }
+    } restore{this, Band, hidden};
     Stretch(Band);
     Band->StretchedHeight = Band->Height();
     bool split = false;
@@ -1584,6 +1610,7 @@ void TfrxEngine::DoShow(TfrxBand *Band)
         }
     }
     const double placedTop = Band->Top();
+    restore.Armed = false;
     UnStretch(Band);
     for (TfrxComponent *c : hidden)
         c->SetVisible(true);

@@ -188,6 +188,7 @@ private:
     bool FShowingFixed = false; // page/column footers and overlays: no fit check
     bool FDontShowHeaders = false;
     bool FFirstReportPage = false;
+    bool FFirstPageSet = false;
     double FFirstColumnY = 0;
     bool FIsFirstBand = false;
     bool FIsFirstPage = false;

@@ -133,6 +133,51 @@ TEST_F(EngineTest, TotalPagesIsKnownOnlyInTheSecondPassOfADoublePassRun)
     }
 }
 
+TEST_F(EngineTest, APageWithPrintOnPreviousPageContinuesOnTheLastPage)
+{
+    AddMemo(AddData(u"MasterData1"_s, 0, 20), u"Memo1"_s, kN);
+    auto *page2 = new TfrxReportPage(R.get());
+    page2->SetName(u"Page2"_s);
+    page2->SetPrintOnPreviousPage(true);
+    AddMemo(AddBand<TfrxReportTitle>(u"ReportTitle2"_s, 0, 20, page2), u"Memo2"_s, u"second"_s);
+    SetRows(3);
+    ASSERT_TRUE(Prepare()) << R->Errors().join(u'\n').toStdString();
+    ASSERT_EQ(PageCount(), 1);
+    ASSERT_EQ(Bands(0, u"ReportTitle2"_s).size(), 1);
+    EXPECT_DOUBLE_EQ(Bands(0, u"ReportTitle2"_s)[0].Top, 60);
+}
+
+TEST_F(EngineTest, AnOverlayLiesUnderEveryPageAndRowsStartAtTheTop)
+{
+    AddMemo(AddBand<TfrxOverlay>(u"Overlay1"_s, 0, 100), u"Back"_s, u"draft"_s);
+    AddMemo(AddData(u"MasterData1"_s, 200, 20), u"Memo1"_s, kN);
+    SetRows(100);
+    ASSERT_TRUE(Prepare());
+    ASSERT_EQ(PageCount(), 2);
+    for (int p = 0; p < 2; ++p) {
+        const QList<TfrxPlacedBand> out = Out(p);
+        ASSERT_FALSE(out.isEmpty());
+        EXPECT_EQ(out[0].Name, u"Overlay1"_s);
+        EXPECT_DOUBLE_EQ(out[0].Top, 0);
+        EXPECT_DOUBLE_EQ(Bands(p, u"MasterData1"_s)[0].Top, 0);
+    }
+}
+
+TEST_F(EngineTest, SuppressedRepeatsPrintAgainAtTheTopOfANewPage)
+{
+    auto *m = AddMemo(AddData(u"MasterData1"_s, 0, 20), u"Memo1"_s, u"[DS.\"G\"]"_s);
+    m->SetSuppressRepeated(true);
+    for (int i = 0; i < 60; ++i)
+        Groups << (i < 2 ? u"A"_s : u"B"_s);
+    SetRows(60);
+    ASSERT_TRUE(Prepare());
+    ASSERT_EQ(PageCount(), 2);
+    const QStringList first = Texts(0);
+    EXPECT_EQ(first.mid(0, 4), (QStringList{u"A"_s, QString(), u"B"_s, QString()}));
+    EXPECT_EQ(Texts(1).value(0), u"B"_s);
+    EXPECT_EQ(Texts(1).value(1), QString());
+}
+
 // ---- Data, aggregates, groups ------------------------------------------------------------------------------------
 
 TEST_F(EngineTest, FooterAggregatesSumAndCountTheRowsOfItsDataBand)
@@ -224,6 +269,40 @@ TEST_F(EngineTest, ReprintedHeaderAppearsAtTheTopOfEachNewPage)
     ASSERT_EQ(Bands(1, u"Header1"_s).size(), 1);
     EXPECT_DOUBLE_EQ(Bands(1, u"Header1"_s)[0].Top, 0);
     EXPECT_DOUBLE_EQ(Bands(1, u"MasterData1"_s)[0].Top, 20);
+}
+
+TEST_F(EngineTest, ReprintedGroupHeaderAppearsAgainAboveTheRowsOfTheNextPage)
+{
+    auto *gh = AddBand<TfrxGroupHeader>(u"GroupHeader1"_s, 0, 20);
+    gh->SetCondition(u"<DS.\"G\">"_s);
+    gh->SetReprintOnNewPage(true);
+    AddMemo(gh, u"Memo1"_s, u"[DS.\"G\"]"_s);
+    AddMemo(AddData(u"MasterData1"_s, 30, 20), u"Memo2"_s, kN);
+    for (int i = 0; i < 100; ++i)
+        Groups << u"A"_s;
+    SetRows(100);
+    ASSERT_TRUE(Prepare()) << R->Errors().join(u'\n').toStdString();
+    ASSERT_EQ(PageCount(), 2);
+    const QList<TfrxPlacedBand> second = Out(1);
+    ASSERT_GE(second.size(), 2);
+    EXPECT_EQ(second[0].Name, u"GroupHeader1"_s);
+    EXPECT_EQ(second[0].Texts, QStringList{u"A"_s});
+    EXPECT_DOUBLE_EQ(second[1].Top, 20);
+}
+
+TEST_F(EngineTest, AnExpressionErrorStopsTheRunAndLeavesTheDefinitionAsItWas)
+{
+    auto *data = AddData(u"MasterData1"_s, 0, 20);
+    auto *ok = AddMemo(data, u"Memo1"_s, kN);
+    auto *bad = AddMemo(data, u"Memo2"_s, u"[1 +]"_s, 0, 25, 200, 20);
+    bad->SetStretchMode(smActualHeight);
+    SetRows(3);
+    EXPECT_FALSE(Prepare());
+    EXPECT_TRUE(R->Errors().join(u'\n').startsWith(u"Memo2: "_s)) << R->Errors().join(u'\n').toStdString();
+    EXPECT_EQ(ok->Text().trimmed(), kN);
+    EXPECT_EQ(bad->Text().trimmed(), u"[1 +]"_s);
+    EXPECT_DOUBLE_EQ(bad->Top(), 25);
+    EXPECT_DOUBLE_EQ(data->Top(), 0);
 }
 
 TEST_F(EngineTest, ChildBandFollowsItsBandAndRowCountNeedsNoSource)
