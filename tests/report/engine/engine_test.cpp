@@ -213,6 +213,23 @@ TEST_F(EngineTest, GroupsShowHeaderAndFooterPerValueAndHideSingleRecordFooters)
     EXPECT_EQ(Texts(0), (QStringList{u"A"_s, u"1"_s, u"2"_s, u"3"_s, u"B"_s, u"3"_s, u"C"_s, u"4"_s, u"5"_s, u"9"_s}));
 }
 
+TEST_F(EngineTest, DrillDownGroupsShowTheirRowsOnlyWhenExpanded)
+{
+    auto *gh = AddBand<TfrxGroupHeader>(u"GroupHeader1"_s, 0, 20);
+    gh->SetCondition(u"<DS.\"G\">"_s);
+    gh->SetDrillDown(true);
+    AddMemo(gh, u"Memo1"_s, u"[DS.\"G\"]"_s);
+    AddMemo(AddData(u"MasterData1"_s, 30, 20), u"Memo2"_s, kN);
+    Groups = {u"A"_s, u"A"_s, u"B"_s};
+    SetRows(3);
+    ASSERT_TRUE(Prepare()) << R->Errors().join(u'\n').toStdString();
+    EXPECT_EQ(Texts(0), (QStringList{u"A"_s, u"B"_s}));
+    // The first group (its drill name: header name and its number) opened.
+    R->DrillState = {u"GroupHeader1.1"_s};
+    ASSERT_TRUE(Prepare());
+    EXPECT_EQ(Texts(0), (QStringList{u"A"_s, u"1"_s, u"2"_s, u"B"_s}));
+}
+
 TEST_F(EngineTest, AGroupThatKeepsTogetherMovesWholeToTheNextPage)
 {
     auto *gh = AddBand<TfrxGroupHeader>(u"GroupHeader1"_s, 0, 20);
