@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "report/engine/frxEngine.h"
 #include "report/engine/frxReportScript.h"
 #include "report/model/frxDataSets.h"
 #include "report/model/frxFrames.h"
@@ -25,6 +26,7 @@ void frxRegisterReportClasses()
         frxRegisterViewClasses();
         frxRegisterMemoClasses();
         frxRegisterReportScript();
+        frxRegisterEngine();
         frxRegisterPreviewPages();
         // The script languages and the function library every report script receives.
         fsRegisterScriptLibrary();

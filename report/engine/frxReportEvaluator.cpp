@@ -18,6 +18,7 @@
 #include "report/model/frxDataSets.h"
 #include "report/model/frxReport.h"
 #include "script/fs_iclasses.h"
+#include "script/fs_iobjects.h"
 #include "script/fs_iinterpreter.h"
 
 namespace {
@@ -322,8 +323,18 @@ QString TfrxReportEvaluator::ScriptLanguage() const
 
 void TfrxReportEvaluator::SetCurrentObject(TfrxComponent *Obj)
 {
-    if (FSelfVar)
-        FSelfVar->SetValue(frxComponentToVariant(Obj, FScript));
+    if (!FSelfVar)
+        return;
+    if (!Obj) {
+        FSelfVar->SetValue(Variant::Null());
+        return;
+    }
+    // Every object of every band passes here on every row.
+    const TfsHostClass *&cls = FSelfClasses[&Obj->ClassInfo()];
+    if (!cls)
+        cls = frxScriptClassOf(Obj, FScript);
+    Obj->WatchDestruction();
+    FSelfVar->SetValue(fsObjectToVariant(Obj, cls));
 }
 
 void TfrxReportEvaluator::SetLocalValue(const QVariant &Value)

@@ -34,6 +34,7 @@
 // MIN, MAX, COUNT (through the engine, frxCustomEngine.h) and the report's
 // own functions (TfrxReport::AddFunction, answered by its OnUserFunction).
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -41,6 +42,9 @@
 #include "report/views/frxEvaluator.h"
 #include "report/views/frxMemoView.h"
 #include "script/fs_ivariant.h"
+
+class TfsHostClass;
+struct TfrxClassInfo;
 
 class TfrxExpressionCache;
 class TfrxReport;
@@ -102,6 +106,9 @@ private:
     TfrxExpressionCache *FCache;
     TfsCustomVariable *FValueVar = nullptr;
     TfsCustomVariable *FSelfVar = nullptr;
+    // The script class each component class is shown as ("Self"): found once,
+    // since the classes a program knows are fixed when it is made.
+    QHash<const TfrxClassInfo *, const TfsHostClass *> FSelfClasses;
     // Report variables being evaluated now, innermost last (one variable
     // has one item whatever letter case names it).
     QList<const TfrxVariable *> FEvaluating;

@@ -374,8 +374,18 @@ void TfrxReport::ClearAncestorFlags()
         c->SetAncestor(false);
 }
 
+void TfrxReport::RefuseWhileRunning(const char *What) const
+{
+    // The engine holds pointers into the definition, its store and its
+    // script while it runs: replacing any of them from the report's own
+    // script would pull the ground from under it.
+    if (FEngine && FEngine->Running())
+        throw EfrxError(QStringLiteral("Cannot %1 the report while it is being prepared").arg(QLatin1String(What)));
+}
+
 void TfrxReport::Clear()
 {
+    RefuseWhileRunning("clear");
     TfrxComponent::Clear();
     FDataSets->Clear();
     FVariables->Clear();
@@ -425,6 +435,7 @@ void TfrxReport::ConfigureSerializer(TfrxXMLSerializer &s)
 
 void TfrxReport::LoadFromStream(QIODevice *Stream)
 {
+    RefuseWhileRunning("load");
     FErrors.clear();
     QIODevice *source = Stream;
 
@@ -582,6 +593,7 @@ void TfrxReport::EnsureDataPage()
 
 bool TfrxReport::LoadFromFile(const QString &FileName, bool ExceptionIfNotFound)
 {
+    RefuseWhileRunning("load");
     Clear();
     FFileName.clear();
     const bool exists = QFileInfo(FileName).isFile();
@@ -974,6 +986,7 @@ bool TfrxReport::InheritFromTemplate(const QString &TemplateName, TfrxInheriteMo
 
 bool TfrxReport::PrepareReport(bool ClearLastReport)
 {
+    RefuseWhileRunning("prepare");
     if (ClearLastReport && PreviewPages())
         PreviewPages()->Clear();
     FErrors.clear();
@@ -1162,9 +1175,13 @@ void TfrxReport::OnTimer()
 
 void TfrxReport::ShowReport(bool ClearLastReport)
 {
+    RefuseWhileRunning("show");
     if (ClearLastReport && PreviewPages())
         PreviewPages()->Clear();
-    if (!FOldStyleProgress) {
+    // The timer prepares inside the preview's own loop; without a preview
+    // window the report is prepared here, so that its pages are there.
+    const bool previewWindow = FPreview || frxReportServices().CreatePreviewWindow;
+    if (!FOldStyleProgress && previewWindow) {
         FTimer->start();
     } else if (!PrepareReport(false)) {
         return;
@@ -1220,6 +1237,9 @@ bool TfrxReport::Print()
         ReportErrors();
         return false;
     }
+    // Nothing prepared yet: the report is prepared first.
+    if (PreviewPages()->Count() == 0 && !PrepareReport())
+        return false;
     return PreviewPages()->Print();
 }
 
@@ -1231,6 +1251,8 @@ bool TfrxReport::Export(TfrxCustomExportFilter *Filter)
         ReportErrors();
         return false;
     }
+    if (PreviewPages()->Count() == 0 && !PrepareReport())
+        return false;
     return PreviewPages()->Export(Filter);
 }
 

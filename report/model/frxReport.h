@@ -156,10 +156,14 @@ public:
     // ---- Running ------------------------------------------------------------------------
     bool PrepareReport(bool ClearLastReport = true);
     bool PreparePage(TfrxReportPage *APage);
+    // Prepares in the preview's loop; without a preview window (none is
+    // installed in this program yet) it prepares at once and then reports
+    // that the window is missing.
     void ShowReport(bool ClearLastReport = true);
     void ShowPreparedReport();
     // A modeless preview window calls this when it is destroyed.
     void PreviewWindowDestroyed(TfrxReportPreviewWindow *Window);
+    // Print and Export prepare the report first when nothing is prepared yet.
     bool Print();
     bool Export(TfrxCustomExportFilter *Filter);
     bool PrepareScript(TfrxReport *ActiveReport = nullptr);
@@ -176,6 +180,8 @@ public:
     bool DoGetValue(const QString &Name, QVariant &Value);
     // The name of the object being evaluated, for error messages.
     QString CurObject;
+    // The drill names of the drill-down groups that are expanded.
+    QStringList DrillState;
     // Registers a host function with the script (see Part of the engine).
     void AddFunction(const QString &FuncName, const QString &Category = QString(),
                      const QString &Description = QString());
@@ -243,6 +249,8 @@ public:
     bool Reloading() const { return FReloading; }
 
 private:
+    // Raises EfrxError while the engine runs (What: "load", "clear" ...).
+    void RefuseWhileRunning(const char *What) const;
     void EnsureDataPage();
     bool CheckPassword();
     void ConfigureSerializer(TfrxXMLSerializer &s);

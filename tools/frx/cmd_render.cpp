@@ -1,4 +1,5 @@
-// frx render IN.fp3 OUT.pdf|OUT.png [--page N]: draws prepared pages through
+// frx render IN.fp3|IN.fr3 OUT.pdf|OUT.png [--page N] [--data ...] [--var ...]:
+// draws prepared pages (a definition is prepared first) through
 // the store's own page drawing, each page at its own paper size. A PDF
 // holds all pages (its text stays text) and shows what a printer prints; a
 // PNG shows one page as the preview does (several pages give OUT-1.png,
@@ -20,6 +21,7 @@
 #include "report/preview/frxPreviewPages.h"
 #include "tools/frx/frxCommands.h"
 #include "tools/frx/frxPreparedFile.h"
+#include "tools/frx/frxPrepareRun.h"
 
 namespace {
 
@@ -27,17 +29,28 @@ constexpr int kPdfDpi = 600;
 constexpr double kMaxPngSide = 20000;
 constexpr double kMaxPdfSideMM = 5000; // 5 m: long endless pages, but not absurd ones
 
-// The prepared pages of the input, chosen by its extension.
-TfrxPreparedFile loadInput(const QString &file, QStringList &errors)
+// The prepared pages of the input, chosen by its extension: a prepared
+// report is loaded, a definition is prepared (Run keeps its sources).
+TfrxPreparedFile loadInput(const QString &file, const TfrxPrepareArgs &options, TfrxPreparedRun &run,
+                           QStringList &errors, bool &printed)
 {
+    printed = false;
     const QString ext = QFileInfo(file).suffix().toLower();
     if (ext == u"fp3")
         return frxToolLoadPrepared(file, errors);
-    if (ext == u"fr3")
-        errors << QStringLiteral("a report definition has to be prepared first, and frx cannot prepare reports yet; "
-                                 "give a prepared report (.fp3)");
-    else
-        errors << QStringLiteral("the input must be a prepared report (.fp3)");
+    if (ext == u"fr3") {
+        QTextStream err(stderr);
+        printed = true;
+        if (!frxToolPrepareReport(file, options, run, err)) {
+            errors << QStringLiteral("the report could not be prepared");
+            return {};
+        }
+        TfrxPreparedFile r;
+        r.Report = std::move(run.Report);
+        r.Pages = run.Pages;
+        return r;
+    }
+    errors << QStringLiteral("the input must be a prepared report (.fp3) or a report definition (.fr3)");
     return {};
 }
 
@@ -109,12 +122,20 @@ bool renderPng(TfrxPreviewPages *pages, const QList<int> &indexes, const QString
     return true;
 }
 
-int runRender(const QStringList &args)
+int runRender(const QStringList &rawArgs)
 {
     QTextStream err(stderr);
-    const char *usage = "usage: frx render IN.fp3 OUT.pdf|OUT.png [--page N]\n";
+    const char *usage =
+        "usage: frx render IN.fp3|IN.fr3 OUT.pdf|OUT.png [--page N] [--data Name=file.csv] [--var Name=expr]\n";
     QStringList files;
     int pageNo = 0;
+    QStringList args = rawArgs;
+    TfrxPrepareArgs options;
+    QString bad;
+    if (!frxTakePrepareOptions(args, options, bad)) {
+        err << "frx render: " << bad << "\n" << usage;
+        return 2;
+    }
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == u"--page") {
             bool ok = false;
@@ -143,10 +164,15 @@ int runRender(const QStringList &args)
     }
 
     QStringList errors;
-    TfrxPreparedFile prepared = loadInput(in, errors);
+    TfrxPreparedRun run;
+    bool printed = false;
+    TfrxPreparedFile prepared = loadInput(in, options, run, errors, printed);
     QStringList seen = errors;
-    for (const QString &e : errors)
-        err << "frx render: " << in << ": " << e << "\n";
+    if (printed && prepared.Report)
+        seen << prepared.Report->Errors();
+    if (!printed)
+        for (const QString &e : errors)
+            err << "frx render: " << in << ": " << e << "\n";
     if (!prepared.Report)
         return 1;
     TfrxPreviewPages *pages = prepared.Pages;
@@ -179,7 +205,10 @@ int runRender(const QStringList &args)
     return errors.isEmpty() && late.isEmpty() ? 0 : 1;
 }
 
-const TfrxCommandRegistration reg({"render", "render IN.fp3 OUT.pdf|OUT.png [--page N]",
-                                   "draw the pages of a prepared report to a PDF or PNG file", runRender});
+const TfrxCommandRegistration reg({"render", "render IN.fp3|IN.fr3 OUT.pdf|OUT.png [--page N] [options]",
+                                   "draw the pages of a prepared report to a PDF or PNG file", runRender,
+                                   "A definition (.fr3) is prepared first, with these options:\n"
+                                   "  --data Name=file.csv  a CSV file as the data source Name\n"
+                                   "  --var Name=expr       sets the report variable Name to expr\n"});
 
 } // namespace

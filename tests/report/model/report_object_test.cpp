@@ -623,6 +623,13 @@ TEST_F(ReportTest, ErrorReportingFollowsNewSilentMode)
 
 TEST_F(ReportTest, RunEntryPointsReportAMissingEngine)
 {
+    // A program that did not install the engine library.
+    struct TNoEngine
+    {
+        TfrxReportServices Saved = frxReportServices();
+        TNoEngine() { frxReportServices().CreateEngine = nullptr; }
+        ~TNoEngine() { frxReportServices() = Saved; }
+    } noEngine;
     TfrxTestPrompts prompts;
     TfrxReport r;
     build(r);

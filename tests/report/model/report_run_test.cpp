@@ -256,11 +256,20 @@ TEST_F(ReportRunTest, ScriptEventsRunOnlyWhileTheEngineRunsUnlessAsked)
     EXPECT_TRUE(gLog.contains(QStringLiteral("script.Terminate")));
 }
 
-TEST_F(ReportRunTest, PrintAndExportGoToThePreparedPages)
+TEST_F(ReportRunTest, PrintAndExportPrepareFirstWhenNothingIsPrepared)
 {
+    // The stand-in store is always empty, so each prepares before it goes on.
     EXPECT_TRUE(R.Print());
     EXPECT_TRUE(R.Export(nullptr));
-    EXPECT_EQ(gLog, (QStringList{"pages.Print", "pages.Export"}));
+    const QStringList run{"pages.Clear", "script.Compile PascalScript", "engine.Run 1 0 0"};
+    EXPECT_EQ(gLog, run + QStringList{"pages.Print"} + run + QStringList{"pages.Export"});
+
+    // A failed preparation prints nothing.
+    gLog.clear();
+    FakeEngine::Answer = false;
+    EXPECT_FALSE(R.Print());
+    EXPECT_FALSE(gLog.contains(QStringLiteral("pages.Print")));
+    FakeEngine::Answer = true;
 }
 
 TEST_F(ReportRunTest, AFailingEngineClosesThePreview)

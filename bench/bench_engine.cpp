@@ -1,0 +1,186 @@
+// The report engine: preparing an A4 list report and drawing it to a PDF.
+// No peer: nothing else here prepares report definitions.
+//
+// The report: A4 portrait, 10 mm margins; a page header (one text), a page
+// footer with "[Page#] of [TotalPages#]", a master data band 18.9 units high
+// of five text objects bound to a user data source (an integer, two texts,
+// a number with a format, a date), one pass. 100,000 rows give about 1,900
+// pages.
+//
+//   prepare/N       PrepareReport over N rows (time per run; the counters
+//                   give rows per second and the pages made)
+//   prepare_pdf/N   PrepareReport, then every page drawn into a PDF in memory
+//                   as "frx render" draws it
+//
+// Peak memory is the process's peak resident size (ru_maxrss) after the
+// benchmark, so run one benchmark per process to read it:
+//   ./build/bench/bench_engine --benchmark_filter='prepare/100000$'
+//
+// Figures, 2026-12-13, one benchmark per process on the development machine
+// (2 cores of an AMD EPYC shared with five other builds: load average about
+// 9, so wall time is 3-5 times the CPU time; the CPU time is the figure that
+// compares), RelWithDebInfo build, command
+//   ./build/bench/bench_engine --benchmark_filter='prepare/100000/'  (and so on):
+//
+//   benchmark            wall       CPU        pages   peak RSS
+//   prepare/10000         739 ms     221 ms      193     40 MB
+//   prepare/50000        5320 ms    1145 ms      962     85 MB
+//   prepare/100000      11073 ms    2215 ms     1924    140 MB
+//   prepare_pdf/100000  31790 ms   11418 ms     1924    190 MB   (PDF 11.8 MB)
+//
+// Time is linear in rows (about 22 us of CPU per row). Against the targets:
+// prepare of 100,000 rows 2.2 s CPU (target 2 s), peak 140 MB (target 200
+// MB); prepare plus PDF 11.4 s CPU (target 5 s: not met). Where the time
+// goes (perf, prepare/10000): the memos' own evaluation (GetData and
+// ExpandExpressions, about 37%), the store writing each band as differences
+// from its source (AddObjectItem and the views' Diff, about 27%), memory
+// allocation; the engine's own walk is a few percent. The PDF run spends its
+// time rebuilding and drawing the pages, not preparing them.
+
+#include <QBuffer>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <sys/resource.h>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/frxBenchMain.h"
+#include "platform/frxCanvasQt.h"
+#include "report/frxRegistration.h"
+#include "report/model/frxBands.h"
+#include "report/model/frxDataSets.h"
+#include "report/model/frxPages.h"
+#include "report/model/frxReport.h"
+#include "report/preview/frxPreviewPages.h"
+#include "report/views/frxMemoView.h"
+
+namespace {
+
+struct ListReport
+{
+    explicit ListReport(int Rows)
+    {
+        frxRegisterReportClasses();
+        Report.EngineOptions()->NewSilentMode = simSilent;
+        Report.EngineOptions()->DestroyForms = false;
+        auto *page = new TfrxReportPage(&Report);
+        page->SetName(QStringLiteral("Page1"));
+        page->SetLeftMargin(10);
+        page->SetRightMargin(10);
+        page->SetTopMargin(10);
+        page->SetBottomMargin(10);
+        auto *header = new TfrxPageHeader(page);
+        header->SetName(QStringLiteral("PageHeader1"));
+        header->SetHeight(30);
+        Memo(header, QStringLiteral("Head"), QStringLiteral("List of records"), 0, 400);
+        auto *footer = new TfrxPageFooter(page);
+        footer->SetName(QStringLiteral("PageFooter1"));
+        footer->SetTop(500);
+        footer->SetHeight(25);
+        Memo(footer, QStringLiteral("PageNo"), QStringLiteral("[Page#] of [TotalPages#]"), 0, 200);
+        auto *data = new TfrxMasterData(page);
+        data->SetName(QStringLiteral("MasterData1"));
+        data->SetTop(100);
+        data->SetHeight(18.9);
+        const char *texts[] = {"[DS.\"Id\"]", "[DS.\"Name\"]", "[DS.\"City\"]", "[DS.\"Amount\"]", "[DS.\"Date\"]"};
+        for (int i = 0; i < 5; ++i) {
+            TfrxMemoView *m = Memo(data, QStringLiteral("Memo%1").arg(i + 1), QString::fromLatin1(texts[i]), i * 140, 130);
+            if (i == 3) {
+                m->DisplayFormat()->Kind = fkNumeric;
+                m->DisplayFormat()->FormatStr = QStringLiteral("%2.2n");
+            }
+        }
+        DS.SetUserName(QStringLiteral("DS"));
+        DS.SetFields({QStringLiteral("Id"), QStringLiteral("Name"), QStringLiteral("City"), QStringLiteral("Amount"),
+                      QStringLiteral("Date")});
+        DS.SetRangeEnd(reCount);
+        DS.SetRangeEndCount(Rows);
+        static const QString cities[] = {QStringLiteral("Moscow"), QStringLiteral("Kazan"), QStringLiteral("Omsk")};
+        DS.OnGetValue = [this](const QString &field, QVariant &v) {
+            const int n = DS.RecNo();
+            if (field == u"Id")
+                v = n + 1;
+            else if (field == u"Name")
+                v = QStringLiteral("Customer %1").arg(n + 1);
+            else if (field == u"City")
+                v = cities[n % 3];
+            else if (field == u"Amount")
+                v = (n % 1000) * 12.5;
+            else
+                v = QStringLiteral("2026-03-%1").arg(1 + n % 28);
+        };
+        data->SetDataSet(&DS);
+        Report.DataSets()->Add(&DS);
+    }
+    TfrxMemoView *Memo(TfrxComponent *parent, const QString &name, const QString &text, double left, double width)
+    {
+        auto *m = new TfrxMemoView(parent);
+        m->SetName(name);
+        m->SetBounds(left, 0, width, 18.9);
+        m->SetText(text);
+        m->Font()->SetName(QStringLiteral("Liberation Sans"));
+        return m;
+    }
+    TfrxPreviewPages *Pages() { return dynamic_cast<TfrxPreviewPages *>(Report.PreviewPages()); }
+
+    TfrxUserDataSet DS{nullptr};
+    TfrxReport Report;
+};
+
+double peakMB()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0;
+}
+
+void BM_Prepare(benchmark::State &state)
+{
+    const int rows = int(state.range(0));
+    ListReport r(rows);
+    int pages = 0;
+    for (auto _ : state) {
+        if (!r.Report.PrepareReport())
+            state.SkipWithError("the report did not prepare");
+        pages = r.Pages()->Count();
+    }
+    state.counters["pages"] = pages;
+    state.counters["rows/s"] = benchmark::Counter(double(rows) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["peak_MB"] = peakMB();
+}
+BENCHMARK(BM_Prepare)->Name("prepare")->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PreparePdf(benchmark::State &state)
+{
+    const int rows = int(state.range(0));
+    ListReport r(rows);
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        if (!r.Report.PrepareReport())
+            state.SkipWithError("the report did not prepare");
+        TfrxPreviewPages *pages = r.Pages();
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&out);
+        writer.setResolution(600);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF());
+        QPainter painter(&writer);
+        for (int i = 0; i < pages->Count(); ++i) {
+            if (i > 0)
+                writer.newPage();
+            TfrxPainterCanvas canvas(&painter, 600, 600, TfrxCanvasKind::Printer);
+            pages->DrawPage(i, &canvas, 600 / 96.0, 600 / 96.0, 0, 0);
+        }
+        painter.end();
+        bytes = out.size();
+    }
+    state.counters["pdf_MB"] = double(bytes) / 1048576.0;
+    state.counters["peak_MB"] = peakMB();
+}
+BENCHMARK(BM_PreparePdf)->Name("prepare_pdf")->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+FRX_BENCHMARK_MAIN()

@@ -1,0 +1,2123 @@
+#include "report/engine/frxEngine.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "common/frxFormat.h"
+#include "common/frxRes.h"
+#include "report/engine/frxScriptValues.h"
+#include "report/model/frxBands.h"
+#include "report/model/frxCustomPreviewPages.h"
+#include "report/model/frxDataSets.h"
+#include "report/model/frxPages.h"
+#include "report/model/frxReport.h"
+#include "report/views/frxEvaluator.h"
+#include "report/views/frxMemoView.h"
+#include "report/views/frxSubreport.h"
+#include "report/views/frxViews.h"
+
+namespace {
+
+constexpr double kEps = 0.0001;
+// ShowBand nested deeper than this (a script showing bands from the events
+// of the bands it shows) is a fault of the report, not a layout.
+constexpr int kMaxShowDepth = 64;
+// Page or column breaks in a row that place nothing: the band cannot be
+// placed anywhere.
+constexpr int kMaxEmptyBreaks = 3;
+// Subreports inside subreports.
+constexpr int kMaxSubreportDepth = 16;
+
+QString res(const char *key)
+{
+    return frxResources().Get(QString::fromLatin1(key));
+}
+
+bool isDataBand(const TfrxBand *b)
+{
+    return frx_cast<TfrxDataBand>(b) != nullptr;
+}
+
+// The source a data band runs over: its DataSet (looked up again by name
+// when the link is not made yet: a source created after the report was
+// loaded), else its own counted source when RowCount is set.
+TfrxDataSet *bandDataSet(TfrxDataBand *b)
+{
+    if (!b)
+        return nullptr;
+    TfrxComponent *c = b->DataSet();
+    if (!c && !b->DataSetName().isEmpty()) {
+        b->SetDataSetName(b->DataSetName());
+        c = b->DataSet();
+    }
+    if (TfrxDataSet *ds = frx_cast<TfrxDataSet>(c))
+        return ds;
+    if (b->RowCount() > 0)
+        return b->VirtualDataSet();
+    return nullptr;
+}
+
+TfrxDataSet *pageDataSet(TfrxReportPage *p)
+{
+    TfrxComponent *c = p->DataSet();
+    if (!c && !p->DataSetName().isEmpty()) {
+        p->SetDataSetName(p->DataSetName());
+        c = p->DataSet();
+    }
+    return frx_cast<TfrxDataSet>(c);
+}
+
+TfrxDataSet *reportDataSet(TfrxReport *r)
+{
+    TfrxComponent *c = r->DataSet();
+    if (!c && !r->DataSetName().isEmpty()) {
+        r->SetDataSetName(r->DataSetName());
+        c = r->DataSet();
+    }
+    return frx_cast<TfrxDataSet>(c);
+}
+
+bool isTrue(const QVariant &v)
+{
+    if (!v.isValid() || frxIsNullValue(v))
+        return false;
+    if (v.typeId() == QMetaType::QString)
+        return v.toString().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+    return v.toBool();
+}
+
+// Band numbers compared as "%9.2f" prints them.
+qint64 sortKey(double v)
+{
+    return std::llround(v * 100);
+}
+
+bool overlapsV(const TfrxRect &a, const TfrxRect &b)
+{
+    return a.Top < b.Bottom - kEps && b.Top < a.Bottom - kEps;
+}
+
+bool overlapsH(const TfrxRect &a, const TfrxRect &b)
+{
+    return a.Left < b.Right - kEps && b.Left < a.Right - kEps;
+}
+
+TfrxRect rectOf(const TfrxComponent *c)
+{
+    return TfrxRect{c->Left(), c->Top(), c->Left() + c->Width(), c->Top() + c->Height()};
+}
+
+TfrxStretcheable *stretcheable(TfrxComponent *c)
+{
+    return frx_cast<TfrxStretcheable>(c);
+}
+
+// A view's alignment and shift mode (objects that are no views shift always).
+TfrxShiftMode shiftModeOf(TfrxComponent *c)
+{
+    const TfrxView *v = frx_cast<TfrxView>(c);
+    return v ? v->ShiftMode() : smAlways;
+}
+
+} // namespace
+
+// ---- Keep block and vertical cells ------------------------------------------------------------
+
+TfrxEngine::TfrxEngine(TfrxReport *Report) : FReport(Report), FAggregates(Report) {}
+
+TfrxEngine::~TfrxEngine() = default;
+
+TfrxCustomPreviewPages *TfrxEngine::Pages() const
+{
+    return frxPreviewPagesOf(FReport);
+}
+
+bool TfrxEngine::Terminated() const
+{
+    return FReport->Terminated();
+}
+
+void TfrxEngine::Fail(const QString &Line)
+{
+    FReport->AddError(Line);
+    FReport->SetTerminated(true);
+}
+
+void TfrxEngine::Terminate()
+{
+    if (FRunning)
+        FReport->SetTerminated(true);
+}
+
+void TfrxEngine::StopReport()
+{
+    FReport->SetTerminated(true);
+}
+
+bool TfrxEngine::DoublePass() const
+{
+    return FReport->EngineOptions()->DoublePass;
+}
+
+QVariant TfrxEngine::GetAggregateValue(const QString &Name, const QString &Expression, TfrxBand *Band, int Flags)
+{
+    Variant v;
+    FAggregates.GetValue(FCurBand, CurVColumn, v, Flags, Band, Expression, Name);
+    return frxToQVariant(v);
+}
+
+// ---- Run -------------------------------------------------------------------------------------------------
+
+bool TfrxEngine::Run(bool RunDialogsFlag, bool ClearLastReport, TfrxReportPage *Page)
+{
+    (void)RunDialogsFlag;
+    (void)ClearLastReport;
+    if (FRunning) {
+        FReport->AddError(QStringLiteral("The report is already being prepared"));
+        return false;
+    }
+    TfrxCustomPreviewPages *pages = Pages();
+    if (!pages) {
+        FReport->AddError(QStringLiteral("The prepared pages store is not available"));
+        return false;
+    }
+    FRunning = true;
+    struct TRunningReset
+    {
+        TfrxEngine *E;
+        ~TRunningReset() { E->FRunning = false; }
+    } runningReset{this};
+
+    bool result = false;
+    bool started = false;
+    bool dataInitialised = false;
+    QList<TfrxDataSet *> extraSources;
+    try {
+        Initialize();
+        if (FReport->Errors().isEmpty()) {
+            // The sources the run uses that the report does not list.
+            QSet<TfrxDataSet *> listed;
+            for (int i = 0; i < FReport->DataSets()->Count(); ++i)
+                listed.insert(FReport->DataSets()->Items(i)->DataSet());
+            auto consider = [&](TfrxDataSet *ds) {
+                if (ds && !listed.contains(ds) && !extraSources.contains(ds) && ds != nullptr)
+                    extraSources.append(ds);
+            };
+            consider(reportDataSet(FReport));
+            for (int i = 0; i < FReport->PagesCount(); ++i)
+                if (TfrxReportPage *p = frx_cast<TfrxReportPage>(FReport->Pages(i))) {
+                    consider(pageDataSet(p));
+                    for (TfrxComponent *c : p->Objects())
+                        if (TfrxDataBand *b = frx_cast<TfrxDataBand>(c))
+                            if (b->DataSet())
+                                consider(bandDataSet(b));
+                }
+            FReport->DataSets()->Initialize();
+            for (TfrxDataSet *ds : extraSources) {
+                ds->SetActiveReport(FReport);
+                ds->Initialize();
+            }
+            dataInitialised = true;
+            started = true;
+            FReport->DoNotifyEvent(FReport, FReport->OnStartReport);
+            if (!Terminated() && RunDialogs()) {
+                for (int i = 0; i < FReport->PagesCount(); ++i) {
+                    TfrxReportPage *p = frx_cast<TfrxReportPage>(FReport->Pages(i));
+                    if (!p || (Page && p != Page))
+                        continue;
+                    pages->AddSourcePage(p);
+                    FAggregates.AddItems(p);
+                }
+                FinalPass = !DoublePass();
+                SetTotalPages(0);
+                pages->BeginPass();
+                RunReportPages(Page);
+                if (DoublePass() && !Terminated()) {
+                    SetTotalPages(pages->Count() - pages->FirstPage);
+                    pages->ClearFirstPassPages();
+                    FAggregates.ClearValues();
+                    FinalPass = true;
+                    RunReportPages(Page);
+                }
+                result = true;
+            }
+        }
+    } catch (const EfrxError &e) {
+        FReport->AddError(e.Message());
+        result = false;
+    } catch (const std::exception &e) {
+        FReport->AddError(QString::fromUtf8(e.what()));
+        result = false;
+    }
+
+    try {
+        if (started)
+            FReport->DoNotifyEvent(FReport, FReport->OnStopReport);
+    } catch (const EfrxError &e) {
+        FReport->AddError(e.Message());
+    } catch (const std::exception &e) {
+        FReport->AddError(QString::fromUtf8(e.what()));
+    }
+    if (dataInitialised) {
+        FReport->DataSets()->Finalize();
+        for (TfrxDataSet *ds : extraSources)
+            ds->Finalize();
+    }
+    pages->Finish();
+    FinalPass = true;
+    FCurBand = nullptr;
+    FOutputTo = nullptr;
+    FShowing.clear();
+    FRunningPages.clear();
+    FHeaderList.clear();
+    if (!FReport->Errors().isEmpty())
+        result = false;
+    return result;
+}
+
+void TfrxEngine::Initialize()
+{
+    TfrxCustomPreviewPages *pages = Pages();
+    pages->AddPageAction = apAdd;
+    pages->Initialize();
+    const QDateTime now = QDateTime::currentDateTime();
+    const double stamp = frxQDateTimeToTDateTime(now);
+    StartDate = std::floor(stamp);
+    StartTime = stamp - StartDate;
+    FAggregates.Clear();
+    FVCells.clear();
+    FVMasters.clear();
+    FKeeping = false;
+    FKeepBand = nullptr;
+    FKeepFooter = nullptr;
+    FKeepHeader = false;
+    FShowDepth = 0;
+    FEmptyBreaks = 0;
+    FDontShowHeaders = false;
+    FOutputTo = nullptr;
+    FFirstReportPage = true;
+    CurVColumn = 0;
+    CurLine = CurLineThrough = 0;
+
+    for (int i = 0; i < FReport->PagesCount(); ++i)
+        if (TfrxReportPage *p = frx_cast<TfrxReportPage>(FReport->Pages(i))) {
+            PreparePage(p, p->IsSubReport(), false);
+            PreparePage(p, p->IsSubReport(), true);
+        }
+
+    TfrxDataSet *reportDs = reportDataSet(FReport);
+    for (int i = 0; i < FReport->PagesCount(); ++i) {
+        TfrxReportPage *p = frx_cast<TfrxReportPage>(FReport->Pages(i));
+        if (!p)
+            continue;
+        CheckStructure(p);
+        TfrxDataSet *pageDs = pageDataSet(p);
+        if (reportDs && pageDs == reportDs)
+            FReport->AddError(QStringLiteral("Cannot use the same dataset for Report.DataSet and Page.DataSet"));
+        for (TfrxComponent *c : p->Objects()) {
+            TfrxDataBand *b = frx_cast<TfrxDataBand>(c);
+            if (!b)
+                continue;
+            TfrxDataSet *ds = frx_cast<TfrxDataSet>(b->DataSet());
+            if (!ds)
+                continue;
+            if (reportDs && ds == reportDs)
+                FReport->AddError(QStringLiteral("Cannot use the same dataset for Report.DataSet and Band.DataSet"));
+            if (pageDs && ds == pageDs)
+                FReport->AddError(QStringLiteral("Cannot use the same dataset for Page.DataSet and Band.DataSet"));
+        }
+    }
+}
+
+// Faults of a definition that would make a run endless: child chains
+// leading back to a band, subreports leading back to their own page, pages
+// without printable height or width.
+bool TfrxEngine::CheckStructure(TfrxReportPage *Page)
+{
+    bool ok = true;
+    for (TfrxComponent *c : Page->AllObjects()) {
+        if (TfrxBand *b = frx_cast<TfrxBand>(c)) {
+            QSet<const TfrxBand *> seen{b};
+            for (const TfrxBand *k = b->Child(); k; k = k->Child()) {
+                if (seen.contains(k)) {
+                    FReport->AddError(QStringLiteral("Circular child reference: %1").arg(b->Name()));
+                    ok = false;
+                    break;
+                }
+                seen.insert(k);
+            }
+        }
+        if (TfrxSubreport *s = frx_cast<TfrxSubreport>(c)) {
+            // Follow the subreport pages down; reaching this page again is a loop.
+            QSet<const TfrxReportPage *> seen{Page};
+            QList<TfrxReportPage *> todo;
+            if (s->Page())
+                todo.append(s->Page());
+            int steps = 0;
+            while (!todo.isEmpty() && ok && ++steps < 10000) {
+                TfrxReportPage *p = todo.takeLast();
+                if (seen.contains(p)) {
+                    if (p == Page) {
+                        FReport->AddError(QStringLiteral("Subreport %1 holds its own page").arg(s->Name()));
+                        ok = false;
+                    }
+                    continue;
+                }
+                seen.insert(p);
+                for (TfrxComponent *o : p->AllObjects())
+                    if (TfrxSubreport *ss = frx_cast<TfrxSubreport>(o); ss && ss->Page())
+                        todo.append(ss->Page());
+            }
+        }
+    }
+    if (!Page->IsSubReport() && Page->Visible()) {
+        const double h = (Page->PaperHeight() - Page->TopMargin() - Page->BottomMargin()) * fr01cm;
+        const double w = (Page->PaperWidth() - Page->LeftMargin() - Page->RightMargin()) * fr01cm;
+        if (!(h > 0) && !Page->EndlessHeight()) {
+            FReport->AddError(QStringLiteral("%1: the margins leave no printable height").arg(Page->Name()));
+            ok = false;
+        }
+        if (!(w > 0) && !Page->EndlessWidth()) {
+            FReport->AddError(QStringLiteral("%1: the margins leave no printable width").arg(Page->Name()));
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+bool TfrxEngine::RunDialogs()
+{
+    if (FReport->OnRunDialogs.isEmpty())
+        return true;
+    QList<QVariant> params{true};
+    FReport->DoParamEvent(FReport->OnRunDialogs, params);
+    return params.value(0).toBool();
+}
+
+void TfrxEngine::RunReportPages(TfrxReportPage *Page)
+{
+    FFirstReportPage = true;
+    FFirstPageSet = false;
+    FIsFirstPage = true;
+    auto runAll = [&] {
+        for (int i = 0; i < FReport->PagesCount() && !Terminated(); ++i) {
+            TfrxReportPage *p = frx_cast<TfrxReportPage>(FReport->Pages(i));
+            if (!p || !p->Visible() || p->IsSubReport() || (Page && p != Page))
+                continue;
+            RunPage(p);
+            FFirstReportPage = false;
+        }
+    };
+    if (TfrxDataSet *ds = reportDataSet(FReport)) {
+        ds->First();
+        while (!ds->Eof() && !Terminated()) {
+            runAll();
+            ds->Next();
+        }
+    } else {
+        runAll();
+    }
+}
+
+void TfrxEngine::RunPage(TfrxReportPage *Page)
+{
+    if (FRunningPages.contains(Page) || FRunningPages.size() > kMaxSubreportDepth) {
+        Fail(QStringLiteral("Subreport %1 holds its own page").arg(Page->SubReport() ? Page->SubReport()->Name()
+                                                                                     : Page->Name()));
+        return;
+    }
+    FRunningPages.append(Page);
+    struct TPop
+    {
+        QList<TfrxReportPage *> &L;
+        ~TPop() { L.removeLast(); }
+    } pop{FRunningPages};
+
+    if (Page->IsSubReport()) {
+        TfrxReportPage *saved = FPage;
+        FPage = Page;
+        ShowBandTree(Page);
+        FPage = saved;
+        return;
+    }
+    FPage = Page;
+    FIsFirstBand = true;
+    FReport->DoNotifyEvent(Page, Page->OnBeforePrint());
+    if (TfrxDataSet *ds = pageDataSet(Page)) {
+        ds->First();
+        while (!ds->Eof() && !Terminated()) {
+            ShowPage(Page);
+            ds->Next();
+        }
+    } else {
+        for (int i = 0; i < Page->PageCount() && !Terminated(); ++i)
+            ShowPage(Page);
+    }
+    FReport->DoNotifyEvent(Page, Page->OnAfterPrint());
+}
+
+bool TfrxEngine::CanShow(TfrxComponent *Obj, bool PrintIfEmpty)
+{
+    if (PrintIfEmpty)
+        return true;
+    QList<TfrxBand *> subs;
+    if (TfrxReportPage *p = frx_cast<TfrxReportPage>(Obj)) {
+        subs = p->SubBands;
+        if (subs.isEmpty())
+            return false;
+    } else if (TfrxBand *b = frx_cast<TfrxBand>(Obj)) {
+        subs = b->SubBands;
+        if (subs.isEmpty())
+            return true;
+    }
+    for (TfrxBand *sb : subs) {
+        TfrxDataBand *d = frx_cast<TfrxDataBand>(sb);
+        TfrxDataSet *ds = bandDataSet(d);
+        if (!ds)
+            continue;
+        FReport->DoNotifyEvent(d, d->OnMasterDetail());
+        ds->First();
+        while (!ds->Eof() && !Terminated()) {
+            if (CanShow(d, d->PrintIfDetailEmpty()))
+                return true;
+            ds->Next();
+        }
+    }
+    return false;
+}
+
+void TfrxEngine::ShowPage(TfrxReportPage *Page)
+{
+    if (!CanShow(Page, FReport->EngineOptions()->PrintIfEmpty))
+        return;
+    InitPage();
+    if (Terminated())
+        return;
+    ShowNullBand(Page);
+
+    if (FReport->OnManualBuild)
+        FReport->OnManualBuild(FReport);
+    else if (!Page->OnManualBuild().isEmpty())
+        FReport->DoNotifyEvent(Page, Page->OnManualBuild());
+    else
+        ShowBandTree(Page);
+
+    FIsLastPage = true;
+    TfrxCustomPreviewPages *pages = Pages();
+    if (Page->EndlessWidth() || Page->EndlessHeight()) {
+        const double w = Page->EndlessWidth() ? Page->LeftMargin() * fr01cm + PageWidth + Page->RightMargin() * fr01cm
+                                              : Page->PaperWidth() * fr01cm;
+        double h = Page->PaperHeight() * fr01cm;
+        if (Page->EndlessHeight()) {
+            PageHeight = FCurY + FooterHeight();
+            h = GetPageHeight() + Page->TopMargin() * fr01cm + Page->BottomMargin() * fr01cm;
+        }
+        pages->UpdatePageDimensions(Page, w, h);
+    }
+    EndPage();
+    FIsLastPage = false;
+}
+
+void TfrxEngine::ShowNullBand(TfrxReportPage *Page)
+{
+    QList<TfrxComponent *> loose;
+    for (TfrxComponent *c : Page->Objects())
+        if (!frx_cast<TfrxBand>(c) && frx_cast<TfrxReportComponent>(c) && !frx_cast<TfrxDataSet>(c))
+            loose.append(c);
+    if (loose.isEmpty())
+        return;
+    const double savedY = FCurY;
+    const double savedX = FCurX;
+    TfrxNullBand band(nullptr);
+    band.SetBounds(0, 0, PageWidth, PageHeight);
+    band.SetParent(Page);
+    // The objects lend themselves to the band while it is shown, and go back
+    // to the page, in their places, afterwards.
+    QList<qsizetype> places;
+    for (TfrxComponent *c : loose)
+        places.append(Page->Objects().indexOf(c));
+    for (TfrxComponent *c : loose)
+        c->SetParent(&band);
+    struct TGiveBack
+    {
+        TfrxReportPage *P;
+        TfrxNullBand &B;
+        QList<TfrxComponent *> &L;
+        QList<qsizetype> &I;
+        ~TGiveBack()
+        {
+            for (qsizetype k = 0; k < L.size(); ++k) {
+                L[k]->SetParent(P);
+                L[k]->SetIndex(I[k]);
+            }
+            B.SetParent(nullptr);
+        }
+    } giveBack{Page, band, loose, places};
+    FCurY = 0;
+    FCurX = 0;
+    const bool fixed = FShowingFixed;
+    FShowingFixed = true;
+    PrepareShiftTree(&band);
+    ShowBand(&band);
+    FShowingFixed = fixed;
+    FCurY = savedY;
+    FCurX = savedX;
+}
+
+void TfrxEngine::InitPage()
+{
+    FHeaderList.clear();
+    TfrxBand *title = FPage->FindBand<TfrxReportTitle>();
+    TfrxBand *header = FPage->FindBand<TfrxPageHeader>();
+    if (FPage->TitleBeforeHeader()) {
+        AddToHeaderList(title);
+        AddToHeaderList(header);
+    } else {
+        AddToHeaderList(header);
+        AddToHeaderList(title);
+    }
+    for (TfrxHeaderListItem &i : FHeaderList)
+        i.Left = 0;
+    PageHeight = (FPage->PaperHeight() - FPage->TopMargin() - FPage->BottomMargin()) * fr01cm;
+    PageWidth = (FPage->PaperWidth() - FPage->LeftMargin() - FPage->RightMargin()) * fr01cm;
+    if ((!(PageHeight > 0) && !FPage->EndlessHeight()) || (!(PageWidth > 0) && !FPage->EndlessWidth())) {
+        Fail(QStringLiteral("%1: the margins leave no printable area").arg(FPage->Name()));
+        return;
+    }
+    FCurX = FCurY = 0;
+    CurColumn = 1;
+    FPageCurX = 0;
+    FIsFirstPage = true;
+    FSummaryShown = false;
+    FTitlePrinted = false;
+    FStartNewPageBand = nullptr;
+    FLastBandOnPage = nullptr;
+    TfrxCustomPreviewPages *pages = Pages();
+    if (TfrxCustomOutline *o = pages->Outline())
+        o->LevelRoot();
+    if (FPage->ResetPageNumbers())
+        pages->ResetLogicalPageNumber();
+    if (pages->Count() > 0 && FPage->PrintOnPreviousPage() && !FFirstReportPage) {
+        pages->CurPage = pages->Count() - 1;
+        FCurY = pages->GetLastY();
+        FIsFirstPage = false;
+        if (title) {
+            ShowBand(title);
+            RemoveFromHeaderList(title);
+        }
+        FBandsSinceBreak = 1;
+    } else {
+        AddPage();
+    }
+    if (!FFirstPageSet) {
+        // Where this report's pages begin in the store (a report may be
+        // prepared after another without clearing it).
+        pages->FirstPage = std::max(pages->CurPage, 0);
+        FFirstPageSet = true;
+    }
+    FFirstColumnY = FCurY;
+    if (TfrxBand *ch = FPage->FindBand<TfrxColumnHeader>()) {
+        ShowBand(ch);
+        AddToHeaderList(ch);
+    }
+    RemoveFromHeaderList(title);
+    AddPageOutline();
+}
+
+void TfrxEngine::AddToHeaderList(TfrxBand *Band)
+{
+    if (!Band)
+        return;
+    for (const TfrxHeaderListItem &i : FHeaderList)
+        if (i.Band == Band)
+            return;
+    FHeaderList.append(TfrxHeaderListItem{Band, FCurX, FKeeping});
+}
+
+void TfrxEngine::RemoveFromHeaderList(TfrxBand *Band)
+{
+    for (qsizetype i = 0; i < FHeaderList.size(); ++i)
+        if (FHeaderList[i].Band == Band) {
+            FHeaderList.removeAt(i);
+            return;
+        }
+}
+
+void TfrxEngine::AddPage()
+{
+    TfrxCustomPreviewPages *pages = Pages();
+    FPrevFooterHeight = 0;
+    pages->AddPage(FPage);
+    FCurY = 0;
+    if (TfrxOverlay *ov = frx_cast<TfrxOverlay>(FPage->FindBand<TfrxOverlay>()); ov && !ov->PrintOnTop()) {
+        const bool fixed = FShowingFixed;
+        FShowingFixed = true;
+        const double x = FCurX;
+        FCurX = 0;
+        ShowBand(ov);
+        FCurX = x;
+        FShowingFixed = fixed;
+    }
+    FCurY = 0;
+
+    const bool callFromAddPage = FCallFromAddPage;
+    FCallFromAddPage = true;
+    const double savedX = FCurX;
+    const QList<TfrxHeaderListItem> list = FHeaderList;
+    for (const TfrxHeaderListItem &item : list) {
+        if (Terminated())
+            break;
+        TfrxBand *b = item.Band;
+        // A band whose own showing broke the page is placed there by itself.
+        if (!b || b == FStartNewPageBand || FShowing.contains(b))
+            continue;
+        const bool isHeader = frx_cast<TfrxHeader>(b) != nullptr;
+        if (TfrxPageHeader *ph = frx_cast<TfrxPageHeader>(b); ph && FIsFirstPage && !ph->PrintOnFirstPage()) {
+            if (ph->PrintChildIfInvisible() && ph->Child()) {
+                FCurX = item.Left;
+                ShowBand(ph->Child());
+            }
+            if (frx_cast<TfrxPageHeader>(b))
+                FFirstColumnY = FCurY;
+            continue;
+        }
+        if (isHeader && (FKeepHeader || item.IsInKeepList) && !FKeepFooter)
+            continue;
+        if (FDontShowHeaders && (isHeader || frx_cast<TfrxGroupHeader>(b)))
+            continue;
+        if (isHeader && b == FLastBandOnPage)
+            continue;
+        b->SetOverflow(true);
+        CurLine = b->LineN;
+        CurLineThrough = b->LineThrough;
+        FCurX = item.Left;
+        FCallFromPHeader = frx_cast<TfrxPageHeader>(b) != nullptr;
+        ShowBand(b);
+        FCallFromPHeader = false;
+        b->SetOverflow(false);
+        if (frx_cast<TfrxReportTitle>(b)) {
+            if (FIsFirstBand)
+                FTitlePrinted = true;
+            RemoveFromHeaderList(b);
+        }
+        if (frx_cast<TfrxPageHeader>(b))
+            FFirstColumnY = FCurY;
+    }
+    FCurX = savedX;
+    FCallFromAddPage = callFromAddPage;
+    FBandsSinceBreak = 0;
+}
+
+void TfrxEngine::EndColumn()
+{
+    TfrxBand *cf = FPage ? FPage->FindBand<TfrxColumnFooter>() : nullptr;
+    if (!cf)
+        return;
+    const bool fixed = FShowingFixed;
+    FShowingFixed = true;
+    ShowBand(cf);
+    FShowingFixed = fixed;
+}
+
+void TfrxEngine::ShowPageFooter()
+{
+    TfrxPageFooter *pf = frx_cast<TfrxPageFooter>(FPage->FindBand<TfrxPageFooter>());
+    if (!pf)
+        return;
+    if (FIsFirstPage && !pf->PrintOnFirstPage())
+        return;
+    if (FIsLastPage && !pf->PrintOnLastPage() && !FCallFromEndPage)
+        return;
+    if (Pages()->BandExists(pf))
+        return;
+    const double savedY = FCurY;
+    const double savedX = FCurX;
+    FCurY = GetPageHeight() - pf->Height();
+    if (FIsLastPage)
+        FPrevFooterHeight = pf->Height();
+    FCurX = 0;
+    const bool fixed = FShowingFixed;
+    FShowingFixed = true;
+    ShowBand(pf);
+    FShowingFixed = fixed;
+    FCurY = savedY;
+    FCurX = savedX;
+}
+
+void TfrxEngine::EndPage()
+{
+    if (!FCallFromEndPage)
+        EndColumn();
+    if (!FIsLastPage) {
+        FCurX = FPageCurX;
+        CurColumn = 1;
+    }
+    if (FIsLastPage && !FSummaryShown) {
+        FSummaryShown = true;
+        if (TfrxBand *summary = FPage->FindBand<TfrxReportSummary>()) {
+            // While the summary is shown this may not be the last page yet.
+            FIsLastPage = false;
+            FCallFromEndPage = true;
+            ShowBand(summary);
+            FCallFromEndPage = false;
+            FIsLastPage = true;
+            if (FPage->EndlessHeight()) {
+                PageHeight = FCurY + FooterHeight();
+                Pages()->UpdatePageDimensions(FPage, FPage->PaperWidth() * fr01cm,
+                                              GetPageHeight() + (FPage->TopMargin() + FPage->BottomMargin()) * fr01cm);
+            }
+        }
+    }
+    ShowPageFooter();
+    if (TfrxOverlay *ov = frx_cast<TfrxOverlay>(FPage->FindBand<TfrxOverlay>()); ov && ov->PrintOnTop()) {
+        const double y = FCurY, x = FCurX;
+        FCurY = 0;
+        FCurX = 0;
+        const bool fixed = FShowingFixed;
+        FShowingFixed = true;
+        ShowBand(ov);
+        FShowingFixed = fixed;
+        FCurY = y;
+        FCurX = x;
+    }
+    FIsFirstPage = false;
+}
+
+double TfrxEngine::GetPageHeight()
+{
+    if (FPage && FPage->EndlessHeight())
+        return FooterHeight() + FCurY;
+    return PageHeight;
+}
+
+double TfrxEngine::FooterHeight()
+{
+    if (!FPage)
+        return 0;
+    double h = 0;
+    if (TfrxBand *b = FPage->FindBand<TfrxColumnFooter>())
+        h += b->Height();
+    if (TfrxBand *b = FPage->FindBand<TfrxPageFooter>())
+        h += b->Height();
+    return h;
+}
+
+double TfrxEngine::HeaderHeight()
+{
+    if (!FPage)
+        return 0;
+    double h = 0;
+    auto add = [&h](TfrxBand *b) {
+        QSet<TfrxBand *> seen;
+        for (; b && !seen.contains(b); b = b->Child()) {
+            seen.insert(b);
+            h += b->Height();
+        }
+    };
+    add(FPage->FindBand<TfrxColumnHeader>());
+    add(FPage->FindBand<TfrxPageHeader>());
+    return h;
+}
+
+double TfrxEngine::FreeSpace()
+{
+    if (FPage && FPage->EndlessHeight())
+        return 1000000;
+    return GetPageHeight() - (FPrevFooterHeight > 0 ? FPrevFooterHeight : FooterHeight()) - FCurY;
+}
+
+// ---- Page and column breaks ------------------------------------------------------------------------
+
+void TfrxEngine::CutKeep(bool &Cut)
+{
+    Cut = false;
+    if (!FKeeping)
+        return;
+    if (FKeepFooter)
+        FAggregates.DeleteValue(FKeepFooter);
+    Pages()->CutObjects(FKeepPosition);
+    Cut = true;
+}
+
+void TfrxEngine::PasteKeep(double X)
+{
+    TfrxCustomPreviewPages *pages = Pages();
+    pages->PasteObjects(X, FCurY);
+    if (TfrxCustomOutline *o = pages->Outline())
+        o->ShiftItems(static_cast<TfrxOutlinePosition>(FKeepOutline), int(std::lround(FCurY)));
+    pages->ShiftAnchors(FKeepAnchor, int(std::lround(FCurY)));
+    FCurY = std::max(FCurY, pages->GetLastY(X));
+    if (FKeepFooter)
+        FAggregates.AddValue(FKeepFooter);
+}
+
+void TfrxEngine::NewPage()
+{
+    if (!FRunning || !FPage)
+        return;
+    if (FInNewPage || FCallFromAddPage) {
+        Fail(QStringLiteral("NewPage was called while a page was being started or ended"));
+        return;
+    }
+    if (PageIsFresh() && !FKeeping) {
+        // A break on a page that holds nothing yet only makes empty pages.
+        if (++FEmptyBreaks > kMaxEmptyBreaks) {
+            Fail(QStringLiteral("%1 does not fit on a page").arg(FCurBand ? FCurBand->Name() : FPage->Name()));
+            return;
+        }
+    } else {
+        FEmptyBreaks = 0;
+    }
+    FInNewPage = true;
+    struct TReset
+    {
+        bool &F;
+        ~TReset() { F = false; }
+    } reset{FInNewPage};
+
+    TfrxCustomPreviewPages *pages = Pages();
+    if (FKeeping && FKeepBand) {
+        const double kept = FCurY - FKeepCurY + (FCurBand ? FCurBand->Height() : 0);
+        if (kept > GetPageHeight() - HeaderHeight() - FooterHeight())
+            BreakAllKeep();
+    }
+    bool cut = false;
+    TfrxBand *removedHeader = nullptr;
+    if (FKeeping) {
+        CutKeep(cut);
+        if (!(std::fabs(pages->GetLastY() - FCurY) < kEps) && FCurBand && isDataBand(FCurBand)) {
+            removedHeader = FCurBand->Header;
+            if (removedHeader) {
+                bool listed = false;
+                for (const TfrxHeaderListItem &i : FHeaderList)
+                    listed = listed || i.Band == removedHeader;
+                if (listed)
+                    RemoveFromHeaderList(removedHeader);
+                else
+                    removedHeader = nullptr;
+            }
+        }
+    }
+    FLastBandOnPage = FCurBand;
+    EndPage();
+    if (FPage->EndlessHeight()) {
+        pages->UpdatePageDimensions(FPage, FPage->PaperWidth() * fr01cm,
+                                    FooterHeight() + FCurY + (FPage->TopMargin() + FPage->BottomMargin()) * fr01cm);
+    }
+    AddPage();
+    if (cut) {
+        PasteKeep(0);
+        FBandsSinceBreak = 1;
+    }
+    if (removedHeader)
+        AddToHeaderList(removedHeader);
+    FKeeping = false;
+    FKeepBand = nullptr;
+    FKeepFooter = nullptr;
+    AddPageOutline();
+}
+
+void TfrxEngine::NewColumn()
+{
+    if (!FRunning || !FPage)
+        return;
+    if (CurColumn >= FPage->Columns()) {
+        NewPage();
+        return;
+    }
+    if (FInNewPage || FCallFromAddPage) {
+        Fail(QStringLiteral("NewColumn was called while a page was being started or ended"));
+        return;
+    }
+    bool cut = false;
+    CutKeep(cut);
+    FLastBandOnPage = FCurBand;
+    EndColumn();
+    AddColumn();
+    if (cut) {
+        PasteKeep(FCurX);
+        FBandsSinceBreak = 1;
+    }
+    FKeeping = false;
+    FKeepBand = nullptr;
+    FKeepFooter = nullptr;
+}
+
+void TfrxEngine::AddColumn()
+{
+    ++CurColumn;
+    const QStringList &positions = FPage->ColumnPositions();
+    const double colX = CurColumn - 1 < positions.size() ? positions[CurColumn - 1].toDouble() * fr01cm
+                                                         : (CurColumn - 1) * FPage->ColumnWidth() * fr01cm;
+    FCurY = FFirstColumnY;
+    const bool callFromAddPage = FCallFromAddPage;
+    FCallFromAddPage = true;
+    const QList<TfrxHeaderListItem> list = FHeaderList;
+    for (const TfrxHeaderListItem &item : list) {
+        TfrxBand *b = item.Band;
+        if (!b || frx_cast<TfrxPageHeader>(b) || frx_cast<TfrxReportTitle>(b) || b == FLastBandOnPage ||
+            item.IsInKeepList || FShowing.contains(b))
+            continue;
+        if (FDontShowHeaders && (frx_cast<TfrxHeader>(b) || frx_cast<TfrxGroupHeader>(b)))
+            continue;
+        b->SetOverflow(true);
+        FCurX = item.Left + colX;
+        ShowBand(b);
+        b->SetOverflow(false);
+    }
+    FCallFromAddPage = callFromAddPage;
+    FCurX = FPageCurX + colX;
+    FBandsSinceBreak = 0;
+}
+
+// ---- Keep blocks -----------------------------------------------------------------------------------------
+
+void TfrxEngine::StartKeep(TfrxBand *Band, int Position)
+{
+    if (FKeeping || FIsFirstBand)
+        return;
+    TfrxCustomPreviewPages *pages = Pages();
+    FKeeping = true;
+    FKeepBand = Band;
+    FKeepCurY = FCurY;
+    FKeepPosition = Position >= 0 ? Position : pages->GetCurPosition();
+    FKeepOutline = pages->Outline() ? pages->Outline()->GetCurPosition() : nullptr;
+    FKeepAnchor = pages->GetAnchorCurPosition();
+    FAggregates.StartKeep();
+}
+
+void TfrxEngine::EndKeep(TfrxBand *Band)
+{
+    if (!FKeeping || FKeepBand != Band)
+        return;
+    FKeeping = false;
+    FKeepBand = nullptr;
+    FKeepFooter = nullptr;
+    FAggregates.EndKeep();
+}
+
+void TfrxEngine::BreakAllKeep()
+{
+    if (!FKeeping)
+        return;
+    FKeeping = false;
+    FKeepBand = nullptr;
+    FKeepFooter = nullptr;
+    FAggregates.EndKeep();
+}
+
+// ---- Band tree ------------------------------------------------------------------------------------------
+
+void TfrxEngine::PreparePage(TfrxReportPage *Page, bool IsSubReport, bool Vertical)
+{
+    (void)IsSubReport;
+    if (!Vertical) {
+        Page->AlignChildren();
+        Page->SubBands.clear();
+        for (TfrxComponent *c : Page->Objects())
+            if (TfrxBand *b = frx_cast<TfrxBand>(c))
+                b->HasVBands = false;
+    } else {
+        FVMasters[Page].clear();
+    }
+    QList<TfrxBand *> all;
+    for (TfrxComponent *c : Page->Objects())
+        if (TfrxBand *b = frx_cast<TfrxBand>(c); b && b->Vertical() == Vertical)
+            all.append(b);
+    for (TfrxBand *b : all) {
+        PrepareShiftTree(b);
+        b->SubBands.clear();
+        b->Header = b->Footer = b->Group = nullptr;
+    }
+    if (Vertical) {
+        // Objects of horizontal bands that lie within a vertical band are its cells.
+        for (TfrxComponent *c : Page->Objects()) {
+            TfrxBand *hb = frx_cast<TfrxBand>(c);
+            if (!hb || hb->Vertical())
+                continue;
+            FVCells.remove(hb);
+            for (TfrxBand *vb : all) {
+                QList<TfrxComponent *> cells;
+                for (TfrxComponent *o : hb->Objects())
+                    if (o->Left() >= vb->Left() - kEps && o->Left() + o->Width() <= vb->Left() + vb->Width() + kEps)
+                        cells.append(o);
+                if (!cells.isEmpty()) {
+                    FVCells[hb].append({vb, cells});
+                    hb->HasVBands = true;
+                }
+            }
+        }
+    }
+
+    QList<TfrxBand *> list;
+    for (TfrxBand *b : all) {
+        const int n = b->BandNumber();
+        if (n >= 4 && n <= 13)
+            list.append(b);
+    }
+    std::stable_sort(list.begin(), list.end(), [Vertical](const TfrxBand *a, const TfrxBand *b) {
+        return Vertical ? sortKey(a->Left()) < sortKey(b->Left()) : sortKey(a->Top()) < sortKey(b->Top());
+    });
+
+    // Groups: a chain of group headers belongs to the data band after it.
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        TfrxGroupHeader *g = frx_cast<TfrxGroupHeader>(list[i]);
+        if (!g)
+            continue;
+        qsizetype j = i;
+        QList<TfrxBand *> chain;
+        while (j < list.size() && frx_cast<TfrxGroupHeader>(list[j]))
+            chain.append(list[j++]);
+        if (j < list.size() && isDataBand(list[j])) {
+            list[j]->Group = g;
+            g->SubBands = chain;
+        } else {
+            FReport->AddError(res("enUnconnGroup") + QStringLiteral(" ") + g->Name());
+        }
+        i = j - 1;
+    }
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (!frx_cast<TfrxGroupFooter>(list[i]))
+            continue;
+        bool paired = false;
+        for (qsizetype k = i - 1; k >= 0 && !paired; --k)
+            if (frx_cast<TfrxGroupHeader>(list[k]) && !list[k]->Footer) {
+                list[k]->Footer = list[i];
+                paired = true;
+            }
+        if (!paired)
+            FReport->AddError(res("enUnconnGFooter") + QStringLiteral(" ") + list[i]->Name());
+    }
+
+    // Headers and footers of data bands.
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        TfrxBand *b = list[i];
+        if (frx_cast<TfrxHeader>(b)) {
+            qsizetype j = i + 1;
+            while (j < list.size() && frx_cast<TfrxGroupHeader>(list[j]))
+                ++j;
+            if (j < list.size() && isDataBand(list[j]) && !list[j]->Header)
+                list[j]->Header = b;
+            else
+                FReport->AddError(res("enUnconnHeader") + QStringLiteral(" ") + b->Name());
+        } else if (frx_cast<TfrxFooter>(b)) {
+            TfrxBand *owner = nullptr;
+            for (qsizetype k = i - 1; k >= 0 && !owner; --k) {
+                TfrxBand *p = list[k];
+                if (isDataBand(p) && !p->Footer)
+                    owner = p;
+                else if (!isDataBand(p) && !frx_cast<TfrxGroupFooter>(p) && !frx_cast<TfrxFooter>(p))
+                    break;
+            }
+            if (owner)
+                owner->Footer = b;
+            else
+                FReport->AddError(res("enUnconnHeader") + QStringLiteral(" ") + b->Name());
+        }
+    }
+
+    // The master-detail tree.
+    QList<TfrxDataBand *> data;
+    for (TfrxBand *b : list)
+        if (TfrxDataBand *d = frx_cast<TfrxDataBand>(b))
+            data.append(d);
+    QSet<TfrxBand *> placed;
+    std::function<void(TfrxDataBand *, qsizetype &)> makeTree = [&](TfrxDataBand *parent, qsizetype &i) {
+        const int pn = parent->BandNumber();
+        while (i < data.size()) {
+            TfrxDataBand *d = data[i];
+            const int n = d->BandNumber();
+            if (n <= pn || pn >= 11)
+                return;
+            ++i;
+            if (n == pn + 1 && bandDataSet(d)) {
+                parent->SubBands.append(d);
+                placed.insert(d);
+                makeTree(d, i);
+            }
+        }
+    };
+    for (qsizetype i = 0; i < data.size();) {
+        TfrxDataBand *d = data[i++];
+        if (frx_cast<TfrxMasterData>(d) && bandDataSet(d)) {
+            if (Vertical)
+                FVMasters[Page].append(d);
+            else
+                Page->SubBands.append(d);
+            placed.insert(d);
+            makeTree(d, i);
+        }
+    }
+    for (TfrxDataBand *d : data)
+        if (!placed.contains(d) && bandDataSet(d))
+            FReport->AddError(res("enBandPos") + QStringLiteral(" ") + d->Name());
+}
+
+void TfrxEngine::PrepareShiftTree(TfrxBand *Band)
+{
+    QList<TfrxReportComponent *> objs;
+    for (TfrxComponent *c : Band->Objects())
+        if (TfrxReportComponent *rc = frx_cast<TfrxReportComponent>(c))
+            objs.append(rc);
+    std::stable_sort(objs.begin(), objs.end(),
+                     [](const TfrxReportComponent *a, const TfrxReportComponent *b) { return a->Top() < b->Top(); });
+    Band->ShiftChildren().clear();
+    QList<TfrxReportComponent *> nodes;
+    QList<TfrxRect> rects;
+    nodes.append(Band);
+    rects.append(TfrxRect{0, -1, Band->Width(), 0});
+    for (TfrxReportComponent *o : objs) {
+        o->ShiftChildren().clear();
+        nodes.append(o);
+        rects.append(rectOf(o));
+    }
+    for (qsizetype a = 0; a < nodes.size(); ++a)
+        for (qsizetype b = a + 1; b < nodes.size(); ++b) {
+            const TfrxRect &ra = rects[a], &rb = rects[b];
+            if (overlapsV(ra, rb) || rb.Top < ra.Bottom - kEps || !overlapsH(ra, rb))
+                continue;
+            const TfrxRect common{std::max(ra.Left, rb.Left), 0, std::min(ra.Right, rb.Right), 0};
+            bool between = false;
+            for (qsizetype c = a + 1; c < b && !between; ++c) {
+                const TfrxRect &rc = rects[c];
+                between = overlapsH(rc, common) && !overlapsV(rc, ra) && !overlapsV(rc, rb) &&
+                          rc.Top >= ra.Bottom - kEps && rc.Bottom <= rb.Top + kEps;
+            }
+            if (!between)
+                nodes[a]->ShiftChildren().append(nodes[b]);
+        }
+}
+
+void TfrxEngine::ShowBandTree(TfrxComponent *Parent)
+{
+    QList<TfrxBand *> subs;
+    if (TfrxReportPage *p = frx_cast<TfrxReportPage>(Parent))
+        subs = p->SubBands;
+    else if (TfrxBand *b = frx_cast<TfrxBand>(Parent))
+        subs = b->SubBands;
+    for (TfrxBand *b : subs) {
+        if (Terminated())
+            return;
+        if (!FReport->EngineOptions()->EnableThreadSafe)
+            QCoreApplication::processEvents();
+        if (Terminated())
+            return;
+        if (TfrxDataBand *d = frx_cast<TfrxDataBand>(b); d && bandDataSet(d))
+            ShowDataBand(d);
+    }
+}
+
+void TfrxEngine::ShowDataBand(TfrxDataBand *Band)
+{
+    TfrxDataSet *ds = bandDataSet(Band);
+    TfrxCustomPreviewPages *pages = Pages();
+    TfrxGroupHeader *group = frx_cast<TfrxGroupHeader>(Band->Group);
+    ds->First();
+    Band->LineN = 1;
+    Band->LineThrough = 1;
+    Band->SetCurColumn(1);
+    for (TfrxComponent *c : Band->AllObjects())
+        if (TfrxCustomMemoView *m = frx_cast<TfrxCustomMemoView>(c))
+            m->ResetSuppress();
+
+    int shown = 0;
+    int keepFooterPosition = -1;
+    int columnPosition = 0;
+    int rows = 0;
+    while (!ds->Eof() && !Terminated()) {
+        if (Band->RowCount() > 0 && Band->DataSet() && rows >= Band->RowCount())
+            break;
+        ++rows;
+        bool show = true;
+        if (!Band->Filter().trimmed().isEmpty()) {
+            FReport->CurObject = Band->Name();
+            show = isTrue(FReport->Calc(Band->Filter()));
+        }
+        if (show)
+            show = CanShow(Band, Band->PrintIfDetailEmpty());
+        if (!show) {
+            ds->Next();
+            continue;
+        }
+        if (shown == 0) {
+            if (Band->KeepHeader() && Band->Header) {
+                if (FTitlePrinted)
+                    FIsFirstBand = false;
+                FKeepHeader = !FIsFirstBand;
+                StartKeep(Band);
+            }
+            if (Band->Header) {
+                if (frx_cast<TfrxHeader>(Band->Header)->ReprintOnNewPage())
+                    AddToHeaderList(Band->Header);
+                ShowBand(Band->Header);
+            }
+            if (Band->KeepTogether())
+                StartKeep(Band);
+        } else if (Band->KeepTogether() && !group) {
+            StartKeep(Band);
+        }
+        const double rowY0 = FCurY;
+        if (group) {
+            if (shown == 0)
+                InitGroups(Band, group, true, 0);
+            else
+                CheckGroups(Band, group, rowY0, pages->GetCurPosition());
+        }
+        keepFooterPosition = pages->GetCurPosition();
+        if (Band->Columns() > 1 && Band->CurColumn() == 1)
+            columnPosition = pages->GetCurPosition();
+        const double rowY = FCurY;
+
+        CurLine = Band->LineN;
+        CurLineThrough = Band->LineThrough;
+        ShowBand(Band);
+        FKeepHeader = false;
+        for (TfrxComponent *n : FNotifyList)
+            n->OnNotify(Band);
+        if (shown == 0 && Band->KeepHeader() && Band->Header)
+            EndKeep(Band);
+
+        FHBandNamesTree.append(Band->Name());
+        FHBandNamesTree.append(QString::number(Band->LineThrough));
+        ++Band->LineN;
+        ++Band->LineThrough;
+        CheckBandColumns(Band, columnPosition, rowY);
+        AddBandOutline(Band);
+        ShowBandTree(Band);
+        FHBandNamesTree.removeLast();
+        FHBandNamesTree.removeLast();
+        OutlineUp(Band);
+        FIsFirstBand = false;
+        if (Band->FooterAfterEach())
+            ShowBand(Band->Footer);
+        if (Band->KeepTogether() && !group)
+            EndKeep(Band);
+        ++shown;
+        ds->Next();
+    }
+
+    if (Band->Columns() > 1) {
+        Band->SetCurColumn(Band->Columns());
+        CheckBandColumns(Band, columnPosition, FCurY);
+    }
+    if (shown > 0) {
+        if (group)
+            ShowGroupFooters(group, 0, Band);
+        if (!Band->FooterAfterEach() && Band->Footer) {
+            if (Band->KeepFooter()) {
+                StartKeep(Band, keepFooterPosition);
+                FKeepFooter = FKeeping ? Band : nullptr;
+            }
+            ShowBand(Band->Footer);
+            if (Band->KeepFooter())
+                EndKeep(Band);
+        }
+        RemoveFromHeaderList(Band->Header);
+        if (group && Band->KeepTogether())
+            EndKeep(Band);
+    }
+}
+
+void TfrxEngine::InitGroups(TfrxDataBand *Band, TfrxGroupHeader *Group, bool First, int From)
+{
+    const QList<TfrxBand *> &chain = Group->SubBands;
+    for (qsizetype i = From; i < chain.size(); ++i) {
+        TfrxBand *g = chain[i];
+        if (First) {
+            g->LineN = 1;
+            g->LineThrough = 1;
+        } else {
+            ++g->LineN;
+            ++g->LineThrough;
+            if (i + 1 < chain.size())
+                chain[i + 1]->LineN = 0;
+        }
+    }
+    CheckDrill(Band, Group);
+    for (qsizetype i = From; i < chain.size() && !Terminated(); ++i) {
+        TfrxGroupHeader *g = frx_cast<TfrxGroupHeader>(chain[i]);
+        CurLine = g->LineN;
+        CurLineThrough = g->LineThrough;
+        FReport->CurObject = g->Name();
+        FGroupValues[g] = FReport->Calc(g->Condition());
+        if (g->KeepTogether())
+            StartKeep(g);
+        ShowBand(g);
+        AddBandOutline(g);
+        if (g->ReprintOnNewPage())
+            AddToHeaderList(g);
+    }
+}
+
+void TfrxEngine::CheckGroups(TfrxDataBand *Band, TfrxGroupHeader *Group, double RowY, int Position)
+{
+    (void)Position;
+    CheckDrill(Band, Group);
+    const QList<TfrxBand *> &chain = Group->SubBands;
+    for (qsizetype i = 0; i < chain.size(); ++i) {
+        TfrxGroupHeader *g = frx_cast<TfrxGroupHeader>(chain[i]);
+        FReport->CurObject = g->Name();
+        const QVariant v = FReport->Calc(g->Condition());
+        if (v == FGroupValues.value(g))
+            continue;
+        if (Band->Columns() > 1) {
+            Band->SetCurColumn(Band->Columns());
+            CheckBandColumns(Band, Pages()->GetCurPosition(), RowY);
+        }
+        TfrxDataSet *ds = bandDataSet(Band);
+        bool stepped = false;
+        try {
+            if (ds->RecNo() > 0) {
+                ds->Prior();
+                stepped = true;
+            }
+        } catch (const EfrxError &) {
+        }
+        ShowGroupFooters(Group, int(i), Band);
+        if (stepped)
+            ds->Next();
+        InitGroups(Band, Group, false, int(i));
+        Band->LineN = 1;
+        for (TfrxComponent *c : Band->AllObjects())
+            if (TfrxCustomMemoView *m = frx_cast<TfrxCustomMemoView>(c))
+                m->ResetSuppress();
+        break;
+    }
+}
+
+void TfrxEngine::ShowGroupFooters(TfrxGroupHeader *Group, int From, TfrxDataBand *Band)
+{
+    const QList<TfrxBand *> &chain = Group->SubBands;
+    for (qsizetype i = chain.size() - 1; i >= From; --i) {
+        TfrxGroupHeader *g = frx_cast<TfrxGroupHeader>(chain[i]);
+        if (TfrxGroupFooter *f = frx_cast<TfrxGroupFooter>(g->Footer)) {
+            if (f->HideIfSingleDataRecord() && Band->LineN < 3)
+                FAggregates.Reset(f);
+            else
+                ShowBand(f);
+        }
+        OutlineUp(g);
+        RemoveFromHeaderList(g);
+        if (g->KeepTogether())
+            EndKeep(g);
+    }
+}
+
+void TfrxEngine::CheckDrill(TfrxDataBand *Band, TfrxGroupHeader *Group)
+{
+    const QList<TfrxBand *> &chain = Group->SubBands;
+    for (qsizetype i = 0; i < chain.size(); ++i) {
+        TfrxGroupHeader *g = frx_cast<TfrxGroupHeader>(chain[i]);
+        if (!g->DrillDown())
+            continue;
+        QString name;
+        for (qsizetype k = 0; k + 1 < FHBandNamesTree.size(); k += 2)
+            name += FHBandNamesTree[k] + QStringLiteral(".") + FHBandNamesTree[k + 1] + QStringLiteral(".");
+        name += g->Name() + QStringLiteral(".") + QString::number(g->LineThrough);
+        g->SetDrillName(name);
+        bool expanded = FReport->DrillState.contains(name);
+        if (g->ExpandDrillDown())
+            expanded = !expanded;
+        if (g->Child() && !g->ShowChildIfDrillDown())
+            g->Child()->SetVisible(expanded);
+        for (qsizetype k = i + 1; k < chain.size(); ++k) {
+            chain[k]->SetVisible(expanded);
+            if (chain[k]->Footer)
+                chain[k]->Footer->SetVisible(expanded);
+        }
+        Band->SetVisible(expanded);
+        if (g->Footer && !g->ShowFooterIfDrillDown())
+            g->Footer->SetVisible(expanded);
+        if (!expanded)
+            break;
+    }
+}
+
+void TfrxEngine::CheckBandColumns(TfrxDataBand *Band, int Position, double RowY)
+{
+    if (!Band->Visible() || Band->Columns() <= 1)
+        return;
+    Band->MaxY = std::max(Band->MaxY, FCurY);
+    if (Band->CurColumn() < Band->Columns()) {
+        FCurY = RowY;
+    } else if (FPage->EndlessHeight() || GetPageHeight() - FooterHeight() - Band->MaxY > kEps) {
+        FCurY = Band->MaxY;
+    } else if (FKeeping) {
+        NewColumn();
+    } else {
+        TfrxCustomPreviewPages *pages = Pages();
+        pages->CutObjects(Position);
+        NewColumn();
+        pages->PasteObjects(FCurX, FCurY);
+        FCurY += Band->MaxY - RowY;
+        FBandsSinceBreak = 1;
+    }
+    Band->SetCurColumn(Band->CurColumn() + 1);
+}
+
+// ---- Showing a band --------------------------------------------------------------------------------------
+
+void TfrxEngine::ShowBand(const TfrxClassInfo &BandClass)
+{
+    if (FPage)
+        ShowBand(FPage->FindBand(BandClass));
+}
+
+void TfrxEngine::ShowBandByName(const QString &Name)
+{
+    ShowBand(frx_cast<TfrxBand>(FReport->FindObject(Name)));
+}
+
+void TfrxEngine::ShowBand(TfrxBand *Band)
+{
+    if (!Band || !FRunning || Terminated())
+        return;
+    if (FShowing.contains(Band) || FShowDepth >= kMaxShowDepth) {
+        Fail(QStringLiteral("%1 is shown again while it is being shown").arg(Band->Name()));
+        return;
+    }
+    FShowing.append(Band);
+    ++FShowDepth;
+    struct TPop
+    {
+        TfrxEngine *E;
+        ~TPop()
+        {
+            E->FShowing.removeLast();
+            --E->FShowDepth;
+        }
+    } pop{this};
+
+    if (Band->KeepChild())
+        StartKeep(Band);
+    DoShow(Band);
+    if (TfrxBand *child = Band->Child(); child && (Band->Visible() || Band->PrintChildIfInvisible())) {
+        TfrxDataBand *d = frx_cast<TfrxDataBand>(Band);
+        if (!d || d->Columns() <= 1 || d->CurColumn() == 1)
+            ShowBand(child);
+    }
+    if (Band->KeepChild())
+        EndKeep(Band);
+    if (isDataBand(Band))
+        FAggregates.AddValue(Band, CurVColumn);
+}
+
+void TfrxEngine::DoShow(TfrxBand *Band)
+{
+    TfrxDataBand *data = frx_cast<TfrxDataBand>(Band);
+    const bool multiColumn = data && data->Columns() > 1;
+    if (Band->Visible() && Band->StartNewPage() && !FCallFromAddPage && !FOutputTo &&
+        ((!data && !frx_cast<TfrxGroupHeader>(Band)) || Band->LineN != 1)) {
+        if (TfrxGroupHeader *g = frx_cast<TfrxGroupHeader>(Band); g && g->ResetPageNumbers())
+            Pages()->ResetLogicalPageNumber();
+        FStartNewPageBand = Band;
+        NewPage();
+        FStartNewPageBand = nullptr;
+    }
+    if (Terminated())
+        return;
+
+    // Cells of vertical bands are shown by the vertical bands.
+    QList<TfrxComponent *> hidden;
+    if (Band->HasVBands)
+        for (const auto &entry : FVCells.value(Band))
+            for (TfrxComponent *c : entry.second)
+                if (c->Visible()) {
+                    c->SetVisible(false);
+                    hidden.append(c);
+                }
+
+    // An error while the band is shown (an expression, a script) leaves the
+    // definition as it was.
+    struct TRestore
+    {
+        TfrxEngine *E;
+        TfrxBand *B;
+        QList<TfrxComponent *> &Hidden;
+        bool Armed = true;
+        ~TRestore()
+        {
+            if (!Armed)
+                return;
+            try {
+                E->UnStretch(B);
+            } catch (...) {
+            }
+            for (TfrxComponent *c : Hidden)
+                c->SetVisible(true);
+        }
+    } restore{this, Band, hidden};
+    Stretch(Band);
+    Band->StretchedHeight = Band->Height();
+    bool split = false;
+    if (Band->Visible() && !Terminated()) {
+        const bool fixed = FShowingFixed || multiColumn || frx_cast<TfrxOverlay>(Band) ||
+                           frx_cast<TfrxNullBand>(Band) || FOutputTo;
+        if (!fixed && FreeSpace() < Band->Height() - kEps) {
+            const bool tallerThanPage = Band->Height() > GetPageHeight() - FooterHeight() - HeaderHeight();
+            if ((Band->AllowSplit() && !FKeeping) || (tallerThanPage && !Band->HasVBands)) {
+                if (!Band->AllowSplit() && Band->LineThrough > 1 && !Band->StartNewPage() && !PageIsFresh())
+                    NewColumn();
+                BreakAllKeep();
+                DrawSplit(Band);
+                split = true;
+            } else if (PageIsFresh() && !FKeeping) {
+                // Nothing else is on this page: a break would only repeat it.
+                // The band is split so that the run moves on.
+                DrawSplit(Band);
+                split = true;
+            } else {
+                if (!FKeeping)
+                    CheckSuppress(Band);
+                if (!(frx_cast<TfrxChild>(Band) && FCallFromPHeader))
+                    NewColumn();
+            }
+        }
+        if (!split && !Terminated()) {
+            Band->SetLeft(multiColumn ? FCurX + Band->Left() : FCurX);
+            Band->SetTop(FCurY);
+            Band->CreateFillMemo();
+            TfrxCustomPreviewPages *pages = Pages();
+            if (FOutputTo) {
+                // Into the band of a subreport printed on its parent: the
+                // objects go over as copies at their places on that band.
+                for (TfrxComponent *c : Band->Objects()) {
+                    if (!c->Visible() || !frx_cast<TfrxView>(c) || frx_cast<TfrxSubreport>(c))
+                        continue;
+                    // Owned by nobody: the band that receives them frees them (UnStretch).
+                    TfrxComponent *copy = c->ClassInfo().Create ? c->ClassInfo().Create(nullptr) : nullptr;
+                    if (!copy)
+                        continue;
+                    copy->Assign(c);
+                    copy->SetParent(FOutputTo);
+                    copy->SetOriginalComponent(c->OriginalComponent());
+                    copy->SetAliasName(c->AliasName());
+                    copy->SetLeft(Band->Left() + c->Left());
+                    copy->SetTop(Band->Top() + c->Top());
+                }
+            } else if (!FCallFromAddPage || !pages->BandExists(Band)) {
+                pages->AddObject(Band);
+            }
+            if (Band->HasVBands && !FOutputTo)
+                ShowVBands(Band);
+            FCurY += Band->Height();
+            if (!FCallFromAddPage && !FShowingFixed)
+                ++FBandsSinceBreak;
+        }
+    }
+    const double placedTop = Band->Top();
+    restore.Armed = false;
+    UnStretch(Band);
+    for (TfrxComponent *c : hidden)
+        c->SetVisible(true);
+    FAggregates.Reset(Band);
+    if (Band->Visible() && !split) {
+        Band->SetTop(placedTop);
+        CheckSubReports(Band);
+        Band->SetTop(Band->OriginalRect().Top);
+    }
+}
+
+void TfrxEngine::Stretch(TfrxBand *Band)
+{
+    FCurBand = Band;
+    if (Band->ShiftChildren().isEmpty() && !Band->Objects().isEmpty())
+        PrepareShiftTree(Band);
+    Band->BeforePrint();
+    FReport->DoBeforePrint(Band);
+
+    bool grew = false;
+    const QList<TfrxComponent *> objects = Band->Objects();
+    for (TfrxComponent *c : objects) {
+        if (Terminated())
+            break;
+        TfrxReportComponent *rc = frx_cast<TfrxReportComponent>(c);
+        if (!rc || rc == Band->FillMemo())
+            continue;
+        FReport->CurObject = c->Name();
+        rc->BeforePrint();
+        if (Band->Visible())
+            FReport->DoBeforePrint(rc);
+        if (c->Visible()) {
+            rc->GetData();
+            FReport->DoNotifyEvent(c, rc->OnAfterData);
+        }
+        TfrxStretcheable *s = stretcheable(c);
+        if (s && c->Visible() && s->StretchMode() != smDontStretch) {
+            const double h = s->CalcHeight();
+            if (h > c->Height() + kEps) {
+                rc->SetShiftAmount(int(std::lround(h - c->Height())));
+                c->SetHeight(h);
+                grew = true;
+            } else {
+                rc->SetShiftAmount(0);
+                if (s->StretchMode() == smActualHeight)
+                    c->SetHeight(h);
+            }
+        }
+    }
+    FReport->CurObject.clear();
+    if (!Band->Visible())
+        return;
+    if (grew) {
+        QHash<TfrxComponent *, double> moved;
+        ShiftObjects(Band, 0, moved);
+        for (TfrxComponent *c : objects)
+            if (TfrxReportComponent *rc = frx_cast<TfrxReportComponent>(c))
+                rc->SetShiftAmount(0);
+    }
+    DoSubReports(Band);
+
+    double bottom = 0;
+    for (TfrxComponent *c : Band->Objects())
+        if (c->Visible() && c != Band->FillMemo())
+            bottom = std::max(bottom, c->Top() + c->Height());
+    if (Band->Stretched())
+        Band->SetHeight(bottom);
+    FReport->DoNotifyEvent(Band, Band->OnAfterCalcHeight());
+    for (TfrxComponent *c : Band->Objects())
+        if (TfrxStretcheable *s = stretcheable(c); s && s->StretchMode() == smMaxHeight)
+            c->SetHeight(std::max(0.0, (Band->Stretched() ? bottom : Band->Height()) - c->Top()));
+}
+
+void TfrxEngine::ShiftObjects(TfrxReportComponent *Parent, double Amount, QHash<TfrxComponent *, double> &Moved)
+{
+    for (TfrxComponent *c : Parent->ShiftChildren()) {
+        TfrxReportComponent *rc = frx_cast<TfrxReportComponent>(c);
+        if (!rc)
+            continue;
+        switch (shiftModeOf(c)) {
+        case smAlways: {
+            const auto it = Moved.constFind(c);
+            const double done = it == Moved.constEnd() ? 0 : it.value();
+            if (it != Moved.constEnd() && done >= Amount)
+                break;
+            c->SetTop(c->Top() + Amount - done);
+            Moved[c] = Amount;
+            ShiftObjects(rc, Amount + rc->ShiftAmount(), Moved);
+            break;
+        }
+        case smDontShift:
+            if (Moved.contains(c) && Moved.value(c) >= Amount)
+                break;
+            Moved[c] = Amount;
+            ShiftObjects(rc, Amount + rc->ShiftAmount(), Moved);
+            break;
+        case smWhenOverlapped: {
+            const double parentBottom = Parent->Top() + Parent->Height();
+            if (Parent == FCurBand || c->Top() >= parentBottom - kEps) {
+                ShiftObjects(rc, rc->ShiftAmount(), Moved);
+            } else {
+                const double move = parentBottom - c->Top();
+                c->SetTop(parentBottom);
+                ShiftObjects(rc, move + rc->ShiftAmount(), Moved);
+            }
+            break;
+        }
+        }
+    }
+}
+
+void TfrxEngine::UnStretch(TfrxBand *Band)
+{
+    const QList<TfrxComponent *> objects = Band->Objects();
+    if (Band->Visible())
+        for (TfrxComponent *c : objects)
+            if (TfrxReportComponent *rc = frx_cast<TfrxReportComponent>(c))
+                FReport->DoNotifyEvent(c, rc->OnAfterPrint);
+    const int original = Band->OriginalObjectsCount;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        if (original >= 0 && i >= original)
+            break;
+        if (TfrxReportComponent *rc = frx_cast<TfrxReportComponent>(objects[i]); rc && rc != Band->FillMemo())
+            rc->AfterPrint();
+    }
+    FReport->DoNotifyEvent(Band, Band->OnAfterPrint);
+    Band->AfterPrint();
+    if (original >= 0) {
+        const QList<TfrxComponent *> now = Band->Objects();
+        for (qsizetype i = now.size() - 1; i >= original; --i)
+            delete now[i];
+        Band->OriginalObjectsCount = -1;
+    }
+}
+
+void TfrxEngine::CheckSuppress(TfrxBand *Band)
+{
+    bool any = false;
+    for (TfrxComponent *c : Band->Objects())
+        if (TfrxCustomMemoView *m = frx_cast<TfrxCustomMemoView>(c); m && m->SuppressRepeated()) {
+            m->ResetSuppress();
+            any = true;
+        }
+    if (!any)
+        return;
+    UnStretch(Band);
+    SecondScriptCall = true;
+    Stretch(Band);
+    SecondScriptCall = false;
+}
+
+// Places a band that does not fit part by part, each part filling what is
+// left of a page or column.
+void TfrxEngine::DrawSplit(TfrxBand *Band)
+{
+    struct TItem
+    {
+        TfrxComponent *Obj;
+        double Top;
+        double Height;
+        bool Stretch;
+        bool Placed = false;
+        bool WasVisible;
+    };
+    QList<TItem> items;
+    for (TfrxComponent *c : Band->Objects()) {
+        if (frx_cast<TfrxSubreport>(c) || c == Band->FillMemo())
+            continue;
+        TfrxStretcheable *s = stretcheable(c);
+        const bool stretch = s && frx_cast<TfrxCustomMemoView>(c) && c->Visible();
+        if (stretch)
+            s->InitPart();
+        items.append(TItem{c, c->Top(), c->Height(), stretch, !c->Visible(), c->Visible()});
+    }
+    TfrxCustomPreviewPages *pages = Pages();
+    const double bandHeight = Band->Height();
+    auto restore = [&] {
+        for (TItem &it : items)
+            it.Obj->SetVisible(it.WasVisible);
+        Band->SetHeight(bandHeight);
+    };
+    int guard = 0;
+    while (!Terminated()) {
+        bool remaining = false;
+        for (const TItem &it : items)
+            remaining = remaining || !it.Placed;
+        if (!remaining)
+            break;
+        if (++guard > 100000) {
+            Fail(QStringLiteral("%1 could not be split across pages").arg(Band->Name()));
+            break;
+        }
+        if (!FReport->EngineOptions()->EnableThreadSafe)
+            QCoreApplication::processEvents();
+        double F = FreeSpace();
+        // On a page that holds nothing yet everything that does not fit is
+        // cut at the page's end; with no room at all, the rest is placed as
+        // it is so that the run always moves on.
+        const bool fresh = PageIsFresh();
+        if (F < 1 && !fresh) {
+            NewColumn();
+            continue;
+        }
+        const bool forceAll = F < 1;
+        if (forceAll)
+            F = std::numeric_limits<double>::max() / 4;
+
+        QList<TItem *> part;
+        for (TItem &it : items) {
+            if (it.Placed) {
+                it.Obj->SetVisible(false);
+                continue;
+            }
+            it.Obj->SetVisible(false);
+            if (it.Stretch && it.Top < F) {
+                auto *m = frx_cast<TfrxCustomMemoView>(it.Obj);
+                it.Obj->SetTop(it.Top);
+                it.Obj->SetHeight(std::min(it.Height, F - it.Top));
+                if (it.Top + it.Height <= F + kEps && m->PartMemo() == m->Text()) {
+                    it.Obj->SetHeight(it.Height);
+                    it.Placed = true;
+                    part.append(&it);
+                    continue;
+                }
+                const double unused = m->DrawPart();
+                const bool done = m->PartMemo().isEmpty();
+                const double used = std::max(0.0, it.Obj->Height() - unused);
+                if (done) {
+                    it.Obj->SetHeight(used);
+                    it.Placed = true;
+                    part.append(&it);
+                } else if (used > kEps) {
+                    it.Obj->SetHeight(used);
+                    part.append(&it);
+                    it.Height = std::max(0.0, it.Height - used);
+                    // The objects below it that it covers move down by what it left unused.
+                    for (TItem &o : items)
+                        if (&o != &it && !o.Placed && o.Top >= it.Top + kEps &&
+                            overlapsH(rectOf(o.Obj), rectOf(it.Obj)))
+                            o.Top += unused;
+                    it.Top = F;
+                } else {
+                    it.Top = F;
+                }
+            } else if (it.Top + it.Height <= F + kEps || forceAll || it.Height > GetPageHeight() - FooterHeight()) {
+                it.Obj->SetTop(it.Top);
+                it.Obj->SetHeight(it.Height);
+                it.Placed = true;
+                part.append(&it);
+            } else if (it.Top < F) {
+                const double push = F - it.Top;
+                for (TItem &o : items)
+                    if (&o != &it && !o.Placed && o.Top > it.Top + kEps)
+                        o.Top += push;
+                it.Top = F;
+            }
+        }
+        double partHeight = 0;
+        for (TItem *it : part) {
+            it->Obj->SetVisible(true);
+            partHeight = std::max(partHeight, it->Obj->Top() + it->Obj->Height());
+        }
+        if (part.isEmpty() && fresh && !forceAll) {
+            // Nothing fitted on an empty page: the rest goes as it is next time.
+            for (TItem &it : items)
+                if (!it.Placed)
+                    it.Top = std::max(0.0, it.Top - F);
+            F = 0;
+        }
+        bool last = true;
+        for (const TItem &it : items)
+            last = last && it.Placed;
+        if (last)
+            for (TItem *it : part)
+                if (TfrxView *v = frx_cast<TfrxView>(it->Obj); v && v->GetAlign() == baBottom)
+                    it->Obj->SetTop(partHeight - it->Obj->Height());
+        if (!part.isEmpty()) {
+            Band->SetHeight(partHeight);
+            Band->SetLeft(FCurX);
+            Band->SetTop(FCurY);
+            pages->AddObject(Band);
+            FCurY += partHeight;
+            ++FBandsSinceBreak;
+        }
+        for (TItem &it : items)
+            it.Obj->SetVisible(false);
+        if (last)
+            break;
+        restore();
+        NewColumn();
+        if (Terminated())
+            break;
+        if (F > 0)
+            for (TItem &it : items)
+                if (!it.Placed)
+                    it.Top = std::max(0.0, it.Top - F);
+    }
+    restore();
+}
+
+// ---- Subreports, vertical bands, outline ---------------------------------------------------------------------
+
+void TfrxEngine::CheckSubReports(TfrxBand *Band)
+{
+    QList<TfrxSubreport *> subs;
+    for (TfrxComponent *c : Band->Objects())
+        if (TfrxSubreport *s = frx_cast<TfrxSubreport>(c); s && s->Visible() && !s->PrintOnParent() && s->Page())
+            subs.append(s);
+    if (subs.isEmpty() || FOutputTo)
+        return;
+    TfrxCustomPreviewPages *pages = Pages();
+    const int page0 = pages->CurPage;
+    const int column0 = CurColumn;
+    const double pageCurX0 = FPageCurX, curX0 = FCurX;
+    const double bandTop = Band->Top();
+    int maxPage = page0, maxColumn = column0;
+    double maxY = FCurY;
+    TfrxReportPage *savedPage = FPage;
+    // The subreport's bands are ordinary bands, even when the band that
+    // holds it is a header reprinted by a new page.
+    const bool fromAddPage = FCallFromAddPage, fromPHeader = FCallFromPHeader, fixed = FShowingFixed;
+    FCallFromAddPage = FCallFromPHeader = FShowingFixed = false;
+    for (TfrxSubreport *s : subs) {
+        if (Terminated())
+            break;
+        pages->CurPage = page0;
+        CurColumn = column0;
+        FPageCurX = pageCurX0 + s->Left();
+        FCurX = curX0 + s->Left();
+        FCurY = bandTop + s->Top();
+        RunPage(s->Page());
+        FPage = savedPage;
+        const int p = pages->CurPage;
+        if (p > maxPage || (p == maxPage && CurColumn > maxColumn) ||
+            (p == maxPage && CurColumn == maxColumn && FCurY > maxY)) {
+            maxPage = p;
+            maxColumn = CurColumn;
+            maxY = FCurY;
+        } else if (p == maxPage && CurColumn == maxColumn) {
+            maxY = std::max(maxY, FCurY);
+        }
+    }
+    FCallFromAddPage = fromAddPage;
+    FCallFromPHeader = fromPHeader;
+    FShowingFixed = fixed;
+    pages->CurPage = maxPage;
+    CurColumn = maxColumn;
+    FCurY = maxY;
+    FPageCurX = pageCurX0;
+    const QStringList &positions = FPage->ColumnPositions();
+    FCurX = FPageCurX + (CurColumn - 1 < positions.size() && CurColumn > 1 ? positions[CurColumn - 1].toDouble() * fr01cm : 0);
+}
+
+void TfrxEngine::DoSubReports(TfrxBand *Band)
+{
+    QList<TfrxSubreport *> subs;
+    for (TfrxComponent *c : Band->Objects())
+        if (TfrxSubreport *s = frx_cast<TfrxSubreport>(c); s && s->Visible() && s->PrintOnParent() && s->Page())
+            subs.append(s);
+    if (subs.isEmpty() || FOutputTo)
+        return;
+    if (Band->OriginalObjectsCount < 0)
+        Band->OriginalObjectsCount = int(Band->Objects().size());
+    TfrxBand *curBand = FCurBand;
+    for (TfrxSubreport *s : subs) {
+        TfrxNullBand collector(nullptr);
+        FOutputTo = &collector;
+        const double x = FCurX, y = FCurY;
+        FCurX = s->Left();
+        FCurY = s->Top();
+        TfrxReportPage *saved = FPage;
+        RunPage(s->Page());
+        FPage = saved;
+        FCurX = x;
+        FCurY = y;
+        FOutputTo = nullptr;
+        // The views made become the band's own, where they were placed.
+        const QList<TfrxComponent *> made = collector.Objects();
+        for (TfrxComponent *c : made) {
+            c->SetParent(Band);
+            if (TfrxStretcheable *st = stretcheable(c))
+                st->SetStretchMode(smDontStretch);
+        }
+    }
+    FCurBand = curBand;
+}
+
+void TfrxEngine::ShowVBands(TfrxBand *HBand)
+{
+    const auto cells = FVCells.value(HBand);
+    if (cells.isEmpty())
+        return;
+    TfrxNullBand out(nullptr);
+    out.SetParent(FPage);
+    struct TDetach
+    {
+        TfrxNullBand &B;
+        ~TDetach() { B.SetParent(nullptr); }
+    } detach{out};
+    out.SetBounds(0, HBand->Top(), PageWidth, HBand->Height());
+    // The columns start where the first vertical band stands.
+    double x = -1;
+    const TfrxBand *saved = FCurBand;
+    for (TfrxBand *vb : FVMasters.value(FPage)) {
+        TfrxDataBand *vd = frx_cast<TfrxDataBand>(vb);
+        TfrxDataSet *ds = bandDataSet(vd);
+        QList<TfrxComponent *> mine;
+        for (const auto &entry : cells)
+            if (entry.first == vb)
+                mine = entry.second;
+        if (!ds || mine.isEmpty())
+            continue;
+        if (x < 0)
+            x = vb->Left();
+        ds->First();
+        CurVColumn = 0;
+        while (!ds->Eof() && !Terminated()) {
+            ++CurVColumn;
+            if (!FPage->EndlessWidth() && x + vb->Width() > PageWidth + kEps)
+                break;
+            for (TfrxComponent *c : mine) {
+                TfrxReportComponent *rc = frx_cast<TfrxReportComponent>(c);
+                if (!rc)
+                    continue;
+                c->SetVisible(true);
+                FReport->CurObject = c->Name();
+                rc->BeforePrint();
+                rc->GetData();
+                TfrxComponent *copy = c->ClassInfo().Create ? c->ClassInfo().Create(&out) : nullptr;
+                if (copy) {
+                    copy->Assign(c);
+                    copy->SetParent(&out);
+                    copy->SetOriginalComponent(c->OriginalComponent());
+                    copy->SetAliasName(c->AliasName());
+                    copy->SetLeft(x + c->Left() - vb->Left());
+                }
+                rc->AfterPrint();
+                c->SetVisible(false);
+            }
+            FAggregates.AddValue(vb, CurVColumn);
+            x += vb->Width();
+            ds->Next();
+        }
+        if (FPage->EndlessWidth() && x > PageWidth) {
+            PageWidth = x;
+        }
+    }
+    CurVColumn = 0;
+    FCurBand = const_cast<TfrxBand *>(saved);
+    out.SetLeft(HBand->Left());
+    Pages()->AddObject(&out);
+}
+
+void TfrxEngine::AddBandOutline(TfrxBand *Band)
+{
+    QString text;
+    if (TfrxDataBand *d = frx_cast<TfrxDataBand>(Band))
+        text = d->OutlineText();
+    else if (TfrxGroupHeader *g = frx_cast<TfrxGroupHeader>(Band))
+        text = g->OutlineText();
+    if (text.isEmpty() || !Band->Visible())
+        return;
+    TfrxCustomOutline *o = Pages()->Outline();
+    if (!o)
+        return;
+    FReport->CurObject = Band->Name();
+    const QString value = frxVariantToText(FReport->Calc(text));
+    const double h = Band->StretchedHeight > 0 ? Band->StretchedHeight : Band->Height();
+    o->AddItem(value, int(std::lround(FCurY - h)));
+}
+
+void TfrxEngine::OutlineUp(TfrxBand *Band)
+{
+    QString text;
+    if (TfrxDataBand *d = frx_cast<TfrxDataBand>(Band))
+        text = d->OutlineText();
+    else if (TfrxGroupHeader *g = frx_cast<TfrxGroupHeader>(Band))
+        text = g->OutlineText();
+    if (text.isEmpty() || !Band->Visible())
+        return;
+    if (TfrxCustomOutline *o = Pages()->Outline())
+        o->LevelUp();
+}
+
+void TfrxEngine::AddPageOutline()
+{
+    if (!FPage || FPage->OutlineText().isEmpty())
+        return;
+    TfrxCustomOutline *o = Pages()->Outline();
+    if (!o)
+        return;
+    o->LevelRoot();
+    FReport->CurObject = FPage->Name();
+    o->AddItem(frxVariantToText(FReport->Calc(FPage->OutlineText())), 0);
+}
+
+void TfrxEngine::AddAnchor(const QString &Text)
+{
+    if (TfrxCustomPreviewPages *pages = Pages())
+        pages->AddAnchor(Text);
+}
+
+// ---- Registration -----------------------------------------------------------------------------------------
+
+void frxRegisterEngine()
+{
+    frxReportServices().CreateEngine = [](TfrxReport *Report) -> std::unique_ptr<TfrxReportEngine> {
+        return std::make_unique<TfrxEngine>(Report);
+    };
+}

@@ -1,0 +1,226 @@
+#pragma once
+
+// TfrxEngine: turns a report definition into prepared pages. For every
+// report page it builds the band tree (headers, footers, groups, the
+// master-detail tree), walks the data sources of the data bands, evaluates
+// and stretches each band's objects, places the band on the page, breaks
+// pages and columns, reprints headers, keeps blocks of bands together,
+// splits bands that do not fit, runs subreports and keeps the aggregates.
+// With EngineOptions.DoublePass the pages are prepared twice so that the
+// second pass knows the page count ("TotalPages#").
+//
+// The engine writes into the store of prepared pages through
+// TfrxCustomPreviewPages (report/model/frxCustomPreviewPages.h); the store
+// itself lives in a library above this one.
+//
+// Coordinates are report units; CurX/CurY are measured from the top-left
+// corner of the printable area of the page being prepared.
+//
+// What never happens, whatever the definition or its script does: a run
+// that does not end. Child chains that lead back to a band, subreports that
+// lead back to their own page, ShowBand/NewPage called again from the
+// events of the band being shown, a printable area of no height, headers
+// taller than the page: each ends the run (or the offending band) with a
+// line in the report's error list, or is placed as it is so that the run
+// moves on.
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include "report/engine/frxAggregate.h"
+#include "report/engine/frxCustomEngine.h"
+
+class TfrxBand;
+class TfrxComponent;
+class TfrxCustomPreviewPages;
+class TfrxDataBand;
+class TfrxDataSet;
+class TfrxGroupHeader;
+class TfrxNullBand;
+class TfrxReport;
+class TfrxReportPage;
+class TfrxReportComponent;
+struct TfrxClassInfo;
+
+// A band shown again at the top of each new page or column.
+struct TfrxHeaderListItem
+{
+    TfrxBand *Band = nullptr;
+    double Left = 0;
+    bool IsInKeepList = false;
+};
+
+class TfrxEngine : public TfrxCustomEngine
+{
+public:
+    explicit TfrxEngine(TfrxReport *Report);
+    ~TfrxEngine() override;
+
+    // ---- TfrxReportEngine -----------------------------------------------------------
+    // Prepares every report page (or only Page). False when nothing was
+    // prepared: structural errors (in the report's error list), a dialog
+    // cancelled, or a run that is already going on for this report.
+    bool Run(bool RunDialogs, bool ClearLastReport, TfrxReportPage *Page) override;
+    bool Running() const override { return FRunning; }
+    void ClearNotifyList() override { FNotifyList.clear(); }
+    void Terminate() override;
+    bool FirstPass() const override { return FRunning && !FinalPass; }
+    double CurY() const override { return FCurY; }
+
+    QVariant GetAggregateValue(const QString &Name, const QString &Expression, TfrxBand *Band,
+                               int Flags) override;
+
+    // ---- The script API ------------------------------------------------------------------
+    // Shows a band now (its child and aggregates too); nothing for null.
+    void ShowBand(TfrxBand *Band);
+    // The first band of that class on the page being run.
+    void ShowBand(const TfrxClassInfo &BandClass);
+    // The band of that name in the report.
+    void ShowBandByName(const QString &Name);
+    void NewPage();
+    void NewColumn();
+    // Height left on the page for bands (page footer excluded).
+    double FreeSpace();
+    // Stops the run at the next check.
+    void StopReport();
+    // Closes any open keep block.
+    void BreakAllKeep();
+    // An anchor at the current position (a hyperlink may jump to it).
+    void AddAnchor(const QString &Text);
+    double HeaderHeight();
+    double FooterHeight();
+    // Printable height of the current page (on an endless page, what is used so far).
+    double GetPageHeight();
+    // An object told about every data row (its OnNotify).
+    void AddNotify(TfrxComponent *Obj) { FNotifyList.append(Obj); }
+
+    // ---- Run state (read by scripts and tests) ------------------------------------------------
+    double CurX() const { return FCurX; }
+    void SetCurX(double Value) { FCurX = Value; }
+    void SetCurY(double Value) { FCurY = Value; }
+    double PageHeight = 0;
+    double PageWidth = 0;
+    bool DoublePass() const;
+    TfrxAggregateList &Aggregates() { return FAggregates; }
+
+    // Builds the band tree of a page (horizontal bands, or the vertical
+    // ones); structural errors go to the report's error list.
+    void PreparePage(TfrxReportPage *Page, bool IsSubReport, bool Vertical = false);
+
+private:
+    struct TKeep;
+    struct TVCell;
+
+    TfrxCustomPreviewPages *Pages() const;
+    bool Terminated() const;
+    void Fail(const QString &Line);
+
+    // Run.
+    void Initialize();
+    bool CheckStructure(TfrxReportPage *Page);
+    bool RunDialogs();
+    void RunReportPages(TfrxReportPage *Page);
+    void RunPage(TfrxReportPage *Page);
+    void ShowPage(TfrxReportPage *Page);
+    bool CanShow(TfrxComponent *Obj, bool PrintIfEmpty);
+    void InitPage();
+    void AddPage();
+    void EndPage();
+    void AddColumn();
+    void EndColumn();
+    void ShowNullBand(TfrxReportPage *Page);
+    void ShowPageFooter();
+
+    // Band tree.
+    void PrepareShiftTree(TfrxBand *Band);
+    void ShowBandTree(TfrxComponent *Parent);
+    void ShowDataBand(TfrxDataBand *Band);
+    void InitGroups(TfrxDataBand *Band, TfrxGroupHeader *Group, bool First, int From);
+    void CheckGroups(TfrxDataBand *Band, TfrxGroupHeader *Group, double RowY, int Position);
+    void ShowGroupFooters(TfrxGroupHeader *Group, int From, TfrxDataBand *Band);
+    void CheckDrill(TfrxDataBand *Band, TfrxGroupHeader *Group);
+    void CheckBandColumns(TfrxDataBand *Band, int Position, double RowY);
+    void AddToHeaderList(TfrxBand *Band);
+    void RemoveFromHeaderList(TfrxBand *Band);
+
+    // Bands.
+    void DoShow(TfrxBand *Band);
+    void Stretch(TfrxBand *Band);
+    void UnStretch(TfrxBand *Band);
+    void ShiftObjects(TfrxReportComponent *Parent, double Amount, QHash<TfrxComponent *, double> &Moved);
+    void DrawSplit(TfrxBand *Band);
+    void CheckSuppress(TfrxBand *Band);
+    void CheckSubReports(TfrxBand *Band);
+    void DoSubReports(TfrxBand *Band);
+    void ShowVBands(TfrxBand *HBand);
+    void AddBandOutline(TfrxBand *Band);
+    void OutlineUp(TfrxBand *Band);
+    void AddPageOutline();
+    bool PageIsFresh() const { return FBandsSinceBreak == 0; }
+
+    // Keep blocks.
+    void StartKeep(TfrxBand *Band, int Position = -1);
+    void EndKeep(TfrxBand *Band);
+    void CutKeep(bool &Cut);
+    void PasteKeep(double X);
+
+    TfrxReport *FReport;
+    TfrxAggregateList FAggregates;
+    QList<TfrxComponent *> FNotifyList;
+    bool FRunning = false;
+
+    double FCurX = 0;
+    double FCurY = 0;
+    TfrxReportPage *FPage = nullptr;
+    TfrxBand *FCurBand = nullptr;
+    TfrxBand *FLastBandOnPage = nullptr;
+    TfrxBand *FStartNewPageBand = nullptr;
+    QList<TfrxHeaderListItem> FHeaderList;
+    QStringList FHBandNamesTree;
+    bool FCallFromAddPage = false;
+    bool FCallFromEndPage = false;
+    bool FCallFromPHeader = false;
+    bool FInNewPage = false;
+    bool FShowingFixed = false; // page/column footers and overlays: no fit check
+    bool FDontShowHeaders = false;
+    bool FFirstReportPage = false;
+    bool FFirstPageSet = false;
+    double FFirstColumnY = 0;
+    bool FIsFirstBand = false;
+    bool FIsFirstPage = false;
+    bool FIsLastPage = false;
+    bool FSummaryShown = false;
+    bool FTitlePrinted = false;
+    double FPrevFooterHeight = 0;
+    double FPageCurX = 0;
+    int FBandsSinceBreak = 0;
+    int FEmptyBreaks = 0;
+    int FShowDepth = 0;
+    QList<TfrxBand *> FShowing;
+    QList<TfrxReportPage *> FRunningPages;
+    TfrxNullBand *FOutputTo = nullptr;
+
+    // The open keep block.
+    TfrxBand *FKeepBand = nullptr;
+    bool FKeeping = false;
+    double FKeepCurY = 0;
+    int FKeepPosition = 0;
+    void *FKeepOutline = nullptr;
+    int FKeepAnchor = -1;
+    TfrxBand *FKeepFooter = nullptr;
+    bool FKeepHeader = false;
+
+    // Vertical bands: per horizontal band, the objects that lie within each vertical band.
+    QHash<TfrxBand *, QList<QPair<TfrxBand *, QList<TfrxComponent *>>>> FVCells;
+    QHash<TfrxReportPage *, QList<TfrxBand *>> FVMasters;
+    // Group headers: the last value of their condition.
+    QHash<TfrxBand *, QVariant> FGroupValues;
+};
+
+// Installs the engine (TfrxReportServices::CreateEngine). Called by
+// frxRegisterReportClasses().
+void frxRegisterEngine();
