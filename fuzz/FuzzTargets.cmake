@@ -9,6 +9,8 @@ set(FRX_FUZZ_TARGETS
   "vod_file       | app"
   "language_file  | common"
   "picture        | report"
+  "fp3            | report"
+  "script         | script"
 )
 
 # frx_fuzz_targets(<out-names> <out-libraries>)

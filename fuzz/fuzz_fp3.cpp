@@ -1,0 +1,95 @@
+// Prepared report files (fp3): loaded into the store of prepared pages as a
+// preview loads them, every page rebuilt (GetPage), measured and drawn onto a
+// small image, the outline walked, each page hit-tested with the mouse
+// passing over it, and the store saved to memory and that loaded again.
+//
+// The file cache is on with a page cache of two pages, so pages leave memory
+// and are read back while the input is used; inputs of odd length keep the
+// picture cache in temporary-file segments, even ones in memory.
+#include <QBuffer>
+
+#include "common/frxErrors.h"
+#include "fuzz/frxFuzz.h"
+#include "platform/frxCanvasQt.h"
+#include "report/model/frxPages.h"
+#include "report/model/frxReport.h"
+#include "report/preview/frxPreviewPages.h"
+
+namespace {
+
+// Enough pages to cycle the page cache many times; a file of thousands of
+// tiny pages adds nothing but time per input.
+constexpr int kMaxPagesUsed = 64;
+
+TfrxPreviewPages *storeOf(TfrxReport &r, bool picturesInFile)
+{
+    r.EngineOptions()->NewSilentMode = simSilent;
+    r.EngineOptions()->UseFileCache = true;
+    r.PreviewOptions()->PagesInCache = 2;
+    r.PreviewOptions()->PictureCacheInFile = picturesInFile;
+    auto *pages = dynamic_cast<TfrxPreviewPages *>(r.PreviewPages());
+    if (pages)
+        pages->Initialize(); // takes the picture cache's place from the options
+    return pages;
+}
+
+void useEveryPage(TfrxPreviewPages *pages)
+{
+    const int count = pages->GetCount();
+    for (int i = 0; i < count; ++i)
+        pages->GetPageSize(i);
+    for (int i = 0; i < count && i < kMaxPagesUsed; ++i) {
+        if (TfrxReportPage *page = pages->GetPage(i))
+            page->AllObjects();
+        TfrxImageCanvas canvas(64, 96, 24, 24);
+        pages->DrawPage(i, &canvas, 0.1, 0.1, 0, 0);
+        canvas.Image();
+        std::int16_t cursor = 0;
+        for (int xy = 0; xy < 800; xy += 100)
+            pages->ObjectOver(i, xy, xy, 0, 0, 1, 0, 0, cursor, meMouseMove);
+    }
+    TfrxCustomOutline *outline = pages->Outline();
+    outline->LevelRoot();
+    for (int i = 0; i < outline->GetCount() && i < kMaxPagesUsed; ++i) {
+        QString text;
+        int page = 0, top = 0;
+        outline->GetItem(i, text, page, top);
+    }
+}
+
+} // namespace
+
+FRX_FUZZ_TARGET(fp3)
+{
+    const bool picturesInFile = Size % 2 == 1;
+    QByteArray saved;
+    {
+        TfrxReport r;
+        TfrxPreviewPages *pages = storeOf(r, picturesInFile);
+        if (!pages)
+            return;
+        // Partial loading: pages marked unloadable stay in the input until
+        // they are asked for, as they stay in a file.
+        QBuffer in;
+        in.setData(frxFuzzBytes(Data, Size));
+        in.open(QIODevice::ReadOnly);
+        pages->LoadFromStream(&in, true);
+        useEveryPage(pages);
+        QBuffer out;
+        out.open(QIODevice::ReadWrite);
+        try {
+            pages->SaveToStream(&out);
+        } catch (const EfrxError &) {
+            return; // a refused save is an answer too
+        }
+        saved = out.data();
+    }
+    TfrxReport again;
+    TfrxPreviewPages *pages = storeOf(again, picturesInFile);
+    QBuffer in;
+    in.setData(saved);
+    in.open(QIODevice::ReadOnly);
+    pages->LoadFromStream(&in, false);
+    if (pages->GetCount() > 0)
+        pages->GetPage(0);
+}
