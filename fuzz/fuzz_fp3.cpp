@@ -1,12 +1,14 @@
 // Prepared report files (fp3): loaded into the store of prepared pages as a
 // preview loads them, every page rebuilt (GetPage), measured and drawn onto a
-// small image, the outline walked, each page hit-tested with the mouse
+// small image as a preview and as a printer draws it, the outline walked, each page hit-tested with the mouse
 // passing over it, and the store saved to memory and that loaded again.
 //
 // The file cache is on with a page cache of two pages, so pages leave memory
 // and are read back while the input is used; inputs of odd length keep the
 // picture cache in temporary-file segments, even ones in memory.
 #include <QBuffer>
+#include <QImage>
+#include <QPainter>
 
 #include "common/frxErrors.h"
 #include "fuzz/frxFuzz.h"
@@ -41,9 +43,16 @@ void useEveryPage(TfrxPreviewPages *pages)
     for (int i = 0; i < count && i < kMaxPagesUsed; ++i) {
         if (TfrxReportPage *page = pages->GetPage(i))
             page->AllObjects();
+        // As frx render draws: a PNG through the preview's canvas, a PDF
+        // through a printer canvas (print-only objects, no culling), both
+        // shrunk to a small image.
         TfrxImageCanvas canvas(64, 96, 24, 24);
         pages->DrawPage(i, &canvas, 0.1, 0.1, 0, 0);
         canvas.Image();
+        QImage paper(64, 96, QImage::Format_RGB32);
+        QPainter painter(&paper);
+        TfrxPainterCanvas printer(&painter, 600, 600, TfrxCanvasKind::Printer);
+        pages->DrawPage(i, &printer, 0.1, 0.1, 0, 0);
         std::int16_t cursor = 0;
         for (int xy = 0; xy < 800; xy += 100)
             pages->ObjectOver(i, xy, xy, 0, 0, 1, 0, 0, cursor, meMouseMove);
