@@ -1,7 +1,8 @@
 // Prepared report files (fp3): loaded into the store of prepared pages as a
 // preview loads them, every page rebuilt (GetPage), measured and drawn onto a
-// small image as a preview and as a printer draws it, the outline walked, each page hit-tested with the mouse
-// passing over it, and the store saved to memory and that loaded again.
+// small image as a preview and as a printer draws it, the outline walked,
+// each page hit-tested with the mouse passing over it, and the store saved to
+// memory, that loaded again and saved again, which must give the same bytes.
 //
 // The file cache is on with a page cache of two pages, so pages leave memory
 // and are read back while the input is used; inputs of odd length keep the
@@ -9,6 +10,9 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include "common/frxErrors.h"
 #include "fuzz/frxFuzz.h"
@@ -101,4 +105,15 @@ FRX_FUZZ_TARGET(fp3)
     pages->LoadFromStream(&in, false);
     if (pages->GetCount() > 0)
         pages->GetPage(0);
+    // What was saved once is saved again unchanged: nothing is lost or
+    // altered by a load and a save (the unloadable marks aside, which only
+    // partial loading keeps).
+    QBuffer out;
+    out.open(QIODevice::ReadWrite);
+    pages->SaveToStream(&out);
+    if (out.data() != QByteArray(saved).replace(" ld=\"0\"", "")) {
+        std::fprintf(stderr, "fuzz_fp3: a saved file changed when loaded and saved again\n--- saved\n%s\n--- again\n%s\n",
+                     saved.constData(), out.data().constData());
+        std::abort();
+    }
 }
