@@ -1,8 +1,9 @@
 // Prepared report files (fp3): loaded into the store of prepared pages as a
 // preview loads them, every page rebuilt (GetPage), measured and drawn onto a
 // small image as a preview and as a printer draws it, the outline walked,
-// each page hit-tested with the mouse passing over it, and the store saved to
-// memory, that loaded again and saved again, which must give the same bytes.
+// each page hit-tested with the mouse passing over it and clicking, pages
+// edited as the preview edits them, and the store saved to memory, that
+// loaded again and saved again, which must give the same bytes.
 //
 // The file cache is on with a page cache of two pages, so pages leave memory
 // and are read back while the input is used; inputs of odd length keep the
@@ -17,6 +18,7 @@
 #include "common/frxErrors.h"
 #include "fuzz/frxFuzz.h"
 #include "platform/frxCanvasQt.h"
+#include "platform/frxShell.h"
 #include "report/model/frxPages.h"
 #include "report/model/frxReport.h"
 #include "report/preview/frxPreviewPages.h"
@@ -34,8 +36,12 @@ TfrxPreviewPages *storeOf(TfrxReport &r, bool picturesInFile)
     r.PreviewOptions()->PagesInCache = 2;
     r.PreviewOptions()->PictureCacheInFile = picturesInFile;
     auto *pages = dynamic_cast<TfrxPreviewPages *>(r.PreviewPages());
-    if (pages)
+    if (pages) {
         pages->Initialize(); // takes the picture cache's place from the options
+        // A preview that hears of hints and hyperlinks and does nothing.
+        static TfrxPreviewPagesClient preview;
+        pages->SetPreview(&preview);
+    }
     return pages;
 }
 
@@ -57,9 +63,13 @@ void useEveryPage(TfrxPreviewPages *pages)
         QPainter painter(&paper);
         TfrxPainterCanvas printer(&painter, 600, 600, TfrxCanvasKind::Printer);
         pages->DrawPage(i, &printer, 0.1, 0.1, 0, 0);
+        // The mouse passes over the page and clicks: hyperlinks are followed
+        // (links to the web go nowhere).
         std::int16_t cursor = 0;
-        for (int xy = 0; xy < 800; xy += 100)
+        for (int xy = 0; xy < 800; xy += 100) {
             pages->ObjectOver(i, xy, xy, 0, 0, 1, 0, 0, cursor, meMouseMove);
+            pages->ObjectOver(i, xy, xy, 0, 0, 1, 0, 0, cursor, meClick);
+        }
     }
     TfrxCustomOutline *outline = pages->Outline();
     outline->LevelRoot();
@@ -70,10 +80,31 @@ void useEveryPage(TfrxPreviewPages *pages)
     }
 }
 
+// The edits a preview makes: a page changed and written back whole, a page
+// added and one deleted, and the pages of another prepared report (the same
+// file, loaded fully) appended with their anchors and outline.
+void editPages(TfrxPreviewPages *pages, TfrxReport &other, const QByteArray &bytes, bool picturesInFile)
+{
+    const int count = pages->GetCount();
+    if (count == 0)
+        return;
+    pages->ModifyPage(count - 1, pages->GetPage(count - 1));
+    pages->AddEmptyPage(0);
+    pages->DeletePage(count / 2);
+    TfrxPreviewPages *otherPages = storeOf(other, picturesInFile);
+    QBuffer in;
+    in.setData(bytes);
+    in.open(QIODevice::ReadOnly);
+    otherPages->LoadFromStream(&in, false);
+    if (otherPages->GetCount() <= kMaxPagesUsed)
+        pages->AddFrom(&other);
+}
+
 } // namespace
 
 FRX_FUZZ_TARGET(fp3)
 {
+    static const TfrxUrlOpener noBrowser = frxSetUrlOpener([](const QUrl &) { return true; });
     const bool picturesInFile = Size % 2 == 1;
     QByteArray saved;
     {
@@ -88,6 +119,8 @@ FRX_FUZZ_TARGET(fp3)
         in.open(QIODevice::ReadOnly);
         pages->LoadFromStream(&in, true);
         useEveryPage(pages);
+        TfrxReport other;
+        editPages(pages, other, frxFuzzBytes(Data, Size), picturesInFile);
         QBuffer out;
         out.open(QIODevice::ReadWrite);
         try {
