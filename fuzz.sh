@@ -7,7 +7,8 @@
 # and a memory limit per input. New inputs go to build-fuzz/corpus/TARGET/,
 # crashes, hangs and memory blow-ups to build-fuzz/artifacts/TARGET/; an
 # input worth keeping (every one that ever failed) is copied into the seed
-# corpus, where the test test_fuzz replays it in every ./test.sh.
+# corpus, where the test test_fuzz replays it in every ./test.sh. A target's
+# dictionary fuzz/TARGET.dict, when there is one, is used.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/common.sh
@@ -45,8 +46,12 @@ mkdir -p "$dir/corpus/$target" "$dir/artifacts/$target" "fuzz/corpus/$target"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:allocator_may_return_null=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+# A target's dictionary (fuzz/<target>.dict: its keywords, tags and names)
+# lets the mutations reach past the first syntax check.
+dict=()
+[ -f "fuzz/$target.dict" ] && dict=(-dict="fuzz/$target.dict")
 # Per input: 10 s and 2 GB at most; one process, one core.
-exec "$dir/fuzz/fuzz_$target" \
+exec "$dir/fuzz/fuzz_$target" "${dict[@]}" \
   -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=2048 \
   -max_len=65536 -print_final_stats=1 \
   -artifact_prefix="$dir/artifacts/$target/" \

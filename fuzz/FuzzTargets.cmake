@@ -10,6 +10,8 @@ set(FRX_FUZZ_TARGETS
   "language_file  | common"
   "picture        | report"
   "report_expr    | report"
+  "fp3            | report"
+  "script         | script"
 )
 
 # frx_fuzz_targets(<out-names> <out-libraries>)

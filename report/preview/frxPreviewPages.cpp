@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "common/frxErrors.h"
 #include "common/frxUtils.h"
@@ -38,6 +39,11 @@ bool SourceNumberOf(const QString &Name, int &Number)
     bool ok = false;
     Number = QStringView(Name).mid(4).toInt(&ok);
     return ok;
+}
+
+int ShiftedNumber(int Value, qint64 By)
+{
+    return int(std::clamp<qint64>(Value + By, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 } // namespace frxPreviewPagesImpl
@@ -221,13 +227,13 @@ void TfrxOutline::ShiftItems(TfrxOutlinePosition From, int NewTop)
     if (i < 0 || i + 1 >= parent->Count())
         return;
     TfrxXMLItem *first = parent->Items(i + 1);
-    const int delta = NewTop - attrInt(first, QStringLiteral("top"), 0);
+    const qint64 delta = qint64(NewTop) - attrInt(first, QStringLiteral("top"), 0);
     // The item and everything under it, without recursion (outlines may be deep).
     QList<TfrxXMLItem *> todo{first};
     while (!todo.isEmpty()) {
         TfrxXMLItem *item = todo.takeLast();
-        item->SetProp(QStringLiteral("page"), QString::number(attrInt(item, QStringLiteral("page"), 0) + 1));
-        item->SetProp(QStringLiteral("top"), QString::number(attrInt(item, QStringLiteral("top"), 0) + delta));
+        item->SetProp(QStringLiteral("page"), QString::number(ShiftedNumber(attrInt(item, QStringLiteral("page"), 0), 1)));
+        item->SetProp(QStringLiteral("top"), QString::number(ShiftedNumber(attrInt(item, QStringLiteral("top"), 0), delta)));
         for (int k = 0; k < item->Count(); ++k)
             todo.append(item->Items(k));
     }
@@ -640,7 +646,7 @@ TfrxXMLItem *TfrxPreviewPages::FindAnchor(const QString &Text)
 int TfrxPreviewPages::GetAnchorPage(const QString &Text)
 {
     const TfrxXMLItem *item = FindAnchor(Text);
-    return item ? attrInt(item, QStringLiteral("page"), 0) + 1 : 1;
+    return item ? ShiftedNumber(attrInt(item, QStringLiteral("page"), 0), 1) : 1;
 }
 
 int TfrxPreviewPages::GetAnchorCurPosition() const
@@ -655,11 +661,11 @@ void TfrxPreviewPages::ShiftAnchors(int From, int NewTop)
     const int k = From + 1;
     if (!anchors || k < 0 || k >= anchors->Count())
         return;
-    const int delta = NewTop - attrInt(anchors->Items(k), QStringLiteral("top"), 0);
+    const qint64 delta = qint64(NewTop) - attrInt(anchors->Items(k), QStringLiteral("top"), 0);
     for (int j = k; j < anchors->Count(); ++j) {
         TfrxXMLItem *a = anchors->Items(j);
-        a->SetProp(QStringLiteral("page"), QString::number(attrInt(a, QStringLiteral("page"), 0) + 1));
-        a->SetProp(QStringLiteral("top"), QString::number(attrInt(a, QStringLiteral("top"), 0) + delta));
+        a->SetProp(QStringLiteral("page"), QString::number(ShiftedNumber(attrInt(a, QStringLiteral("page"), 0), 1)));
+        a->SetProp(QStringLiteral("top"), QString::number(ShiftedNumber(attrInt(a, QStringLiteral("top"), 0), delta)));
     }
 }
 
@@ -785,7 +791,7 @@ void TfrxPreviewPages::AddFrom(TfrxReport *Report)
             const TfrxXMLItem *a = anchors->Items(i);
             TfrxXMLItem *copy = mine->Add(a->Name());
             copy->SetText(a->Text());
-            copy->SetProp(QStringLiteral("page"), QString::number(attrInt(a, QStringLiteral("page"), 0) + first));
+            copy->SetProp(QStringLiteral("page"), QString::number(ShiftedNumber(attrInt(a, QStringLiteral("page"), 0), first)));
         }
         RebuildAnchorIndex();
     }
@@ -807,7 +813,7 @@ void TfrxPreviewPages::AddFrom(TfrxReport *Report)
                 text = child->Prop(QStringLiteral("text"));
             } catch (const EfrxError &) {
             }
-            CurPage = first + attrInt(child, QStringLiteral("page"), 0);
+            CurPage = ShiftedNumber(attrInt(child, QStringLiteral("page"), 0), first);
             FOutline->AddItem(text, attrInt(child, QStringLiteral("top"), 0));
             stack.append({child, 0});
         }

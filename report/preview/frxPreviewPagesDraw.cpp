@@ -241,7 +241,7 @@ void TfrxPreviewPages::ObjectOver(int Index, int X, int Y, int Button, std::uint
                             anchorTop = a->Prop(QStringLiteral("top")).toInt();
                         } catch (const EfrxError &) {
                         }
-                        FPreview->SetPosition(anchorPage + 1, anchorTop);
+                        FPreview->SetPosition(ShiftedNumber(anchorPage, 1), anchorTop);
                     }
                     break;
                 case hkPageNumber: {

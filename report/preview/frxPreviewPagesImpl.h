@@ -44,5 +44,8 @@ inline const QString kCutted = QStringLiteral("cutted");
 bool IsWholePageName(const QString &Name);
 // The source number of an element named "page" + N; false for any other name.
 bool SourceNumberOf(const QString &Name, int &Number);
+// A page number or position moved by an amount. The numbers come from files,
+// so the sum is held within int instead of overflowing.
+int ShiftedNumber(int Value, qint64 By);
 
 } // namespace frxPreviewPagesImpl

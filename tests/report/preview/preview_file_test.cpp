@@ -453,6 +453,37 @@ TEST_F(PreviewPagesTest, AnotherReportsPagesAreAppendedWithAnchorsAndOutline)
     EXPECT_DOUBLE_EQ(P->GetLastY(), 130);
 }
 
+TEST(PreviewPagesFile, PageNumbersAtTheEndOfTheirRangeStayThereWhenPagesAreAppended)
+{
+    // A file's anchor and outline may name any page; moving them by the pages
+    // already present must not run past the largest number.
+    const QByteArray far = QByteArray(fixture())
+                               .replace("<item text=\"Start\" page=\"1\"", "<item text=\"Start\" page=\"2147483647\"")
+                               .replace("<item text=\"Chapter\" page=\"2\"", "<item text=\"Chapter\" page=\"2147483647\"");
+    auto load = [](TfrxReport &report, const QByteArray &bytes) {
+        report.EngineOptions()->NewSilentMode = simSilent;
+        auto *p = dynamic_cast<TfrxPreviewPages *>(report.PreviewPages());
+        QBuffer in;
+        in.setData(bytes);
+        in.open(QIODevice::ReadOnly);
+        p->LoadFromStream(&in);
+        return p;
+    };
+    TfrxReport first, second;
+    TfrxPreviewPages *p = load(first, fixture());
+    EXPECT_EQ(load(second, far)->GetAnchorPage(u"Start"_s), 2147483647);
+    p->AddFrom(&second);
+    ASSERT_EQ(p->GetCount(), 6);
+    EXPECT_EQ(p->FindAnchor(u"Start"_s)->Prop(u"page"_s), u"2147483647"_s);
+    TfrxCustomOutline *o = p->Outline();
+    o->LevelRoot();
+    ASSERT_EQ(o->GetCount(), 2);
+    QString text;
+    int pageNo = 0, top = 0;
+    o->GetItem(1, text, pageNo, top);
+    EXPECT_EQ((QList<int>{pageNo, top}), (QList<int>{2147483647, 20}));
+}
+
 TEST_F(PreviewPagesTest, APageWhoseFileChangedUnderneathComesBackEmpty)
 {
     Prepare(4, 2);
