@@ -88,6 +88,19 @@ bool frxIsValidIdent(QStringView name)
 {
     if (name.isEmpty())
         return false;
+    // Most names are ASCII: judged without decoding.
+    bool ascii = true;
+    for (qsizetype i = 0; i < name.size() && ascii; ++i) {
+        const char16_t c = name[i].unicode();
+        const bool letter = c == u'_' || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        const bool digit = c >= u'0' && c <= u'9';
+        if (c >= 128)
+            ascii = false;
+        else if (i == 0 ? !letter : !(letter || digit))
+            return false;
+    }
+    if (ascii)
+        return true;
     bool first = true;
     for (char32_t c : name.toUcs4()) {
         const bool letter = c == U'_' || QChar::isLetter(c);
@@ -195,22 +208,14 @@ void TfrxComponent::DeclareProperties(TfrxDeclare<TfrxComponent> &d)
     d.Ord("Tag", &TfrxComponent::Tag, &TfrxComponent::SetTag).Default(0);
 }
 
-bool TfrxComponent::ClassIs(const TfrxClassInfo &ci, QLatin1StringView name)
-{
-    for (const TfrxClassInfo *c = &ci; c; c = c->Parent)
-        if (c->ClassName == name)
-            return true;
-    return false;
-}
-
 bool TfrxComponent::IsPageObject() const
 {
-    return ClassIs(ClassInfo(), QLatin1StringView("TfrxPage"));
+    return ClassInfo().Is(ckPage);
 }
 
 bool TfrxComponent::IsReportObject() const
 {
-    return ClassIs(ClassInfo(), QLatin1StringView("TfrxReport"));
+    return ClassInfo().Is(ckReport);
 }
 
 TfrxComponent::TfrxComponent(TfrxComponent *AOwner)
@@ -220,9 +225,8 @@ TfrxComponent::TfrxComponent(TfrxComponent *AOwner)
         if (TfrxComponent *owner = AOwner->Report())
             owner->OwnerInsert(this);
     }
-    FFont = std::make_unique<TFont>();
-    FFont->SetCharset(frxCharset);
-    FFont->OnChange = [this](TFont *f) { FontChanged(f); };
+    FFont.SetCharset(frxCharset);
+    FFont.OnChange = [this](TFont *f) { FontChanged(f); };
     FVisible = true;
     SetParentFont(true);
     if (AOwner)
@@ -234,7 +238,7 @@ TfrxComponent::~TfrxComponent()
     FDestroying = true;
     TfrxComponent::SetParent(nullptr);
     TfrxComponent::Clear();
-    FFont->OnChange = nullptr;
+    FFont.OnChange = nullptr;
 
     // Tell the objects that asked for it, and drop their links to us.
     const QList<TfrxComponent *> notifies = FFreeNotifies;
@@ -689,7 +693,7 @@ double TfrxComponent::AbsLeft() const
     double r = 0;
     for (const TfrxComponent *c = this; c; c = c->FParent) {
         r += c->FLeft;
-        if (!c->FParent || ClassIs(c->FParent->ClassInfo(), QLatin1StringView("TfrxDialogPage")))
+        if (!c->FParent || c->FParent->ClassInfo().Is(ckDialogPage))
             break;
     }
     return r;
@@ -700,7 +704,7 @@ double TfrxComponent::AbsTop() const
     double r = 0;
     for (const TfrxComponent *c = this; c; c = c->FParent) {
         r += c->FTop;
-        if (!c->FParent || ClassIs(c->FParent->ClassInfo(), QLatin1StringView("TfrxDialogPage")))
+        if (!c->FParent || c->FParent->ClassInfo().Is(ckDialogPage))
             break;
     }
     return r;
@@ -716,7 +720,7 @@ void TfrxComponent::SetVisible(bool Value)
 void TfrxComponent::SetFont(const TFont *Value)
 {
     if (Value)
-        FFont->Assign(Value);
+        FFont.Assign(Value);
     FParentFont = false;
 }
 
@@ -740,7 +744,7 @@ void TfrxComponent::FontChanged(TFont *Sender)
 
 bool TfrxComponent::IsAlignView() const
 {
-    return ClassIs(ClassInfo(), QLatin1StringView("TfrxView"));
+    return ClassInfo().Is(ckView);
 }
 
 TfrxAlign TfrxComponent::GetAlign() const
@@ -853,25 +857,17 @@ void TfrxComponent::Assign(const TfrxPersistent *Source)
     const TfrxComponent *src = frx_cast<TfrxComponent>(Source);
     if (!src || src == this)
         return;
-    // A round trip through the report file form: all published properties
-    // (defaults included), no children; the own Name stays (the root element
-    // carries none).
-    QBuffer buf;
-    buf.open(QIODevice::ReadWrite);
-    const_cast<TfrxComponent *>(src)->SaveToStream(&buf, false, true, false);
-    buf.seek(0);
-    LoadFromStream(&buf);
+    // What a round trip through the report file form gives: all published
+    // properties (defaults included), no children; the own Name stays (the
+    // root element carries none).
+    TfrxXMLSerializer::CopyComponent(this, const_cast<TfrxComponent *>(src), false, false);
 }
 
 void TfrxComponent::AssignAll(const TfrxComponent *Source, bool Streaming)
 {
     if (!Source || Source == this)
         return;
-    QBuffer buf;
-    buf.open(QIODevice::ReadWrite);
-    const_cast<TfrxComponent *>(Source)->SaveToStream(&buf, true, true, Streaming);
-    buf.seek(0);
-    LoadFromStream(&buf);
+    TfrxXMLSerializer::CopyComponent(this, const_cast<TfrxComponent *>(Source), true, Streaming);
 }
 
 void TfrxComponent::LoadFromStream(QIODevice *Stream)
@@ -908,10 +904,10 @@ QString TfrxComponent::Diff(const TfrxComponent *AComponent) const
     const TfrxComponent *a = AComponent;
     if (FloatDiff(a->Left(), Left()))
         appendAttr(r, QLatin1StringView("l"), frxFloatToXML(Left()));
-    if (ClassIs(ClassInfo(), QLatin1StringView("TfrxBand")) || FloatDiff(a->Top(), Top()))
+    if (ClassInfo().Is(ckBand) || FloatDiff(a->Top(), Top()))
         appendAttr(r, QLatin1StringView("t"), frxFloatToXML(Top()));
     bool autoWidth = false;
-    if (ClassIs(ClassInfo(), QLatin1StringView("TfrxCustomMemoView")))
+    if (ClassInfo().Is(ckCustomMemoView))
         if (const TfrxPropInfo *p = ClassInfo().FindProp(u"AutoWidth"); p && p->GetOrd)
             autoWidth = p->GetOrd(*this) != 0;
     if (!autoWidth && FloatDiff(a->Width(), Width()))
