@@ -93,10 +93,27 @@ void TfrxCollection::Assign(const TfrxPersistent *source)
 
 void TfrxCollection::ItemAdded(TfrxCollectionItem *item)
 {
+    // The first free <class name><n>; most collections hold a few items,
+    // looked through without building a set of their names.
+    const QString base = item->ClassName();
+    auto taken = [&](const QString &candidate) {
+        for (const auto &it : FItems)
+            if (it->GetInheritedName().compare(candidate, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+    if (FItems.size() <= 16) {
+        for (int n = 1;; ++n) {
+            const QString candidate = base + QString::number(n);
+            if (!taken(candidate)) {
+                item->SetInheritedName(candidate);
+                return;
+            }
+        }
+    }
     QSet<QString> used;
     for (const auto &it : FItems)
         used.insert(it->GetInheritedName().toCaseFolded());
-    const QString base = item->ClassName();
     for (int n = 1;; ++n) {
         const QString candidate = base + QString::number(n);
         if (!used.contains(candidate.toCaseFolded())) {

@@ -461,7 +461,14 @@ void TfrxComponent::SetName(const QString &Value)
         if (!frxIsValidIdent(Value))
             throw EComponentError(QStringLiteral("'%1' is not a valid component name").arg(Value));
         if (FOwner) {
-            TfrxComponent *other = FOwner->FindComponent(Value);
+            // FindComponent(Value) without folding the name once more.
+            TfrxComponent *other = nullptr;
+            int found = 0;
+            for (auto it = FOwner->FOwnedNames.constFind(key); it != FOwner->FOwnedNames.cend() && it.key() == key;
+                 ++it, ++found)
+                other = *it;
+            if (found > 1)
+                other = FOwner->FindComponent(Value);
             if (other && other != this)
                 throw EComponentError(QStringLiteral("A component named %1 already exists").arg(Value));
         }
@@ -622,6 +629,16 @@ void TfrxComponent::Clear()
     QList<TfrxComponent *> reports;
     if (!FDestroying)
         forEachReportAbove(this, [&](TfrxComponent *r) { reports.append(r); });
+    // A report emptied whole (the usual case: a load, or its destruction)
+    // drops its name index at once rather than name by name; what stays
+    // (ancestor children) is indexed again.
+    TNameIndex *wholeIndex = nullptr;
+    if (reports.size() == 1 && reports[0] == this && FNameIndex) {
+        wholeIndex = FNameIndex.get();
+        wholeIndex->Names.clear();
+        wholeIndex->Marks.clear();
+        reports.clear();
+    }
 
     try {
         for (qsizetype i = 0; i < pending.size(); ++i) {
@@ -635,6 +652,8 @@ void TfrxComponent::Clear()
                 FObjects.append(c);
                 pending[i] = nullptr;
                 c->Clear();
+                if (wholeIndex)
+                    c->IndexSubtreeAdd(wholeIndex);
                 continue;
             }
             pending[i] = nullptr;
@@ -646,8 +665,11 @@ void TfrxComponent::Clear()
     } catch (...) {
         // Keep whatever was not handled yet in the tree.
         for (TfrxComponent *c : pending)
-            if (c)
+            if (c) {
                 FObjects.append(c);
+                if (wholeIndex)
+                    c->IndexSubtreeAdd(wholeIndex);
+            }
         FClearPending = savedPending;
         throw;
     }
