@@ -1,4 +1,5 @@
 #include "common/frxXML.h"
+#include "common/frxUnicodeUtils.h"
 
 #include "common/frxFormat.h"
 
@@ -491,14 +492,22 @@ bool decodeXMLUtf8(const char *p, qsizetype n, Put &&put)
     return true;
 }
 
-// Splits decoded text into lines as TfrxWideStrings::SetTextStr does.
+// Splits decoded text into lines as TfrxWideStrings::SetTextStr does. A line
+// is gathered in a buffer that is reused, and handed out as a string of its
+// exact size: a text of millions of short lines is held without the slack of
+// strings grown a character at a time.
 struct TLineSplitter
 {
-    const std::function<void(QString &&)> &Emit;
-    QString Line;
-    bool Open = false;     // a line has begun (it is handed out even when empty at the end? no: see Finish)
-    int Skip = 0;          // 1: after CR (LF or U+2028 may follow), 2: after LF (U+2028 may follow)
+    TfrxWideStrings &Lines;
+    std::u16string Line;
+    bool Open = false; // a line has begun since the last break
+    int Skip = 0;      // 1: after CR (LF or U+2028 may follow), 2: after LF (U+2028 may follow)
 
+    void Emit()
+    {
+        Lines.Add(QString(reinterpret_cast<const QChar *>(Line.data()), qsizetype(Line.size())));
+        Line.clear();
+    }
     void operator()(char16_t c)
     {
         if (Skip == 1) {
@@ -515,19 +524,18 @@ struct TLineSplitter
                 return;
         }
         if (c == u'\r' || c == u'\n' || c == 0x2028) {
-            Emit(std::move(Line));
-            Line = QString();
+            Emit();
             Open = false;
             Skip = c == u'\r' ? 1 : (c == u'\n' ? 2 : 0);
             return;
         }
-        Line.append(QChar(c));
+        Line.push_back(c);
         Open = true;
     }
     void Finish()
     {
         if (Open)
-            Emit(std::move(Line));
+            Emit();
     }
 };
 
@@ -547,25 +555,21 @@ QString frxXMLToStr(QByteArrayView utf8)
     return r;
 }
 
-void frxXMLToLines(QByteArrayView utf8, const std::function<void(QString &&)> &line)
+void frxXMLToLines(QByteArrayView utf8, TfrxWideStrings &lines)
 {
-    // Lines are collected first: a bad reference late in the text must leave
-    // nothing handed out.
-    QList<QString> lines;
-    const std::function<void(QString &&)> keep = [&](QString &&l) { lines.append(std::move(l)); };
-    TLineSplitter split{keep, QString()};
-    if (!decodeXMLUtf8(utf8.data(), utf8.size(), split)) {
-        lines.clear();
-        const QString text = frxXMLToStr(QString::fromUtf8(utf8));
-        TLineSplitter again{keep, QString()};
-        for (QChar c : text)
-            again(c.unicode());
-        again.Finish();
-    } else {
+    lines.Clear();
+    TLineSplitter split{lines, {}};
+    if (decodeXMLUtf8(utf8.data(), utf8.size(), split)) {
         split.Finish();
+        return;
     }
-    for (QString &l : lines)
-        line(std::move(l));
+    // Not valid UTF-8: the bytes are decoded as QString decodes them.
+    lines.Clear();
+    const QString text = frxXMLToStr(QString::fromUtf8(utf8));
+    TLineSplitter again{lines, {}};
+    for (QChar c : text)
+        again(c.unicode());
+    again.Finish();
 }
 
 bool frxFindAttributeBytes(QByteArrayView text, QByteArrayView name, QByteArrayView &value)
@@ -1118,6 +1122,9 @@ QByteArray TfrxXMLReader::DecodeText(const char *data, qsizetype len, QByteArray
         *own = QByteArray();
         r.truncate(from + len);
         r.remove(0, from);
+        // The buffer grew by doubling: up to half of it is slack, given
+        // back here (shrinking a block that large moves no bytes).
+        r.squeeze();
         return r;
     }
     return QByteArray(data, len);

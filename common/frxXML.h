@@ -26,6 +26,7 @@ class QIODevice;
 class QFile;
 class QTemporaryFile;
 class TfrxXMLDocument;
+class TfrxWideStrings;
 
 // Malformed input met by the reader ("Invalid file format").
 class TfrxInvalidXMLException : public EfrxError
@@ -283,10 +284,11 @@ void frxAppendUtf8(QByteArray &out, QStringView s);
 void frxAppendStrToXMLUtf8(QByteArray &out, QStringView s, qsizetype wholeLength = -1);
 // Decodes an escaped UTF-8 attribute value (as frxXMLToStr of its text).
 QString frxXMLToStr(QByteArrayView utf8);
-// The same, handing out the decoded text as lines split as TfrxWideStrings
-// splits a text (at CR, LF or U+2028; CR LF and the like count once; no line
-// after a final break), without holding the whole text at once.
-void frxXMLToLines(QByteArrayView utf8, const std::function<void(QString &&line)> &line);
+// The same, into `lines` (emptied first) split as TfrxWideStrings splits a
+// text (at CR, LF or U+2028; CR LF and the like count once; no line after a
+// final break), without holding the whole text at once. A bad reference
+// raises with `lines` partly filled.
+void frxXMLToLines(QByteArrayView utf8, TfrxWideStrings &lines);
 // Attribute search in UTF-8 attribute text (ASCII names, compared without
 // case, outside quoted values): the bytes of the raw value, or false.
 bool frxFindAttributeBytes(QByteArrayView text, QByteArrayView name, QByteArrayView &value);

@@ -654,11 +654,10 @@ void TfrxReport::SaveToFile(const QString &FileName)
         if (!target.isEmpty())
             FParentReport = QFileInfo(FileName).absoluteDir().relativeFilePath(target);
     }
-    QBuffer buf;
-    buf.open(QIODevice::ReadWrite);
-    SaveToStream(&buf, true);
+    // Written into the temporary file as it is made: a report with a large
+    // text is never held in memory a second time as its file.
     QString error;
-    if (!frxWriteFileAtomic(FileName, buf.data(), &error))
+    if (!frxWriteFileAtomic(FileName, [&](QIODevice *d) { SaveToStream(d, true); }, &error))
         throw EfrxError(QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, error));
     FFileName = FileName;
 }

@@ -769,7 +769,7 @@ void TfrxXMLSerializer::SetMemoText(TfrxPersistent *obj, const TfrxPropInfo &tp,
     if (!utf8InOldForm && tp.Lines) {
         // Straight into lines: a long text is never held whole a second time.
         TfrxWideStrings lines;
-        frxXMLToLines(raw, [&](QString &&l) { lines.Add(l); });
+        frxXMLToLines(raw, lines);
         *tp.Lines(*obj) = std::move(lines);
         return;
     }
