@@ -269,7 +269,9 @@ static void BM_AssignMemoBand(benchmark::State &state)
     TfrxComponent *dst = classes().Band->Create(otherPage);
     const int mode = int(state.range(0));
     constexpr int kCopies = 2000;
+    double cpu = 0;
     for (auto _ : state) {
+        const double t0 = threadCpuSeconds();
         for (int i = 0; i < kCopies; ++i) {
             if (mode == 0)
                 dst->Assign(src);
@@ -278,14 +280,13 @@ static void BM_AssignMemoBand(benchmark::State &state)
             else
                 TfrxXMLSerializer::CopyComponentByText(dst, src, true, false);
         }
+        cpu += threadCpuSeconds() - t0;
     }
     state.SetLabel(mode == 0 ? "Assign" : mode == 1 ? "AssignAll, 20 memos" : "text round trip, 20 memos");
-    state.counters["us_per_copy"] = benchmark::Counter(double(kCopies) * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
-                                                                                 benchmark::Counter::kInvert);
+    const double copies = double(kCopies) * double(state.iterations());
+    state.counters["cpu_us_per_copy"] = cpu / copies * 1e6;
     if (mode != 0)
-        state.counters["us_per_memo"] = benchmark::Counter(double(kCopies) * 20 * 1e-6,
-                                                           benchmark::Counter::kIsIterationInvariantRate |
-                                                               benchmark::Counter::kInvert);
+        state.counters["cpu_us_per_memo"] = cpu / copies / 20 * 1e6;
 }
 BENCHMARK(BM_AssignMemoBand)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
 

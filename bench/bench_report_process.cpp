@@ -32,6 +32,8 @@
 #include "report/model/frxXMLSerializer.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 
 namespace {
@@ -73,13 +75,9 @@ void setProps(TfrxComponent *c, const QString &text)
         std::fprintf(stderr, "generator: %s\n", qPrintable(s.Errors().join(u'\n')));
 }
 
-// The definition of about `objects` objects, written once per size.
-QString definition(int objects)
+// Writes the definition of about `objects` objects to `path`.
+void writeDefinition(int objects, const QString &path)
 {
-    static std::map<int, QString> files;
-    auto it = files.find(objects);
-    if (it != files.end())
-        return it->second;
     frxRegisterReportClasses();
     TfrxReport report;
     int serial = 0, count = 0;
@@ -107,10 +105,29 @@ QString definition(int objects)
             }
         }
     }
-    const QString path = tempDir().filePath(QStringLiteral("objects-%1.fr3").arg(objects));
     report.SaveToFile(path);
-    files[objects] = path;
+}
+
+// The files are made by a child process (this program started again): the
+// peak memory the kernel reports for a child starts from the high-water mark
+// of the process that started it, so this one must stay small.
+QString generated(const char *kind, int size)
+{
+    const QString path = tempDir().filePath(QStringLiteral("%1-%2.fr3").arg(QLatin1String(kind)).arg(size));
+    if (QFile::exists(path))
+        return path;
+    const TfrxChildRun r = frxRunChild(QCoreApplication::applicationFilePath(),
+                                       {QStringLiteral("--generate"), QLatin1String(kind), QString::number(size), path});
+    if (r.code != 0 || !QFile::exists(path)) {
+        std::fprintf(stderr, "generating %s failed\n", qPrintable(path));
+        std::abort();
+    }
     return path;
+}
+
+QString definition(int objects)
+{
+    return generated("objects", objects);
 }
 
 double fileMiB(const QString &path)
@@ -161,11 +178,8 @@ BENCHMARK(BM_ResaveAgainstXmllint)
 namespace {
 
 // A report with one memo whose Text holds `mib` MiB of 79-character lines.
-QString hugeTextFile(int mib)
+void writeHugeText(int mib, const QString &path)
 {
-    const QString path = tempDir().filePath(QStringLiteral("text-%1.fr3").arg(mib));
-    if (QFile::exists(path))
-        return path;
     frxRegisterReportClasses();
     TfrxReport report;
     TfrxComponent *page = create("TfrxReportPage", &report);
@@ -192,7 +206,11 @@ QString hugeTextFile(int mib)
         f.write(block);
     f.write("end");
     f.write(doc.mid(at + 8));
-    return path;
+}
+
+QString hugeTextFile(int mib)
+{
+    return generated("text", mib);
 }
 
 } // namespace
@@ -220,4 +238,17 @@ static void BM_ResaveHugeText(benchmark::State &state)
 }
 BENCHMARK(BM_ResaveHugeText)->Arg(64)->Arg(200)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-FRX_BENCHMARK_MAIN()
+int main(int argc, char **argv)
+{
+    if (argc == 5 && std::strcmp(argv[1], "--generate") == 0) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        const QString path = QString::fromLocal8Bit(argv[4]);
+        if (std::strcmp(argv[2], "objects") == 0)
+            writeDefinition(std::atoi(argv[3]), path);
+        else
+            writeHugeText(std::atoi(argv[3]), path);
+        return 0;
+    }
+    return frxRunBenchmarks(argc, argv);
+}

@@ -4,6 +4,11 @@
 // for that one child (wait4's rusage): its peak resident memory and its CPU
 // time, with the wall-clock time around it. Whole-process benchmarks use it
 // to compare our tools with a peer program doing the same work.
+//
+// The kernel starts a child's peak at the high-water mark of the process
+// that started it (the memory it replaced when it ran the program), so a
+// bench that measures peaks keeps its own process small: it makes large
+// inputs in a child of its own.
 #include <QString>
 #include <QStringList>
 

@@ -1292,28 +1292,28 @@ public:
     void ApplyOrdinal(TfrxPersistent *dst, const TfrxPropInfo &p, std::int64_t v)
     {
         // The checks of reading the value's text (it is written by name or number).
-        const QString text = QString::number(v);
+        auto text = [v] { return QString::number(v); };
         switch (p.Kind) {
         case TfrxPropKind::Integer:
         case TfrxPropKind::Int64:
             if (v < INT32_MIN || v > INT32_MAX)
-                throw EfrxError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+                throw EfrxError(QStringLiteral("'%1' is not a valid integer value").arg(text()));
             break;
         case TfrxPropKind::Char:
             if (v < 0 || v > 0xFFFF)
-                throw EfrxError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+                throw EfrxError(QStringLiteral("'%1' is not a valid integer value").arg(text()));
             break;
         case TfrxPropKind::Set: {
             const int members = p.EnumType ? int(p.EnumType->Members.size()) : 32;
             const std::int64_t hi = members >= 32 ? std::int64_t(UINT32_MAX) : (std::int64_t(1) << members) - 1;
             if (v < 0 || v > hi)
-                badValue(text);
+                badValue(text());
             break;
         }
         case TfrxPropKind::Enum: {
             const int members = p.EnumType ? int(p.EnumType->Members.size()) : 0;
             if (v < 0 || v >= members)
-                badValue(text);
+                badValue(text());
             // Read back by name: the first member of that name.
             v = p.EnumType->IndexOf(p.EnumType->Members[int(v)]);
             break;
@@ -1325,13 +1325,22 @@ public:
 
     void ApplyFloat(TfrxPersistent *dst, const TfrxPropInfo &p, double v)
     {
+        // The value its stored text (15 significant digits) reads back as.
+        char buf[64];
+        const auto w = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+        double r = 0;
+        if (v == 0) { // "0" for both zeros
+            p.SetFloat(*dst, 0.0);
+            return;
+        }
+        if (w.ec == std::errc() && std::from_chars(buf, w.ptr, r).ec == std::errc() && std::isfinite(r) &&
+            std::fabs(r) <= frxMaxFileFloat) {
+            p.SetFloat(*dst, r);
+            return;
+        }
         QByteArray text;
         frxAppendFloatToXML(text, v);
-        double r = 0;
-        if (fastFloat(text, r))
-            p.SetFloat(*dst, r);
-        else
-            R.SetPropValueText(dst, p, QString::fromLatin1(text)); // raises the reader's error
+        R.SetPropValueText(dst, p, QString::fromLatin1(text)); // raises the reader's error
     }
 
     // The attributes of src applied to dst (of the same class), in the order
