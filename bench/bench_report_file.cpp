@@ -5,6 +5,24 @@
 // The definition is made of the registered report classes when they exist
 // (TfrxReportPage, TfrxMasterData, TfrxMemoView); any that is missing is
 // replaced by a small class of this program with a similar property set.
+//
+// BM_LoadSaveTeardownAgainstLibxml2 makes both sides do the same work on the
+// same bytes: ours loads the objects, saves them and destroys them; libxml2
+// builds its tree of the document and frees it. CPU time of this thread.
+// BM_AssignMemoBand/2 is AssignAll's former way (the text round trip).
+//
+// Figures, 2026-12-13, a 2 x 2.6 GHz virtual machine shared with other
+// builds (load average 7 to 9; real time runs 2 to 3 x CPU time, so read
+// the CPU column), release build:
+//   ./build/bench/bench_report_file
+//   SaveReport      5,000 / 20,000 / 50,000 objects: 22.3 / 81.0 / 174 ms CPU (linear)
+//   LoadReport      5,000 / 20,000 / 50,000 objects: 22.6 / 97.3 / 257 ms CPU (linear)
+//   LoadSaveTeardownAgainstLibxml2/50000 (14.4 MiB): ours 565 to 685 ms,
+//                   libxml2 133 to 145 ms, ratio 4.25 to 4.73
+//   Assign (band, own properties):                    1.15 to 1.17 us per copy
+//   AssignAll (band with 20 memos), through the tables: 4.9 to 6.2 us per memo
+//   the same through the text round trip:            15.3 to 18.5 us per memo
+//   (3.0 to 3.1 x faster in the same run)
 #include <QApplication>
 #include <QBuffer>
 #include <benchmark/benchmark.h>

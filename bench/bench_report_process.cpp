@@ -11,8 +11,29 @@
 // N MiB of lines, resaved by frx, the peak resident memory of the process
 // against the size of the file (xmllint --huge on the same file beside it).
 //
-// Figures (the frx binary of the same build):
-//   (not yet run)
+// Figures, 2026-12-13, a 2 x 2.6 GHz virtual machine shared with other
+// builds (load average 8 to 13, so wall times are loose; CPU ratios hold
+// within about 0.3), release build (-O2), frx of the same build:
+//   ./build/bench/bench_report_process
+// branch file-speed at the UTF-8 property walk (the first commit):
+//   objects  file MiB  frx CPU ms  xmllint CPU ms  CPU ratio  wall ratio  frx / xmllint peak MiB
+//   12,500      4.7        211          75           2.81       2.76       76 / 68
+//   50,000     18.9        903         348           2.59       2.57      222 / 212
+//  100,000     37.8      1,988         772           2.57       2.48      409 / 420
+//   huge text  64 MiB: frx peak 360 MiB (5.63 x the file)
+//   huge text 200 MiB: frx peak 1,021 MiB (5.11 x), xmllint --huge 2.84 x
+// (those peaks were measured with the files made in this process, which
+// inflates small children's peaks; the 200 MiB one is frx's own)
+// after the streamed save, exact-size lines and the tag buffer's slack given
+// back (inputs made in a child):
+//   12,500      4.7        216         103           2.11       2.09       71 / 57
+//   50,000     18.9        858         349           2.46       2.57      194 / 212
+//  100,000     37.8      2,087         843           2.47       2.51      359 / 420
+//   huge text  64 MiB: frx peak 253 MiB (3.95 x the file), xmllint --huge 2.89 x
+//   huge text 200 MiB: frx peak 740 MiB (3.70 x the file), xmllint --huge 2.84 x
+// The text is 2.36 million lines of 79 characters: held as UTF-16 strings,
+// one per line, the memo's text alone takes 2.3 x the file; the file's own
+// bytes (1 x) are still held while the lines are made.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
