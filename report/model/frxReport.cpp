@@ -1,6 +1,7 @@
 #include "report/model/frxReport.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -570,8 +571,16 @@ void TfrxReport::EnsureDataPage()
     // Non-visual components found elsewhere go onto the data page, in a row.
     int x = 60;
     const QList<TfrxComponent *> all = AllObjects();
+    // Judged once per class: a report holds thousands of objects of a few.
+    QHash<const TfrxClassInfo *, bool> dialogClass;
+    auto isDialogComponent = [&](const TfrxComponent *c) {
+        auto it = dialogClass.find(&c->ClassInfo());
+        if (it == dialogClass.end())
+            it = dialogClass.insert(&c->ClassInfo(), c->InheritsFrom(u"TfrxDialogComponent"));
+        return *it;
+    };
     for (TfrxComponent *c : all) {
-        if (c->Parent() == page || !c->InheritsFrom(u"TfrxDialogComponent"))
+        if (c->Parent() == page || !isDialogComponent(c))
             continue;
         c->SetParent(page);
         c->SetLeft(x);

@@ -513,9 +513,22 @@ void TfrxXMLSerializer::AppendProps(QByteArray &out, TfrxXMLWriter *w, TfrxPersi
             if (!sub)
                 break;
             TfrxPersistent *asub = withAncestor && ap->GetObject ? ap->GetObject(*ancestor) : nullptr;
-            QByteArray subPrefix;
-            subPrefix.reserve(prefix.size() + p.Name.size() + 1);
-            subPrefix.append(prefix.data(), prefix.size());
+            // "<prefix><Name>." on the stack when it fits (it always does
+            // for the usual names): no allocation per sub-object.
+            char stack[128];
+            const qsizetype len = prefix.size() + p.Name.size() + 1;
+            bool ascii = len <= qsizetype(sizeof stack);
+            for (qsizetype k = 0; ascii && k < p.Name.size(); ++k)
+                ascii = p.Name[k].unicode() < 128;
+            if (ascii) {
+                std::memcpy(stack, prefix.data(), size_t(prefix.size()));
+                for (qsizetype k = 0; k < p.Name.size(); ++k)
+                    stack[prefix.size() + k] = char(p.Name[k].unicode());
+                stack[len - 1] = '.';
+                AppendProps(out, w, sub, QByteArrayView(stack, len), asub);
+                break;
+            }
+            QByteArray subPrefix(prefix.data(), prefix.size());
             putAscii(subPrefix, p.Name);
             subPrefix.append('.');
             AppendProps(out, w, sub, subPrefix, asub);
