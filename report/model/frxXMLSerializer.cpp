@@ -521,7 +521,8 @@ void TfrxXMLSerializer::AppendProps(QByteArray &out, TfrxXMLWriter *w, TfrxPersi
             for (qsizetype k = 0; ascii && k < p.Name.size(); ++k)
                 ascii = p.Name[k].unicode() < 128;
             if (ascii) {
-                std::memcpy(stack, prefix.data(), size_t(prefix.size()));
+                if (!prefix.isEmpty()) // an empty view may hold no pointer at all
+                    std::memcpy(stack, prefix.data(), size_t(prefix.size()));
                 for (qsizetype k = 0; k < p.Name.size(); ++k)
                     stack[prefix.size() + k] = char(p.Name[k].unicode());
                 stack[len - 1] = '.';
