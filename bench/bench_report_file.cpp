@@ -5,6 +5,24 @@
 // The definition is made of the registered report classes when they exist
 // (TfrxReportPage, TfrxMasterData, TfrxMemoView); any that is missing is
 // replaced by a small class of this program with a similar property set.
+//
+// BM_LoadSaveTeardownAgainstLibxml2 makes both sides do the same work on the
+// same bytes: ours loads the objects, saves them and destroys them; libxml2
+// builds its tree of the document and frees it. CPU time of this thread.
+// BM_AssignMemoBand/2 is AssignAll's former way (the text round trip).
+//
+// Figures, 2026-12-13, a 2 x 2.6 GHz virtual machine shared with other
+// builds (load average 7 to 9; real time runs 2 to 3 x CPU time, so read
+// the CPU column), release build:
+//   ./build/bench/bench_report_file
+//   SaveReport      5,000 / 20,000 / 50,000 objects: 22.3 / 81.0 / 174 ms CPU (linear)
+//   LoadReport      5,000 / 20,000 / 50,000 objects: 22.6 / 97.3 / 257 ms CPU (linear)
+//   LoadSaveTeardownAgainstLibxml2/50000 (14.4 MiB): ours 565 to 685 ms,
+//                   libxml2 133 to 145 ms, ratio 4.25 to 4.73
+//   Assign (band, own properties):                    1.15 to 1.17 us per copy
+//   AssignAll (band with 20 memos), through the tables: 4.9 to 6.2 us per memo
+//   the same through the text round trip:            15.3 to 18.5 us per memo
+//   (3.0 to 3.1 x faster in the same run)
 #include <QApplication>
 #include <QBuffer>
 #include <benchmark/benchmark.h>
@@ -15,6 +33,13 @@
 #include "report/frxRegistration.h"
 #include "report/model/frxComponent.h"
 #include "report/model/frxXMLSerializer.h"
+
+#ifdef FRX_HAVE_LIBXML2
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#endif
+
+#include <ctime>
 
 namespace {
 
@@ -202,8 +227,54 @@ static void BM_LoadReport(benchmark::State &state)
 }
 BENCHMARK(BM_LoadReport)->Arg(5000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
+namespace {
+
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+} // namespace
+
+#ifdef FRX_HAVE_LIBXML2
+// The same bytes both ways: our load, save and teardown of the objects,
+// against libxml2 building its tree of the document and freeing it. The
+// ratio is taken on CPU time of this thread.
+static void BM_LoadSaveTeardownAgainstLibxml2(benchmark::State &state)
+{
+    QByteArray bytes = save(makeReport(int(state.range(0))).get());
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        double t0 = threadCpuSeconds();
+        {
+            auto r = std::make_unique<TfrxReport>();
+            load(r.get(), bytes);
+            benchmark::DoNotOptimize(save(r.get()).size());
+        }
+        double t1 = threadCpuSeconds();
+        xmlDocPtr doc = xmlReadMemory(bytes.constData(), int(bytes.size()), nullptr, nullptr,
+                                      XML_PARSE_HUGE | XML_PARSE_NONET);
+        benchmark::DoNotOptimize(doc);
+        xmlFreeDoc(doc);
+        double t2 = threadCpuSeconds();
+        ours += t1 - t0;
+        theirs += t2 - t1;
+    }
+    const double n = double(state.iterations());
+    state.counters["file_MiB"] = double(bytes.size()) / (1024.0 * 1024.0);
+    state.counters["ours_ms"] = ours / n * 1000;
+    state.counters["libxml2_ms"] = theirs / n * 1000;
+    state.counters["ratio"] = ours / theirs;
+}
+BENCHMARK(BM_LoadSaveTeardownAgainstLibxml2)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
+#endif
+
 // Assign copies the band's own properties (its children go); AssignAll
-// copies the band with its 20 text objects.
+// copies the band with its 20 text objects; the third case is AssignAll's
+// old way, the text round trip (write with defaults, read back), which stays
+// the reference the copy through the tables is tested against.
 static void BM_AssignMemoBand(benchmark::State &state)
 {
     TfrxReport report;
@@ -214,18 +285,28 @@ static void BM_AssignMemoBand(benchmark::State &state)
     TfrxReport other;
     TfrxComponent *otherPage = classes().Page->Create(&other);
     TfrxComponent *dst = classes().Band->Create(otherPage);
-    const bool all = state.range(0) != 0;
+    const int mode = int(state.range(0));
+    constexpr int kCopies = 2000;
+    double cpu = 0;
     for (auto _ : state) {
-        for (int i = 0; i < 10000; ++i) {
-            if (all)
+        const double t0 = threadCpuSeconds();
+        for (int i = 0; i < kCopies; ++i) {
+            if (mode == 0)
+                dst->Assign(src);
+            else if (mode == 1)
                 dst->AssignAll(src);
             else
-                dst->Assign(src);
+                TfrxXMLSerializer::CopyComponentByText(dst, src, true, false);
         }
+        cpu += threadCpuSeconds() - t0;
     }
-    state.SetLabel(all ? "AssignAll, 20 memos, x10000" : "Assign, x10000");
+    state.SetLabel(mode == 0 ? "Assign" : mode == 1 ? "AssignAll, 20 memos" : "text round trip, 20 memos");
+    const double copies = double(kCopies) * double(state.iterations());
+    state.counters["cpu_us_per_copy"] = cpu / copies * 1e6;
+    if (mode != 0)
+        state.counters["cpu_us_per_memo"] = cpu / copies / 20 * 1e6;
 }
-BENCHMARK(BM_AssignMemoBand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AssignMemoBand)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 static void BM_AssignMemo(benchmark::State &state)
 {

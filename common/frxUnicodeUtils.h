@@ -28,6 +28,8 @@ public:
 
     // Outside 0 .. Count - 1: an empty text / no object, without error.
     QString Get(int Index) const;
+    // The text of the line at Index (0 <= Index < Count), without a copy.
+    const QString &ItemText(int Index) const { return FWideStringList[Index].Text; }
     void *GetObject(int Index) const;
     QString operator[](int Index) const { return Get(Index); }
 

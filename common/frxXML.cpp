@@ -1,4 +1,5 @@
 #include "common/frxXML.h"
+#include "common/frxUnicodeUtils.h"
 
 #include "common/frxFormat.h"
 
@@ -266,6 +267,343 @@ QString frxXMLToStr(QStringView s)
     return result;
 }
 
+// ---------------------------------------------------------------------------
+// UTF-8 attribute text
+
+namespace {
+
+inline char *putUtf8(char *out, char16_t c)
+{
+    if (c < 0x80) {
+        *out++ = char(c);
+    } else if (c < 0x800) {
+        *out++ = char(0xC0 | (c >> 6));
+        *out++ = char(0x80 | (c & 0x3F));
+    } else {
+        *out++ = char(0xE0 | (c >> 12));
+        *out++ = char(0x80 | ((c >> 6) & 0x3F));
+        *out++ = char(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+inline char *putUcs4(char *out, char32_t u)
+{
+    *out++ = char(0xF0 | (u >> 18));
+    *out++ = char(0x80 | ((u >> 12) & 0x3F));
+    *out++ = char(0x80 | ((u >> 6) & 0x3F));
+    *out++ = char(0x80 | (u & 0x3F));
+    return out;
+}
+
+// One UTF-16 unit (or a pair) at src[i] as UTF-8; advances i past a pair.
+inline char *putChar(char *out, const char16_t *src, qsizetype &i, qsizetype n)
+{
+    const char16_t c = src[i];
+    if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(src[i + 1]))
+        return putUcs4(out, QChar::surrogateToUcs4(c, src[++i]));
+    if (QChar::isSurrogate(c))
+        return putUtf8(out, 0xFFFD); // a lone surrogate has no UTF-8 form
+    return putUtf8(out, c);
+}
+
+inline bool needsReference(char16_t c)
+{
+    return c < 63 && (c == 0 || c == 10 || c == 13 || c == 34 || c == 38 || c == 60 || c == 62);
+}
+
+inline char *putReference(char *out, char16_t c)
+{
+    *out++ = '&';
+    *out++ = '#';
+    if (c >= 10)
+        *out++ = char('0' + c / 10);
+    *out++ = char('0' + c % 10);
+    *out++ = ';';
+    return out;
+}
+
+} // namespace
+
+void frxAppendUtf8(QByteArray &out, QStringView s)
+{
+    const qsizetype n = s.size();
+    const char16_t *src = reinterpret_cast<const char16_t *>(s.data());
+    const qsizetype old = out.size();
+    out.resize(old + n * 3);
+    char *dst = out.data() + old;
+    char *o = dst;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (src[i] < 0x80) {
+            *o++ = char(src[i]);
+            continue;
+        }
+        o = putChar(o, src, i, n);
+    }
+    out.resize(old + (o - dst));
+}
+
+void frxAppendStrToXMLUtf8(QByteArray &out, QStringView s, qsizetype wholeLength)
+{
+    const qsizetype n = s.size();
+    // A character 0 is a reference in a short text and a space in a long one.
+    const qsizetype whole = wholeLength < 0 ? n : wholeLength;
+    const char16_t *src = reinterpret_cast<const char16_t *>(s.data());
+    const qsizetype old = out.size();
+    // A reference takes at most 5 bytes for one unit, UTF-8 at most 3.
+    out.resize(old + n * 5);
+    char *dst = out.data() + old;
+    char *o = dst;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = src[i];
+        if (c >= 63 || !needsReference(c)) {
+            if (c < 0x80)
+                *o++ = char(c);
+            else
+                o = putChar(o, src, i, n);
+            continue;
+        }
+        if (c == 0) {
+            if (whole <= 31)
+                o = putReference(o, 0);
+            else
+                *o++ = ' ';
+        } else if (c == 38 && QStringView(src + i, n - i).startsWith(u"&quot;")) {
+            // Text that already holds the quot entity stores a quotation mark.
+            o = putReference(o, 34);
+            i += 5;
+        } else {
+            o = putReference(o, c);
+        }
+    }
+    out.resize(old + (o - dst));
+}
+
+namespace {
+
+// Decodes escaped UTF-8 attribute text, handing each UTF-16 unit to `put`.
+// Returns false, having handed out nothing definite, when the bytes are not
+// valid UTF-8 (the caller then goes the long way, through QString's own
+// decoder, which replaces bad sequences). Bad character references raise
+// EfrxXMLConvertError as frxXMLToStr does.
+template <class Put>
+bool decodeXMLUtf8(const char *p, qsizetype n, Put &&put)
+{
+    const unsigned char *s = reinterpret_cast<const unsigned char *>(p);
+    qsizetype nextSemi = -2; // -2: not searched yet; -1: there is none
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned char b = s[i];
+        if (b < 0x80) {
+            if (b != '&' || i >= n - 1) {
+                put(char16_t(b));
+                ++i;
+                continue;
+            }
+            const qsizetype amp = i;
+            if (s[amp + 1] == '#' && amp + 2 < n) {
+                // The next ';' only moves forward with the scan, so that a text
+                // full of "&#" without ';' is still read in one pass.
+                if (nextSemi != -1 && nextSemi < amp + 2) {
+                    const void *q = memchr(s + amp + 2, ';', size_t(n - amp - 2));
+                    nextSemi = q ? static_cast<const unsigned char *>(q) - s : -1;
+                }
+                if (nextSemi >= 0) {
+                    const qsizetype semi = nextSemi;
+                    quint64 code = 0;
+                    bool valid = semi > amp + 2;
+                    for (qsizetype k = amp + 2; k < semi; ++k) {
+                        const unsigned char d = s[k];
+                        if (d < '0' || d > '9') {
+                            valid = false;
+                            break;
+                        }
+                        code = code * 10 + (d - '0');
+                        if (code > 0x10FFFF)
+                            break;
+                    }
+                    const QString digits = QString::fromUtf8(p + amp + 2, semi - amp - 2);
+                    if (!valid)
+                        throw EfrxXMLConvertError(QStringLiteral("'%1' is not a valid integer value").arg(digits));
+                    if (code > 0x10FFFF)
+                        throw EfrxXMLConvertError(QStringLiteral("'%1' is not a valid character code").arg(digits));
+                    if (code > 0xFFFF) {
+                        put(QChar::highSurrogate(char32_t(code)));
+                        put(QChar::lowSurrogate(char32_t(code)));
+                    } else {
+                        put(char16_t(code));
+                    }
+                    i = semi + 1;
+                    continue;
+                }
+                put(u'&');
+                ++i;
+                continue;
+            }
+            const QByteArrayView rest(p + amp, n - amp);
+            char16_t ch = 0;
+            qsizetype len = 0;
+            if (rest.startsWith("&quot;")) { ch = u'"'; len = 6; }
+            else if (rest.startsWith("&amp;")) { ch = u'&'; len = 5; }
+            else if (rest.startsWith("&lt;")) { ch = u'<'; len = 4; }
+            else if (rest.startsWith("&gt;")) { ch = u'>'; len = 4; }
+            if (len) {
+                put(ch);
+                i += len;
+            } else {
+                put(u'&');
+                ++i;
+            }
+            continue;
+        }
+        // A multi-byte sequence, checked strictly.
+        char32_t u;
+        qsizetype len;
+        if (b >= 0xC2 && b <= 0xDF) {
+            len = 2;
+            u = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            len = 3;
+            u = b & 0x0F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            len = 4;
+            u = b & 0x07;
+        } else {
+            return false;
+        }
+        if (i + len > n)
+            return false;
+        for (qsizetype k = 1; k < len; ++k) {
+            const unsigned char c = s[i + k];
+            if ((c & 0xC0) != 0x80)
+                return false;
+            u = (u << 6) | (c & 0x3F);
+        }
+        if ((len == 3 && (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF))) || (len == 4 && (u < 0x10000 || u > 0x10FFFF)))
+            return false;
+        if (u > 0xFFFF) {
+            put(QChar::highSurrogate(u));
+            put(QChar::lowSurrogate(u));
+        } else {
+            put(char16_t(u));
+        }
+        i += len;
+    }
+    return true;
+}
+
+// Splits decoded text into lines as TfrxWideStrings::SetTextStr does. A line
+// is gathered in a buffer that is reused, and handed out as a string of its
+// exact size: a text of millions of short lines is held without the slack of
+// strings grown a character at a time.
+struct TLineSplitter
+{
+    TfrxWideStrings &Lines;
+    std::u16string Line;
+    bool Open = false; // a line has begun since the last break
+    int Skip = 0;      // 1: after CR (LF or U+2028 may follow), 2: after LF (U+2028 may follow)
+
+    void Emit()
+    {
+        Lines.Add(QString(reinterpret_cast<const QChar *>(Line.data()), qsizetype(Line.size())));
+        Line.clear();
+    }
+    void operator()(char16_t c)
+    {
+        if (Skip == 1) {
+            if (c == u'\n') {
+                Skip = 2;
+                return;
+            }
+            Skip = 0;
+            if (c == 0x2028)
+                return;
+        } else if (Skip == 2) {
+            Skip = 0;
+            if (c == 0x2028)
+                return;
+        }
+        if (c == u'\r' || c == u'\n' || c == 0x2028) {
+            Emit();
+            Open = false;
+            Skip = c == u'\r' ? 1 : (c == u'\n' ? 2 : 0);
+            return;
+        }
+        Line.push_back(c);
+        Open = true;
+    }
+    void Finish()
+    {
+        if (Open)
+            Emit();
+    }
+};
+
+} // namespace
+
+QString frxXMLToStr(QByteArrayView utf8)
+{
+    const qsizetype n = utf8.size();
+    if (!memchr(utf8.data(), '&', size_t(n)))
+        return QString::fromUtf8(utf8);
+    QString r(n, Qt::Uninitialized);
+    char16_t *d = reinterpret_cast<char16_t *>(r.data());
+    qsizetype len = 0;
+    if (!decodeXMLUtf8(utf8.data(), n, [&](char16_t c) { d[len++] = c; }))
+        return frxXMLToStr(QString::fromUtf8(utf8));
+    r.truncate(len);
+    return r;
+}
+
+void frxXMLToLines(QByteArrayView utf8, TfrxWideStrings &lines)
+{
+    lines.Clear();
+    TLineSplitter split{lines, {}};
+    if (decodeXMLUtf8(utf8.data(), utf8.size(), split)) {
+        split.Finish();
+        return;
+    }
+    // Not valid UTF-8: the bytes are decoded as QString decodes them.
+    lines.Clear();
+    const QString text = frxXMLToStr(QString::fromUtf8(utf8));
+    TLineSplitter again{lines, {}};
+    for (QChar c : text)
+        again(c.unicode());
+    again.Finish();
+}
+
+bool frxFindAttributeBytes(QByteArrayView text, QByteArrayView name, QByteArrayView &value)
+{
+    const qsizetype n = text.size();
+    const qsizetype len = name.size();
+    if (len == 0)
+        return false;
+    const char *t = text.data();
+    bool inQuote = false;
+    for (qsizetype i = 0; i + len + 2 <= n; ++i) {
+        const char c = t[i];
+        if (c == '"') {
+            inQuote = !inQuote;
+            continue;
+        }
+        if (inQuote || (i > 0 && !isBlankByte(t[i - 1])))
+            continue;
+        if (t[i + len] != '=' || t[i + len + 1] != '"')
+            continue;
+        bool same = true;
+        for (qsizetype k = 0; k < len && same; ++k)
+            same = lowerAscii(t[i + k]) == lowerAscii(name[k]);
+        if (!same)
+            continue;
+        const qsizetype vs = i + len + 2;
+        const void *q = memchr(t + vs, '"', size_t(n - vs));
+        const qsizetype ve = q ? static_cast<const char *>(q) - t : n;
+        value = QByteArrayView(t + vs, ve - vs);
+        return true;
+    }
+    return false;
+}
+
 QString frxValueToXML(const QVariant &v)
 {
     switch (v.typeId()) {
@@ -318,10 +656,30 @@ void TfrxXMLItem::SetName(const QString &value)
     OwnChanged();
 }
 
+QString TfrxXMLItem::Text() const
+{
+    return QString::fromUtf8(FText);
+}
+
 void TfrxXMLItem::SetText(const QString &value)
 {
-    FText = value;
+    FText.clear();
+    frxAppendUtf8(FText, value);
     OwnChanged();
+}
+
+void TfrxXMLItem::SetTextBytes(QByteArray value)
+{
+    FText = std::move(value);
+    OwnChanged();
+}
+
+QByteArray TfrxXMLItem::TakeTextBytes()
+{
+    QByteArray r = std::move(FText);
+    FText = QByteArray();
+    OwnChanged();
+    return r;
 }
 
 void TfrxXMLItem::DeleteChildren()
@@ -435,30 +793,91 @@ void TfrxXMLItem::Clear()
     ChildrenChanged();
 }
 
+namespace {
+
+bool isAsciiName(const QString &name, QByteArray &bytes)
+{
+    bytes.resize(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        if (c >= 128)
+            return false;
+        bytes[i] = char(c);
+    }
+    return true;
+}
+
+// Byte offsets of an attribute in UTF-8 text, as findAttribute gives them.
+bool findAttributeOffsets(const QByteArray &text, const QByteArray &name, qsizetype &nameStart,
+                          qsizetype &valueStart, qsizetype &valueEnd)
+{
+    QByteArrayView value;
+    if (!frxFindAttributeBytes(text, name, value))
+        return false;
+    valueStart = value.data() - text.constData();
+    valueEnd = valueStart + value.size();
+    nameStart = valueStart - name.size() - 2;
+    return true;
+}
+
+} // namespace
+
 QString TfrxXMLItem::Prop(const QString &name) const
 {
+    QByteArray ascii;
+    if (isAsciiName(name, ascii)) {
+        QByteArrayView value;
+        if (!frxFindAttributeBytes(FText, ascii, value))
+            return QString();
+        return frxXMLToStr(value);
+    }
+    const QString text = Text();
     qsizetype at, vs, ve;
-    if (!findAttribute(FText, name, at, vs, ve))
+    if (!findAttribute(text, name, at, vs, ve))
         return QString();
-    return frxXMLToStr(FText.mid(vs, ve - vs));
+    return frxXMLToStr(QStringView(text).mid(vs, ve - vs));
 }
 
 bool TfrxXMLItem::PropExists(const QString &name) const
 {
+    QByteArray ascii;
+    if (isAsciiName(name, ascii)) {
+        QByteArrayView value;
+        return frxFindAttributeBytes(FText, ascii, value);
+    }
     qsizetype at, vs, ve;
-    return findAttribute(FText, name, at, vs, ve);
+    return findAttribute(Text(), name, at, vs, ve);
 }
 
 void TfrxXMLItem::SetProp(const QString &name, const QString &value)
 {
-    const QString attribute = name + QStringLiteral("=\"") + frxStrToXML(value) + QLatin1Char('"');
-    qsizetype at, vs, ve;
-    if (findAttribute(FText, name, at, vs, ve)) {
+    QByteArray attribute;
+    frxAppendUtf8(attribute, name);
+    attribute += "=\"";
+    frxAppendStrToXMLUtf8(attribute, value);
+    attribute += '"';
+    QByteArray ascii;
+    qsizetype at = 0, vs = 0, ve = 0;
+    bool found = false;
+    if (isAsciiName(name, ascii)) {
+        found = findAttributeOffsets(FText, ascii, at, vs, ve);
+        if (ve >= FText.size())
+            ve = FText.size();
+    } else {
+        // Offsets in characters, turned into offsets in bytes.
+        const QString text = Text();
+        found = findAttribute(text, name, at, vs, ve);
+        if (found) {
+            ve = QStringView(text).left(ve).toUtf8().size();
+            at = QStringView(text).left(at).toUtf8().size();
+        }
+    }
+    if (found) {
         const qsizetype end = qMin(ve + 1, FText.size());
         FText.replace(at, end - at, attribute);
     } else {
-        if (!FText.isEmpty() && FText.back() != u' ')
-            FText.append(u' ');
+        if (!FText.isEmpty() && FText.back() != ' ')
+            FText.append(' ');
         FText.append(attribute);
     }
     OwnChanged();
@@ -466,9 +885,18 @@ void TfrxXMLItem::SetProp(const QString &name, const QString &value)
 
 void TfrxXMLItem::DeleteProp(const QString &name)
 {
-    qsizetype at, vs, ve;
-    if (!findAttribute(FText, name, at, vs, ve))
-        return;
+    QByteArray ascii;
+    qsizetype at = 0, vs = 0, ve = 0;
+    if (isAsciiName(name, ascii)) {
+        if (!findAttributeOffsets(FText, ascii, at, vs, ve))
+            return;
+    } else {
+        const QString text = Text();
+        if (!findAttribute(text, name, at, vs, ve))
+            return;
+        ve = QStringView(text).left(ve).toUtf8().size();
+        at = QStringView(text).left(at).toUtf8().size();
+    }
     // The attribute and the one character that follows it.
     const qsizetype end = qMin(ve + 2, FText.size());
     FText.remove(at, end - at);
@@ -562,9 +990,10 @@ bool TfrxXMLReader::ReadRawTag(Tag &tag)
             FBufPos = FBufLen;
         }
         tag.start = FBufStart + FBufPos - 1;
-        FTagBuf.clear();
         if (FTagBuf.capacity() > (1 << 20))
-            std::string().swap(FTagBuf); // not kept after a very long tag
+            FTagBuf = QByteArray(); // not kept after a very long tag
+        else
+            FTagBuf.resize(0);
 
         // A comment?
         bool comment = false;
@@ -587,7 +1016,7 @@ bool TfrxXMLReader::ReadRawTag(Tag &tag)
                     tag.len = qsizetype(FTagBuf.size());
                     return true;
                 }
-                FTagBuf.push_back(char(c));
+                FTagBuf.append(char(c));
             }
             comment = FTagBuf == "!--";
         }
@@ -609,7 +1038,7 @@ bool TfrxXMLReader::ReadRawTag(Tag &tag)
                 throw TfrxInvalidXMLException();
             }
             if (!gt) {
-                FTagBuf.append(s, size_t(m));
+                FTagBuf.append(s, m);
                 FBufPos = FBufLen;
                 if (qint64(FTagBuf.size()) > frxXMLMaxTagLength)
                     throw TfrxInvalidXMLException(
@@ -617,11 +1046,11 @@ bool TfrxXMLReader::ReadRawTag(Tag &tag)
                 continue;
             }
             FBufPos += m + 1;
-            if (FTagBuf.empty()) {
+            if (FTagBuf.isEmpty()) {
                 tag.data = s;
                 tag.len = m;
             } else {
-                FTagBuf.append(s, size_t(m));
+                FTagBuf.append(s, m);
                 tag.data = FTagBuf.data();
                 tag.len = qsizetype(FTagBuf.size());
             }
@@ -674,12 +1103,31 @@ QString TfrxXMLReader::DecodeName(const char *data, qsizetype len)
     return e.value;
 }
 
-QString TfrxXMLReader::DecodeText(const char *data, qsizetype len) const
+QByteArray TfrxXMLReader::DecodeText(const char *data, qsizetype len, QByteArray *own) const
 {
     if (len == 0)
-        return QString();
-    return OldForm ? frxAnsiToWide(QByteArrayView(data, len), frxCP_Cyrillic)
-                   : QString::fromUtf8(data, len);
+        return QByteArray();
+    if (OldForm) {
+        QByteArray r;
+        frxAppendUtf8(r, frxAnsiToWide(QByteArrayView(data, len), frxCP_Cyrillic));
+        return r;
+    }
+    // A long tag collected in the reader's buffer is handed over as it is:
+    // a second copy of a text of many megabytes is what bounds the memory a
+    // load takes.
+    constexpr qsizetype kTakeOver = 64 * 1024;
+    if (own && len >= kTakeOver && data >= own->constData() && data + len <= own->constData() + own->size()) {
+        const qsizetype from = data - own->constData();
+        QByteArray r = std::move(*own);
+        *own = QByteArray();
+        r.truncate(from + len);
+        r.remove(0, from);
+        // The buffer grew by doubling: up to half of it is slack, given
+        // back here (shrinking a block that large moves no bytes).
+        r.squeeze();
+        return r;
+    }
+    return QByteArray(data, len);
 }
 
 bool TfrxXMLReader::ReadHeader()
@@ -725,11 +1173,11 @@ bool TfrxXMLReader::ReadItem(TfrxXMLItem *item, bool keepOwnTag)
         item->FName = name;
         const qsizetype mark = findUnloadMark(text, textLen);
         if (mark >= 0) {
-            FMarkBuf.assign(text, size_t(mark));
-            FMarkBuf.append(text + mark + 7, size_t(textLen - mark - 7));
-            item->FText = DecodeText(FMarkBuf.data(), qsizetype(FMarkBuf.size()));
+            FMarkBuf = QByteArray(text, mark);
+            FMarkBuf.append(text + mark + 7, textLen - mark - 7);
+            item->FText = DecodeText(FMarkBuf.data(), FMarkBuf.size(), nullptr);
         } else {
-            item->FText = DecodeText(text, textLen);
+            item->FText = DecodeText(text, textLen, &FTagBuf);
         }
     }
     if (!empty)
@@ -794,11 +1242,11 @@ void TfrxXMLReader::ReadChildren(TfrxXMLItem *item, const QString &name, int dep
 
         const qsizetype mark = findUnloadMark(text, textLen);
         if (mark >= 0) {
-            FMarkBuf.assign(text, size_t(mark));
-            FMarkBuf.append(text + mark + 7, size_t(textLen - mark - 7));
-            child->FText = DecodeText(FMarkBuf.data(), qsizetype(FMarkBuf.size()));
+            FMarkBuf = QByteArray(text, mark);
+            FMarkBuf.append(text + mark + 7, textLen - mark - 7);
+            child->FText = DecodeText(FMarkBuf.data(), FMarkBuf.size(), nullptr);
         } else {
-            child->FText = DecodeText(text, textLen);
+            child->FText = DecodeText(text, textLen, &FTagBuf);
         }
 
         if (mark >= 0 && PartialLoading) {
@@ -832,90 +1280,70 @@ void TfrxXMLReader::SkipChildren(const QString &name, int depth)
 TfrxXMLWriter::TfrxXMLWriter(QIODevice *stream, TfrxXMLDocument *document)
     : FStream(stream), FDocument(document)
 {
-    FBuf.reserve(2 * kBlockSize);
+    FBuf.reserve(kFlushSize + kBlockSize);
 }
 
 TfrxXMLWriter::~TfrxXMLWriter() = default;
 
 void TfrxXMLWriter::Flush()
 {
-    if (FBuf.empty())
+    if (FBuf.isEmpty())
         return;
-    const qint64 written = FStream->write(FBuf.data(), qint64(FBuf.size()));
+    const qint64 written = FStream->write(FBuf.constData(), qint64(FBuf.size()));
     if (written != qint64(FBuf.size()))
         throw EfrxError(QStringLiteral("Write error: %1").arg(FStream->errorString()));
-    FBuf.clear();
+    FBuf.resize(0);
 }
 
 inline void TfrxXMLWriter::Put(const char *data, qsizetype len)
 {
-    FBuf.append(data, size_t(len));
-}
-
-void TfrxXMLWriter::PutUtf8(const QString &s)
-{
-    // A long text goes out in pieces, so that the buffer never holds more
-    // than a piece of it (a surrogate pair is never split).
-    constexpr qsizetype kPiece = 1 << 20;
-    qsizetype at = 0;
-    while (s.size() - at > kPiece) {
-        qsizetype len = kPiece;
-        if (QChar::isHighSurrogate(s.at(at + len - 1).unicode()))
-            --len;
-        PutUtf8(QStringView(s).mid(at, len));
-        at += len;
-        Flush();
-    }
-    PutUtf8(QStringView(s).mid(at));
+    FBuf.append(data, len);
 }
 
 void TfrxXMLWriter::PutUtf8(QStringView s)
 {
-    const qsizetype n = s.size();
-    const char16_t *src = reinterpret_cast<const char16_t *>(s.data());
-    const size_t old = FBuf.size();
-    FBuf.resize(old + size_t(n) * 3);
-    char *dst = FBuf.data() + old;
-    char *out = dst;
-    for (qsizetype i = 0; i < n; ++i) {
-        char16_t c = src[i];
-        if (c < 0x80) {
-            *out++ = char(c);
-            // Runs of ASCII are the common case.
-            while (i + 1 < n && src[i + 1] < 0x80)
-                *out++ = char(src[++i]);
-        } else if (c < 0x800) {
-            *out++ = char(0xC0 | (c >> 6));
-            *out++ = char(0x80 | (c & 0x3F));
-        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(src[i + 1])) {
-            const char32_t u = QChar::surrogateToUcs4(c, src[++i]);
-            *out++ = char(0xF0 | (u >> 18));
-            *out++ = char(0x80 | ((u >> 12) & 0x3F));
-            *out++ = char(0x80 | ((u >> 6) & 0x3F));
-            *out++ = char(0x80 | (u & 0x3F));
-        } else {
-            if (QChar::isSurrogate(c))
-                c = 0xFFFD;  // a lone surrogate has no UTF-8 form
-            *out++ = char(0xE0 | (c >> 12));
-            *out++ = char(0x80 | ((c >> 6) & 0x3F));
-            *out++ = char(0x80 | (c & 0x3F));
-        }
-    }
-    FBuf.resize(old + size_t(out - dst));
+    frxAppendUtf8(FBuf, s);
 }
 
 void TfrxXMLWriter::PutIndent(int level)
 {
     if (AutoIndent && level > 0)
-        FBuf.append(size_t(level) * 2, ' ');
+        FBuf.append(qsizetype(level) * 2, ' ');
 }
 
 void TfrxXMLWriter::PutLineEnd()
 {
     if (AutoIndent)
         FBuf.append("\r\n", 2);
-    if (FBuf.size() > size_t(kBlockSize))
-        Flush();
+    FlushIfFull();
+}
+
+void TfrxXMLWriter::BeginElement(QStringView name, int level)
+{
+    PutIndent(level);
+    FBuf.append('<');
+    PutUtf8(name);
+}
+
+void TfrxXMLWriter::EndEmptyElement()
+{
+    Put("/>", 2);
+    PutLineEnd();
+}
+
+void TfrxXMLWriter::EndStartTag()
+{
+    FBuf.append('>');
+    PutLineEnd();
+}
+
+void TfrxXMLWriter::CloseElement(QStringView name, int level)
+{
+    PutIndent(level);
+    Put("</", 2);
+    PutUtf8(name);
+    FBuf.append('>');
+    PutLineEnd();
 }
 
 void TfrxXMLWriter::WriteHeader()
@@ -934,30 +1362,29 @@ void TfrxXMLWriter::WriteItem(TfrxXMLItem *item, int level)
         item->FLoaded = false;
         return;
     }
-    PutIndent(level);
-    FBuf.push_back('<');
-    PutUtf8(item->FName);
+    BeginElement(item->FName, level);
     if (!item->FText.isEmpty()) {
-        if (item->FText.front() != u' ')
-            FBuf.push_back(' ');
-        PutUtf8(item->FText);
+        if (item->FText.front() != ' ')
+            FBuf.append(' ');
+        if (item->FText.size() > kFlushSize) {
+            // A long text goes to the stream as it is, not through the buffer.
+            Flush();
+            if (FStream->write(item->FText) != item->FText.size())
+                throw EfrxError(QStringLiteral("Write error: %1").arg(FStream->errorString()));
+        } else {
+            FBuf.append(item->FText);
+        }
     }
     if (item->FUnloadable)
         Put(kUnloadMark, 7);
     if (item->FItems.isEmpty()) {
-        Put("/>", 2);
-        PutLineEnd();
+        EndEmptyElement();
         return;
     }
-    FBuf.push_back('>');
-    PutLineEnd();
+    EndStartTag();
     for (TfrxXMLItem *child : std::as_const(item->FItems))
         WriteItem(child, level + 1);
-    PutIndent(level);
-    Put("</", 2);
-    PutUtf8(item->FName);
-    FBuf.push_back('>');
-    PutLineEnd();
+    CloseElement(item->FName, level);
 }
 
 // ---------------------------------------------------------------------------

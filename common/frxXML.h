@@ -13,10 +13,12 @@
 
 #include "common/frxErrors.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,6 +26,7 @@ class QIODevice;
 class QFile;
 class QTemporaryFile;
 class TfrxXMLDocument;
+class TfrxWideStrings;
 
 // Malformed input met by the reader ("Invalid file format").
 class TfrxInvalidXMLException : public EfrxError
@@ -92,8 +95,17 @@ public:
 
     const QString &Name() const { return FName; }
     void SetName(const QString &value);
-    const QString &Text() const { return FText; }
+    // The attribute text is kept as the UTF-8 bytes it has in a file: read
+    // and written without conversion, and half the size of UTF-16 for the
+    // mostly ASCII texts of report files. Text() decodes it.
+    QString Text() const;
     void SetText(const QString &value);
+    const QByteArray &TextBytes() const { return FText; }
+    void SetTextBytes(QByteArray value);
+    // Takes the bytes out of the item (which is left without attributes),
+    // for a reader that has no more use for them and would rather not hold
+    // a second copy of a large text.
+    QByteArray TakeTextBytes();
     TfrxXMLItem *Parent() const { return FParent; }
 
     bool Loaded() const { return FLoaded; }
@@ -141,7 +153,7 @@ private:
     void OwnChanged();
 
     QString FName;
-    QString FText;
+    QByteArray FText; // UTF-8
     TfrxXMLItem *FParent = nullptr;
     QList<TfrxXMLItem *> FItems;
     qint64 FOffset = 0;
@@ -191,7 +203,10 @@ private:
     bool ReadRawTag(Tag &tag);
     TagResult ReadElementTag(Tag &tag);
     QString DecodeName(const char *data, qsizetype len);
-    QString DecodeText(const char *data, qsizetype len) const;
+    // The attribute text as UTF-8: the tag's own bytes, or the old form's
+    // 8-bit text converted. `own` is the reader's tag buffer when the tag
+    // was collected there: it is then taken over rather than copied.
+    QByteArray DecodeText(const char *data, qsizetype len, QByteArray *own) const;
     // The next child tag of the element `name`; false (after checking the
     // closing tag) at the end of its children.
     bool NextChildTag(Tag &tag, const QString &name, int depth);
@@ -204,8 +219,8 @@ private:
     qsizetype FBufLen = 0;
     qsizetype FBufPos = 0;
     qint64 FBufStart = 0;
-    std::string FTagBuf;
-    std::string FMarkBuf;
+    QByteArray FTagBuf;
+    QByteArray FMarkBuf;
     QString FCloseName;
     bool FCloseEof = false;
     struct NameCacheEntry { std::string key; QString value; };
@@ -229,17 +244,54 @@ public:
     // stream refuses them.
     void Flush();
 
+    // Elements made on the fly (the report file writer puts an object's
+    // attributes straight into the buffer): "<" + name at `level`; the
+    // attributes (UTF-8, each starting with a space) go into Buffer(); then
+    // either EndEmptyElement ("/>") or EndStartTag (">") and, after the
+    // children, CloseElement ("</" + name + ">").
+    void BeginElement(QStringView name, int level);
+    void EndEmptyElement();
+    void EndStartTag();
+    void CloseElement(QStringView name, int level);
+    QByteArray &Buffer() { return FBuf; }
+    // Flushes when the buffer has grown past a block, so that a long text
+    // written in pieces never sits in memory whole.
+    void FlushIfFull()
+    {
+        if (FBuf.size() > kFlushSize)
+            Flush();
+    }
+
 private:
+    static constexpr qsizetype kFlushSize = 64 * 1024;
     void Put(const char *data, qsizetype len);
-    void PutUtf8(const QString &s);
     void PutUtf8(QStringView s);
     void PutIndent(int level);
     void PutLineEnd();
 
     QIODevice *FStream;
     TfrxXMLDocument *FDocument;
-    std::string FBuf;
+    QByteArray FBuf;
 };
+
+// ---- UTF-8 attribute text -----------------------------------------------------
+// Appends s as UTF-8 (a lone surrogate, which has no UTF-8 form, becomes U+FFFD).
+void frxAppendUtf8(QByteArray &out, QStringView s);
+// Appends s escaped (as frxStrToXML) and encoded as UTF-8, in one pass.
+// A NUL is a reference in a text of up to 31 characters and a space in a
+// longer one: `wholeLength` gives the length of the whole text when s is
+// only a piece of it (-1: s is the whole text).
+void frxAppendStrToXMLUtf8(QByteArray &out, QStringView s, qsizetype wholeLength = -1);
+// Decodes an escaped UTF-8 attribute value (as frxXMLToStr of its text).
+QString frxXMLToStr(QByteArrayView utf8);
+// The same, into `lines` (emptied first) split as TfrxWideStrings splits a
+// text (at CR, LF or U+2028; CR LF and the like count once; no line after a
+// final break), without holding the whole text at once. A bad reference
+// raises with `lines` partly filled.
+void frxXMLToLines(QByteArrayView utf8, TfrxWideStrings &lines);
+// Attribute search in UTF-8 attribute text (ASCII names, compared without
+// case, outside quoted values): the bytes of the raw value, or false.
+bool frxFindAttributeBytes(QByteArrayView text, QByteArrayView name, QByteArrayView &value);
 
 class TfrxXMLDocument
 {

@@ -4,7 +4,9 @@
 #include <QGlyphRun>
 #include <QMutex>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstring>
 #include <unordered_map>
 
@@ -130,17 +132,20 @@ TfrxFontFace::TfrxFontFace(const QString &name, unsigned style, int height)
     int ppem = height < 0 ? -height : height;
     if (height == 0)
         ppem = 12;
-    QRawFont probe = QRawFont::fromFont(MakeQFont(name, style, std::max(ppem, 1)));
+    QRawFont probe = QRawFont::fromFont(MakeQFont(name, style, std::clamp(ppem, 1, kMaxGlyphEm)));
     DesignMetrics d = ReadDesign(probe);
     if (height > 0 && d.Ascent + d.Descent > 0) // cell height given: find the em that gives it
-        ppem = std::max(1, Round(double(height) * d.Upem / (d.Ascent + d.Descent)));
+        ppem = int(std::clamp(std::nearbyint(double(height) * d.Upem / (d.Ascent + d.Descent)), 1.0,
+                              double(std::numeric_limits<int>::max())));
     ppem = std::max(ppem, 1);
-    if (probe.isValid() && Round(probe.pixelSize()) == ppem)
+    const int rawPpem = std::min(ppem, kMaxGlyphEm);
+    FGlyphScale = double(ppem) / rawPpem;
+    if (probe.isValid() && Round(probe.pixelSize()) == rawPpem)
         FRaw = probe;
     else
-        FRaw = QRawFont::fromFont(MakeQFont(name, style, ppem));
-    if (FRaw.isValid() && FRaw.pixelSize() != ppem)
-        FRaw.setPixelSize(ppem);
+        FRaw = QRawFont::fromFont(MakeQFont(name, style, rawPpem));
+    if (FRaw.isValid() && FRaw.pixelSize() != rawPpem)
+        FRaw.setPixelSize(rawPpem);
     if (FRaw.isValid()) {
         // What the face file itself is (Qt reports the requested style for synthetic faces).
         const QByteArray head = FRaw.fontTable("head"), os2 = FRaw.fontTable("OS/2");
@@ -165,7 +170,7 @@ int TfrxFontFace::ScaledAdvance(const QRawFont &f, quint32 glyph)
 {
     const QVector<QPointF> adv = f.advancesForGlyphIndexes(QVector<quint32>{glyph},
                                                            QRawFont::UseDesignMetrics);
-    return adv.isEmpty() ? 0 : Round(adv[0].x());
+    return adv.isEmpty() ? 0 : Round(adv[0].x() * FGlyphScale);
 }
 
 const QRawFont *TfrxFontFace::FallbackFor(char32_t c)
@@ -175,7 +180,7 @@ const QRawFont *TfrxFontFace::FallbackFor(char32_t c)
         return it.value();
     const QRawFont *result = nullptr;
     // Let Qt's font matching find a family that has the character.
-    QTextLayout layout(QString::fromUcs4(&c, 1), MakeQFont(FName, FStyle, FMetric.EmSize));
+    QTextLayout layout(QString::fromUcs4(&c, 1), MakeQFont(FName, FStyle, Round(FMetric.EmSize / FGlyphScale)));
     layout.beginLayout();
     layout.createLine();
     layout.endLayout();
@@ -193,7 +198,7 @@ const QRawFont *TfrxFontFace::FallbackFor(char32_t c)
         auto f = FFallbacks.find(family);
         if (f == FFallbacks.end()) {
             auto copy = std::make_shared<QRawFont>(rf);
-            copy->setPixelSize(FMetric.EmSize);
+            copy->setPixelSize(FMetric.EmSize / FGlyphScale);
             f = FFallbacks.insert(family, copy);
         }
         if (f.value()->supportsCharacter(c))

@@ -50,7 +50,15 @@ public:
         quint32 Index;
     };
     Glyph GlyphFor(char32_t c);
+    // The raw fonts (Raw() and those of GlyphFor) are at most kMaxGlyphEm
+    // pixels: a font engine asked for glyphs of a hundred thousand pixels
+    // rasterises or caches them at that size (gigabytes for one character),
+    // and Qt refuses such sizes anyway. A larger face draws its glyphs from
+    // the raw font scaled by GlyphScale(); Raw()'s own metrics are in the
+    // raw font's pixels too.
+    static constexpr int kMaxGlyphEm = 1024;
     const QRawFont &Raw() const { return FRaw; }
+    double GlyphScale() const { return FGlyphScale; }
     bool Bold() const { return FStyle & frxFontBold; }
     bool Italic() const { return FStyle & frxFontItalic; }
     // The style was asked for but the family has no such face: drawing emulates it.
@@ -66,6 +74,7 @@ private:
     QString FName;
     unsigned FStyle;
     QRawFont FRaw;
+    double FGlyphScale = 1; // em of the face / em of FRaw
     bool FSynthBold = false, FSynthItalic = false;
     TfrxTextMetric FMetric;
     // Advances of U+0000..U+D7FF in pages of 256, allocated on first use; -1 = not yet known.

@@ -300,10 +300,20 @@ void TfrxPainterCanvas::TextOut(int x, int y, const QString &text, const TfrxTex
             shear.translate(0, -base);
             FPainter->setTransform(shear, true);
         }
-        const double emBold = face->SyntheticBold() ? std::max(1.0, tm.EmSize / 32.0) : 0;
-        for (const Run &r : runs) {
+        double emBold = face->SyntheticBold() ? std::max(1.0, tm.EmSize / 32.0) : 0;
+        // A face larger than the glyphs Qt is asked for: its glyphs scaled up.
+        const double glyphScale = face->GlyphScale();
+        const QTransform unscaled = FPainter->transform();
+        if (glyphScale != 1.0) {
+            FPainter->setTransform(QTransform::fromScale(glyphScale, glyphScale), true);
+            emBold /= glyphScale;
+        }
+        for (Run &r : runs) {
             if (!r.Font->isValid())
                 continue;
+            if (glyphScale != 1.0)
+                for (QPointF &p : r.Pos)
+                    p /= glyphScale;
             QGlyphRun gr;
             gr.setRawFont(*r.Font);
             gr.setGlyphIndexes(r.Glyphs);
@@ -312,16 +322,19 @@ void TfrxPainterCanvas::TextOut(int x, int y, const QString &text, const TfrxTex
             if (emBold > 0) // emboldened by drawing again a little to the right
                 FPainter->drawGlyphRun(QPointF(emBold, 0), gr);
         }
+        FPainter->setTransform(unscaled);
         // Underline and strike-out over the whole run.
         if (FFont.Style & (frxFontUnderline | frxFontStrikeOut)) {
             const QRawFont &rf = face->Raw();
-            const int thick = std::max(1, Round(rf.isValid() ? rf.lineThickness() : tm.EmSize / 14.0));
+            const int thick =
+                std::max(1, Round(rf.isValid() ? rf.lineThickness() * glyphScale : tm.EmSize / 14.0));
             if (FFont.Style & frxFontUnderline) {
-                const int uy = Round(base + (rf.isValid() ? rf.underlinePosition() : tm.Descent / 2.0));
+                const int uy =
+                    Round(base + (rf.isValid() ? rf.underlinePosition() * glyphScale : tm.Descent / 2.0));
                 FPainter->fillRect(QRect(0, uy, total, thick), color);
             }
             if (FFont.Style & frxFontStrikeOut) {
-                const double xh = rf.isValid() && rf.xHeight() > 0 ? rf.xHeight() : tm.EmSize * 0.5;
+                const double xh = rf.isValid() && rf.xHeight() > 0 ? rf.xHeight() * glyphScale : tm.EmSize * 0.5;
                 const int sy = Round(base - xh / 2.0);
                 FPainter->fillRect(QRect(0, sy, total, thick), color);
             }

@@ -565,6 +565,15 @@ void frxSetAtomicWriteHook(std::function<bool(const QString &)> hook)
 
 bool frxWriteFileAtomic(const QString &fileName, const QByteArray &bytes, QString *errorText)
 {
+    return frxWriteFileAtomic(
+        fileName,
+        [&](QIODevice *d) { d->write(bytes); },
+        errorText);
+}
+
+bool frxWriteFileAtomic(const QString &fileName, const std::function<void(QIODevice *)> &write,
+                        QString *errorText)
+{
     QSaveFile file(fileName);
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -572,12 +581,23 @@ bool frxWriteFileAtomic(const QString &fileName, const QByteArray &bytes, QStrin
             *errorText = file.errorString();
         return false;
     }
-    if (file.write(bytes) != bytes.size()) {
+    // A write the device refused is reported with the device's own reason.
+    auto failed = [&] {
         if (errorText)
             *errorText = file.errorString();
         file.cancelWriting();
         return false;
+    };
+    try {
+        write(&file);
+    } catch (...) {
+        if (file.error() != QFileDevice::NoError)
+            return failed();
+        file.cancelWriting();
+        throw;
     }
+    if (file.error() != QFileDevice::NoError)
+        return failed();
     if (atomicWriteHook() && !atomicWriteHook()(fileName)) {
         if (errorText)
             *errorText = QStringLiteral("write refused");

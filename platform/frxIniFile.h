@@ -39,6 +39,8 @@
 #include <QStringList>
 #include <functional>
 
+class QIODevice;
+
 // Files larger than this are not read (nor rewritten).
 constexpr qint64 frxIniMaxFileSize = 4 * 1024 * 1024;
 // Longest value a read returns.
@@ -138,6 +140,12 @@ bool frxCp1251Fits(const QString &text);
 // temporary file in the same folder, flushed, and renamed over the target. A
 // failure leaves the target as it was and no temporary file behind.
 bool frxWriteFileAtomic(const QString &fileName, const QByteArray &bytes,
+                        QString *errorText = nullptr);
+// The same with the bytes written by `write` into the temporary file as they
+// are made (a large file is never held in memory whole). An exception from
+// `write` leaves the target as it was and passes on; a failed write of the
+// device is the result false with the system's reason.
+bool frxWriteFileAtomic(const QString &fileName, const std::function<void(QIODevice *)> &write,
                         QString *errorText = nullptr);
 
 // For tests of failure handling: when set, the hook runs after the temporary

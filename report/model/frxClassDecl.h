@@ -43,6 +43,7 @@
 // side effects run in the order the attributes are applied.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -57,6 +58,7 @@
 
 class TfrxPersistent;
 class TfrxComponent;
+class TfrxWideStrings;
 struct TfrxClassInfo;
 
 // Extra data of an object that is not a published property (a picture's
@@ -145,6 +147,11 @@ struct TfrxPropInfo
     // The stored predicate (Is...Stored); empty means always stored.
     std::function<bool(const TfrxPersistent &)> IsStoredFn;
 
+    // WideStringList kinds held as a line list: the list itself, so that a
+    // long text is read and written line by line instead of as one string
+    // (GetStr / SetStr still give and take the whole text). May be empty.
+    std::function<TfrxWideStrings *(const TfrxPersistent &)> Lines;
+
     bool IsOrdinal() const
     {
         return Kind == TfrxPropKind::Integer || Kind == TfrxPropKind::Int64 || Kind == TfrxPropKind::Char ||
@@ -187,6 +194,16 @@ public:
     }
     TfrxPropChain &Type(const QString &typeName) { P.TypeName = typeName; return *this; }
     TfrxPropChain &ObjectClass(const TfrxClassInfo &c) { P.ObjectClass = &c; return *this; }
+    // The line list behind a WideStringList property: a callable taking
+    // (const C &) and returning a reference to the list.
+    template <class L>
+    TfrxPropChain &Lines(L get)
+    {
+        P.Lines = [get](const TfrxPersistent &o) -> TfrxWideStrings * {
+            return const_cast<TfrxWideStrings *>(&std::invoke(get, static_cast<const C &>(o)));
+        };
+        return *this;
+    }
     // The stored predicate: a member function or a callable taking (const C &).
     template <class Pred>
     TfrxPropChain &Stored(Pred pred)
@@ -203,26 +220,46 @@ private:
 // Creates an object of a registered component class with the given owner.
 using TfrxComponentFactory = TfrxComponent *(*)(TfrxComponent *owner);
 
+// Base classes that the model and the serializer ask about often; a class
+// table knows at once which of them it derives from (no walk comparing names).
+enum TfrxClassKind : std::uint32_t {
+    ckReport = 1u << 0,         // TfrxReport
+    ckPage = 1u << 1,           // TfrxPage
+    ckDialogPage = 1u << 2,     // TfrxDialogPage
+    ckBand = 1u << 3,           // TfrxBand
+    ckNullBand = 1u << 4,       // TfrxNullBand
+    ckView = 1u << 5,           // TfrxView
+    ckCustomMemoView = 1u << 6, // TfrxCustomMemoView
+};
+
 struct TfrxClassInfo
 {
     QString ClassName;
     const TfrxClassInfo *Parent = nullptr;
     bool IsComponent = false;              // derives from TfrxComponent
     TfrxComponentFactory Create = nullptr; // set for creatable component classes
+    std::uint32_t Kinds = 0;               // TfrxClassKind bits of this class and its ancestors
 
     // Declaration order, the parent's first; a redeclared property keeps its place.
     std::vector<TfrxPropInfo> Props;
 
-    // Case-insensitive lookup; null when absent.
+    // Case-insensitive lookup, without allocating; null when absent. The
+    // byte form takes a name as it stands in a file (UTF-8).
     const TfrxPropInfo *FindProp(QStringView name) const;
+    const TfrxPropInfo *FindProp(QByteArrayView name) const;
     bool InheritsFrom(const TfrxClassInfo &other) const;
     bool InheritsFrom(QStringView className) const;
+    bool Is(TfrxClassKind kind) const { return (Kinds & kind) != 0; }
 
     // Used while building: appends, or replaces an existing property of the same name in place.
     TfrxPropInfo &AddProp(TfrxPropInfo p);
+    // Sets Kinds from the class name and the parent's kinds.
+    void SetKinds();
 
 private:
-    QHash<QString, int> FIndex; // case-folded name -> index into Props
+    void Reindex();
+    // Open addressing over the case-folded names: index into Props, -1 empty.
+    std::vector<int> FSlots;
 };
 
 // The base of every object that has a property table.
@@ -420,6 +457,7 @@ TfrxClassInfo frxBuildClassInfo(const char *name, const TfrxClassInfo *parent, b
     info.Parent = parent;
     info.IsComponent = isComponent;
     info.Create = create;
+    info.SetKinds();
     if (parent)
         for (const TfrxPropInfo &p : parent->Props)
             info.AddProp(p);
@@ -476,6 +514,7 @@ public:
     void Register(const TfrxClassInfo &info); // idempotent
     // Exact class name; null when not registered.
     const TfrxClassInfo *Find(QStringView className) const;
+    const TfrxClassInfo *Find(const QString &className) const;
     QList<const TfrxClassInfo *> Classes() const; // in registration order
 
 private:

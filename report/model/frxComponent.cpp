@@ -91,6 +91,19 @@ bool frxIsValidIdent(QStringView name)
 {
     if (name.isEmpty())
         return false;
+    // Most names are ASCII: judged without decoding.
+    bool ascii = true;
+    for (qsizetype i = 0; i < name.size() && ascii; ++i) {
+        const char16_t c = name[i].unicode();
+        const bool letter = c == u'_' || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        const bool digit = c >= u'0' && c <= u'9';
+        if (c >= 128)
+            ascii = false;
+        else if (i == 0 ? !letter : !(letter || digit))
+            return false;
+    }
+    if (ascii)
+        return true;
     bool first = true;
     for (char32_t c : name.toUcs4()) {
         const bool letter = c == U'_' || QChar::isLetter(c);
@@ -198,22 +211,14 @@ void TfrxComponent::DeclareProperties(TfrxDeclare<TfrxComponent> &d)
     d.Ord("Tag", &TfrxComponent::Tag, &TfrxComponent::SetTag).Default(0);
 }
 
-bool TfrxComponent::ClassIs(const TfrxClassInfo &ci, QLatin1StringView name)
-{
-    for (const TfrxClassInfo *c = &ci; c; c = c->Parent)
-        if (c->ClassName == name)
-            return true;
-    return false;
-}
-
 bool TfrxComponent::IsPageObject() const
 {
-    return ClassIs(ClassInfo(), QLatin1StringView("TfrxPage"));
+    return ClassInfo().Is(ckPage);
 }
 
 bool TfrxComponent::IsReportObject() const
 {
-    return ClassIs(ClassInfo(), QLatin1StringView("TfrxReport"));
+    return ClassInfo().Is(ckReport);
 }
 
 TfrxComponent::TfrxComponent(TfrxComponent *AOwner)
@@ -223,9 +228,8 @@ TfrxComponent::TfrxComponent(TfrxComponent *AOwner)
         if (TfrxComponent *owner = AOwner->Report())
             owner->OwnerInsert(this);
     }
-    FFont = std::make_unique<TFont>();
-    FFont->SetCharset(frxCharset);
-    FFont->OnChange = [this](TFont *f) { FontChanged(f); };
+    FFont.SetCharset(frxCharset);
+    FFont.OnChange = [this](TFont *f) { FontChanged(f); };
     FVisible = true;
     SetParentFont(true);
     if (AOwner)
@@ -245,7 +249,7 @@ TfrxComponent::~TfrxComponent()
     FDestroying = true;
     TfrxComponent::SetParent(nullptr);
     TfrxComponent::Clear();
-    FFont->OnChange = nullptr;
+    FFont.OnChange = nullptr;
 
     // Tell the objects that asked for it, and drop their links to us.
     const QList<TfrxComponent *> notifies = FFreeNotifies;
@@ -468,7 +472,14 @@ void TfrxComponent::SetName(const QString &Value)
         if (!frxIsValidIdent(Value))
             throw EComponentError(QStringLiteral("'%1' is not a valid component name").arg(Value));
         if (FOwner) {
-            TfrxComponent *other = FOwner->FindComponent(Value);
+            // FindComponent(Value) without folding the name once more.
+            TfrxComponent *other = nullptr;
+            int found = 0;
+            for (auto it = FOwner->FOwnedNames.constFind(key); it != FOwner->FOwnedNames.cend() && it.key() == key;
+                 ++it, ++found)
+                other = *it;
+            if (found > 1)
+                other = FOwner->FindComponent(Value);
             if (other && other != this)
                 throw EComponentError(QStringLiteral("A component named %1 already exists").arg(Value));
         }
@@ -629,6 +640,16 @@ void TfrxComponent::Clear()
     QList<TfrxComponent *> reports;
     if (!FDestroying)
         forEachReportAbove(this, [&](TfrxComponent *r) { reports.append(r); });
+    // A report emptied whole (the usual case: a load, or its destruction)
+    // drops its name index at once rather than name by name; what stays
+    // (ancestor children) is indexed again.
+    TNameIndex *wholeIndex = nullptr;
+    if (reports.size() == 1 && reports[0] == this && FNameIndex) {
+        wholeIndex = FNameIndex.get();
+        wholeIndex->Names.clear();
+        wholeIndex->Marks.clear();
+        reports.clear();
+    }
 
     try {
         for (qsizetype i = 0; i < pending.size(); ++i) {
@@ -642,6 +663,8 @@ void TfrxComponent::Clear()
                 FObjects.append(c);
                 pending[i] = nullptr;
                 c->Clear();
+                if (wholeIndex)
+                    c->IndexSubtreeAdd(wholeIndex);
                 continue;
             }
             pending[i] = nullptr;
@@ -653,8 +676,11 @@ void TfrxComponent::Clear()
     } catch (...) {
         // Keep whatever was not handled yet in the tree.
         for (TfrxComponent *c : pending)
-            if (c)
+            if (c) {
                 FObjects.append(c);
+                if (wholeIndex)
+                    c->IndexSubtreeAdd(wholeIndex);
+            }
         FClearPending = savedPending;
         throw;
     }
@@ -700,7 +726,7 @@ double TfrxComponent::AbsLeft() const
     double r = 0;
     for (const TfrxComponent *c = this; c; c = c->FParent) {
         r += c->FLeft;
-        if (!c->FParent || ClassIs(c->FParent->ClassInfo(), QLatin1StringView("TfrxDialogPage")))
+        if (!c->FParent || c->FParent->ClassInfo().Is(ckDialogPage))
             break;
     }
     return r;
@@ -711,7 +737,7 @@ double TfrxComponent::AbsTop() const
     double r = 0;
     for (const TfrxComponent *c = this; c; c = c->FParent) {
         r += c->FTop;
-        if (!c->FParent || ClassIs(c->FParent->ClassInfo(), QLatin1StringView("TfrxDialogPage")))
+        if (!c->FParent || c->FParent->ClassInfo().Is(ckDialogPage))
             break;
     }
     return r;
@@ -727,7 +753,7 @@ void TfrxComponent::SetVisible(bool Value)
 void TfrxComponent::SetFont(const TFont *Value)
 {
     if (Value)
-        FFont->Assign(Value);
+        FFont.Assign(Value);
     FParentFont = false;
 }
 
@@ -751,7 +777,7 @@ void TfrxComponent::FontChanged(TFont *Sender)
 
 bool TfrxComponent::IsAlignView() const
 {
-    return ClassIs(ClassInfo(), QLatin1StringView("TfrxView"));
+    return ClassInfo().Is(ckView);
 }
 
 TfrxAlign TfrxComponent::GetAlign() const
@@ -864,25 +890,17 @@ void TfrxComponent::Assign(const TfrxPersistent *Source)
     const TfrxComponent *src = frx_cast<TfrxComponent>(Source);
     if (!src || src == this)
         return;
-    // A round trip through the report file form: all published properties
-    // (defaults included), no children; the own Name stays (the root element
-    // carries none).
-    QBuffer buf;
-    buf.open(QIODevice::ReadWrite);
-    const_cast<TfrxComponent *>(src)->SaveToStream(&buf, false, true, false);
-    buf.seek(0);
-    LoadFromStream(&buf);
+    // What a round trip through the report file form gives: all published
+    // properties (defaults included), no children; the own Name stays (the
+    // root element carries none).
+    TfrxXMLSerializer::CopyComponent(this, const_cast<TfrxComponent *>(src), false, false);
 }
 
 void TfrxComponent::AssignAll(const TfrxComponent *Source, bool Streaming)
 {
     if (!Source || Source == this)
         return;
-    QBuffer buf;
-    buf.open(QIODevice::ReadWrite);
-    const_cast<TfrxComponent *>(Source)->SaveToStream(&buf, true, true, Streaming);
-    buf.seek(0);
-    LoadFromStream(&buf);
+    TfrxXMLSerializer::CopyComponent(this, const_cast<TfrxComponent *>(Source), true, Streaming);
 }
 
 void TfrxComponent::LoadFromStream(QIODevice *Stream)
@@ -919,10 +937,10 @@ QString TfrxComponent::Diff(const TfrxComponent *AComponent) const
     const TfrxComponent *a = AComponent;
     if (FloatDiff(a->Left(), Left()))
         appendAttr(r, QLatin1StringView("l"), frxFloatToXML(Left()));
-    if (ClassIs(ClassInfo(), QLatin1StringView("TfrxBand")) || FloatDiff(a->Top(), Top()))
+    if (ClassInfo().Is(ckBand) || FloatDiff(a->Top(), Top()))
         appendAttr(r, QLatin1StringView("t"), frxFloatToXML(Top()));
     bool autoWidth = false;
-    if (ClassIs(ClassInfo(), QLatin1StringView("TfrxCustomMemoView")))
+    if (ClassInfo().Is(ckCustomMemoView))
         if (const TfrxPropInfo *p = ClassInfo().FindProp(u"AutoWidth"); p && p->GetOrd)
             autoWidth = p->GetOrd(*this) != 0;
     if (!autoWidth && FloatDiff(a->Width(), Width()))

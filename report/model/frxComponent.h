@@ -235,7 +235,7 @@ public:
     double AbsTop() const;
 
     // ---- Font ----------------------------------------------------------------
-    TFont *Font() const { return FFont.get(); }
+    TFont *Font() const { return const_cast<TFont *>(&FFont); }
     // Copies Value into the own font; ParentFont becomes false.
     virtual void SetFont(const TFont *Value);
     bool ParentFont() const { return FParentFont; }
@@ -347,7 +347,6 @@ private:
     void IndexSubtreeRemove(TNameIndex *idx);
     void OwnerInsert(TfrxComponent *c);
     void OwnerRemove(TfrxComponent *c);
-    static bool ClassIs(const TfrxClassInfo &ci, QLatin1StringView name);
 
     // owner
     TfrxComponent *FOwner = nullptr;
@@ -368,7 +367,7 @@ private:
     QString FAliasName;
     QString FDescription;
     int FTag = 0;
-    std::unique_ptr<TFont> FFont;
+    TFont FFont; // held in the object: every component has one
     double FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
     bool FParentFont = true;
     int FGroupIndex = 0;

@@ -488,8 +488,7 @@ void TfrxFrame::DeclareProperties(TfrxDeclare<TfrxFrame> &d)
 }
 
 TfrxFrame::TfrxFrame()
-    : FLeftLine(std::make_unique<TfrxFrameLine>(this)), FTopLine(std::make_unique<TfrxFrameLine>(this)),
-      FRightLine(std::make_unique<TfrxFrameLine>(this)), FBottomLine(std::make_unique<TfrxFrameLine>(this))
+    : FLeftLine(this), FTopLine(this), FRightLine(this), FBottomLine(this)
 {
 }
 
@@ -507,41 +506,41 @@ void TfrxFrame::Assign(const TfrxPersistent *Source)
     FStyle = s->FStyle;
     FTyp = s->FTyp;
     FWidth = s->FWidth;
-    FLeftLine->Assign(s->FLeftLine.get());
-    FTopLine->Assign(s->FTopLine.get());
-    FRightLine->Assign(s->FRightLine.get());
-    FBottomLine->Assign(s->FBottomLine.get());
+    FLeftLine.Assign(&s->FLeftLine);
+    FTopLine.Assign(&s->FTopLine);
+    FRightLine.Assign(&s->FRightLine);
+    FBottomLine.Assign(&s->FBottomLine);
 }
 
 TfrxFrameLine *TfrxFrame::Line(TfrxFrameType side) const
 {
     switch (side) {
-    case ftLeft: return FLeftLine.get();
-    case ftRight: return FRightLine.get();
-    case ftTop: return FTopLine.get();
-    case ftBottom: return FBottomLine.get();
+    case ftLeft: return const_cast<TfrxFrameLine *>(&FLeftLine);
+    case ftRight: return const_cast<TfrxFrameLine *>(&FRightLine);
+    case ftTop: return const_cast<TfrxFrameLine *>(&FTopLine);
+    case ftBottom: return const_cast<TfrxFrameLine *>(&FBottomLine);
     }
-    return FLeftLine.get();
+    return const_cast<TfrxFrameLine *>(&FLeftLine);
 }
 
 void TfrxFrame::SetColor(TColor v)
 {
     FColor = v;
-    for (TfrxFrameLine *l : {FLeftLine.get(), FTopLine.get(), FRightLine.get(), FBottomLine.get()})
+    for (TfrxFrameLine *l : {&FLeftLine, &FTopLine, &FRightLine, &FBottomLine})
         l->SetColor(v);
 }
 
 void TfrxFrame::SetStyle(TfrxFrameStyle v)
 {
     FStyle = v;
-    for (TfrxFrameLine *l : {FLeftLine.get(), FTopLine.get(), FRightLine.get(), FBottomLine.get()})
+    for (TfrxFrameLine *l : {&FLeftLine, &FTopLine, &FRightLine, &FBottomLine})
         l->SetStyle(v);
 }
 
 void TfrxFrame::SetWidth(double v)
 {
     FWidth = v;
-    for (TfrxFrameLine *l : {FLeftLine.get(), FTopLine.get(), FRightLine.get(), FBottomLine.get()})
+    for (TfrxFrameLine *l : {&FLeftLine, &FTopLine, &FRightLine, &FBottomLine})
         l->SetWidth(v);
 }
 
@@ -813,13 +812,13 @@ QString TfrxFrame::Diff(const TfrxFrame *Reference) const
     const bool widthChanged = !r || FloatDiff(r->FWidth, FWidth);
     if (widthChanged)
         s += attr(P, "Width", frxFloatToXML(FWidth));
-    s += FLeftLine->Diff(r ? r->FLeftLine.get() : nullptr, QStringLiteral("Frame.LeftLine"), colorChanged,
+    s += FLeftLine.Diff(r ? &r->FLeftLine : nullptr, QStringLiteral("Frame.LeftLine"), colorChanged,
                          styleChanged, widthChanged);
-    s += FTopLine->Diff(r ? r->FTopLine.get() : nullptr, QStringLiteral("Frame.TopLine"), colorChanged,
+    s += FTopLine.Diff(r ? &r->FTopLine : nullptr, QStringLiteral("Frame.TopLine"), colorChanged,
                         styleChanged, widthChanged);
-    s += FRightLine->Diff(r ? r->FRightLine.get() : nullptr, QStringLiteral("Frame.RightLine"), colorChanged,
+    s += FRightLine.Diff(r ? &r->FRightLine : nullptr, QStringLiteral("Frame.RightLine"), colorChanged,
                           styleChanged, widthChanged);
-    s += FBottomLine->Diff(r ? r->FBottomLine.get() : nullptr, QStringLiteral("Frame.BottomLine"), colorChanged,
+    s += FBottomLine.Diff(r ? &r->FBottomLine : nullptr, QStringLiteral("Frame.BottomLine"), colorChanged,
                            styleChanged, widthChanged);
     return s;
 }

@@ -203,10 +203,10 @@ public:
     // Copies every field and the four lines of another frame.
     void Assign(const TfrxPersistent *Source) override;
 
-    TfrxFrameLine *LeftLine() const { return FLeftLine.get(); }
-    TfrxFrameLine *TopLine() const { return FTopLine.get(); }
-    TfrxFrameLine *RightLine() const { return FRightLine.get(); }
-    TfrxFrameLine *BottomLine() const { return FBottomLine.get(); }
+    TfrxFrameLine *LeftLine() const { return const_cast<TfrxFrameLine *>(&FLeftLine); }
+    TfrxFrameLine *TopLine() const { return const_cast<TfrxFrameLine *>(&FTopLine); }
+    TfrxFrameLine *RightLine() const { return const_cast<TfrxFrameLine *>(&FRightLine); }
+    TfrxFrameLine *BottomLine() const { return const_cast<TfrxFrameLine *>(&FBottomLine); }
     // The line of a side.
     TfrxFrameLine *Line(TfrxFrameType side) const;
 
@@ -240,7 +240,8 @@ public:
 private:
     void DrawLine(TfrxCanvas *Canvas, TfrxFrameType side, int X, int Y, int X1, int Y1, double ScaleX) const;
 
-    std::unique_ptr<TfrxFrameLine> FLeftLine, FTopLine, FRightLine, FBottomLine;
+    // Held in the frame itself: a text object has one frame, with four lines.
+    TfrxFrameLine FLeftLine, FTopLine, FRightLine, FBottomLine;
     TColor FColor = clBlack;
     bool FDropShadow = false;
     double FShadowWidth = 4;

@@ -1,6 +1,7 @@
 #include "report/model/frxReport.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -581,8 +582,16 @@ void TfrxReport::EnsureDataPage()
     // Non-visual components found elsewhere go onto the data page, in a row.
     int x = 60;
     const QList<TfrxComponent *> all = AllObjects();
+    // Judged once per class: a report holds thousands of objects of a few.
+    QHash<const TfrxClassInfo *, bool> dialogClass;
+    auto isDialogComponent = [&](const TfrxComponent *c) {
+        auto it = dialogClass.find(&c->ClassInfo());
+        if (it == dialogClass.end())
+            it = dialogClass.insert(&c->ClassInfo(), c->InheritsFrom(u"TfrxDialogComponent"));
+        return *it;
+    };
     for (TfrxComponent *c : all) {
-        if (c->Parent() == page || !c->InheritsFrom(u"TfrxDialogComponent"))
+        if (c->Parent() == page || !isDialogComponent(c))
             continue;
         c->SetParent(page);
         c->SetLeft(x);
@@ -666,11 +675,10 @@ void TfrxReport::SaveToFile(const QString &FileName)
         if (!target.isEmpty())
             FParentReport = QFileInfo(FileName).absoluteDir().relativeFilePath(target);
     }
-    QBuffer buf;
-    buf.open(QIODevice::ReadWrite);
-    SaveToStream(&buf, true);
+    // Written into the temporary file as it is made: a report with a large
+    // text is never held in memory a second time as its file.
     QString error;
-    if (!frxWriteFileAtomic(FileName, buf.data(), &error))
+    if (!frxWriteFileAtomic(FileName, [&](QIODevice *d) { SaveToStream(d, true); }, &error))
         throw EfrxError(QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, error));
     FFileName = FileName;
 }

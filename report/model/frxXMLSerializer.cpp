@@ -7,12 +7,16 @@
 #include <QLocale>
 #include <QMutex>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <mutex>
 
 #include "common/frxCodePages.h"
 #include "common/frxErrors.h"
 #include "common/frxFormat.h"
+#include "common/frxUnicodeUtils.h"
 #include "common/frxUtils.h"
 #include "common/frxXML.h"
 #include "report/model/frxCollections.h"
@@ -60,17 +64,6 @@ QString quoted(const QString &name, const QString &value)
     r += value;
     r += u'"';
     return r;
-}
-
-// The same, appended in place (a long value is not copied once more).
-void appendQuoted(QString &out, const QString &name, const QString &value)
-{
-    out.reserve(out.size() + name.size() + value.size() + 4);
-    out += u' ';
-    out += name;
-    out += u"=\"";
-    out += value;
-    out += u'"';
 }
 
 // Strict decimal integer with optional sign and surrounding spaces.
@@ -142,7 +135,7 @@ bool isListKind(TfrxPropKind k)
 // The text property of a text object (TfrxCustomMemoView and descendants).
 const TfrxPropInfo *memoTextProp(const TfrxPersistent *o)
 {
-    if (!o || !o->InheritsFrom(u"TfrxCustomMemoView"))
+    if (!o || !o->ClassInfo().Is(ckCustomMemoView))
         return nullptr;
     const TfrxPropInfo *p = o->ClassInfo().FindProp(u"Text");
     if (p && p->GetStr && (isListKind(p->Kind) || p->Kind == TfrxPropKind::String))
@@ -161,12 +154,6 @@ QString memoTextValue(QStringView raw, bool utf8InOldForm)
     return frxXMLToStr(raw);
 }
 
-QString enumText(const TfrxPropInfo &p, std::int64_t v)
-{
-    if (p.EnumType && v >= 0 && v < p.EnumType->Members.size())
-        return p.EnumType->Members[int(v)];
-    return QString::number(v);
-}
 
 // Serializers currently reading or writing a report, so that collections and
 // nested elements of that report's objects use the same one (and its errors).
@@ -272,11 +259,95 @@ QString TfrxXMLSerializer::GetFullName(const TfrxComponent *c) const
 
 // ---- Writing one object -----------------------------------------------------------
 
+namespace {
+
+// Attribute text is made as UTF-8 bytes, straight from the property walk.
+
+inline void putAscii(QByteArray &out, QStringView s)
+{
+    // Names are ASCII identifiers; anything else goes through the encoder.
+    for (QChar c : s)
+        if (c.unicode() >= 128) {
+            frxAppendUtf8(out, s);
+            return;
+        }
+    const qsizetype old = out.size();
+    out.resize(old + s.size());
+    char *d = out.data() + old;
+    for (QChar c : s)
+        *d++ = char(c.unicode());
+}
+
+// " <prefix><name>=\""
+inline void beginAttr(QByteArray &out, QByteArrayView prefix, const QString &name)
+{
+    out.append(' ');
+    out.append(prefix.data(), prefix.size());
+    putAscii(out, name);
+    out.append("=\"", 2);
+}
+
+inline void putInt(QByteArray &out, std::int64_t v)
+{
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr - buf);
+}
+
+} // namespace
+
+void frxAppendFloatToXML(QByteArray &out, double v)
+{
+    // The stored form: 15 significant digits (not the shortest form that
+    // reads back), fixed notation for ordinary magnitudes, "1.5E20" beyond.
+    if (v == 0) {
+        out.append('0');
+        return;
+    }
+    if (!std::isfinite(v)) {
+        out.append(std::isnan(v) ? "NAN" : (v < 0 ? "-INF" : "INF"));
+        return;
+    }
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+    const char *end = r.ptr;
+    const char *e = static_cast<const char *>(std::memchr(buf, 'e', size_t(end - buf)));
+    if (!e) {
+        out.append(buf, end - buf);
+        return;
+    }
+    // 1.5e+20 -> 1.5E20, 1e-05 -> 1E-5
+    out.append(buf, e - buf);
+    out.append('E');
+    const char *p = e + 1;
+    if (*p == '-')
+        out.append('-');
+    if (*p == '-' || *p == '+')
+        ++p;
+    while (*p == '0' && p + 1 < end)
+        ++p;
+    out.append(p, end - p);
+}
+
 QString TfrxXMLSerializer::ObjToXML(TfrxPersistent *obj, const QString &prefix, TfrxPersistent *ancestor)
 {
-    QString out;
+    return QString::fromUtf8(ObjToXMLUtf8(obj, prefix, ancestor));
+}
+
+QByteArray TfrxXMLSerializer::ObjToXMLUtf8(TfrxPersistent *obj, const QString &prefix, TfrxPersistent *ancestor)
+{
+    QByteArray out;
     if (!obj)
         return out;
+    QByteArray p;
+    frxAppendUtf8(p, prefix);
+    WriteAttributes(out, nullptr, obj, p, ancestor);
+    return out;
+}
+
+void TfrxXMLSerializer::WriteAttributes(QByteArray &out, TfrxXMLWriter *w, TfrxPersistent *obj,
+                                        QByteArrayView prefix, TfrxPersistent *ancestor)
+{
     TfrxComponent *comp = frx_cast<TfrxComponent>(obj);
     bool wasWriting = false;
     if (comp) {
@@ -286,7 +357,7 @@ QString TfrxXMLSerializer::ObjToXML(TfrxPersistent *obj, const QString &prefix, 
             ancestor = OnGetAncestor(comp->Name());
     }
     try {
-        AppendProps(out, obj, prefix, ancestor);
+        AppendProps(out, w, obj, prefix, ancestor);
     } catch (...) {
         if (comp)
             comp->SetIsWriting(wasWriting);
@@ -294,10 +365,31 @@ QString TfrxXMLSerializer::ObjToXML(TfrxPersistent *obj, const QString &prefix, 
     }
     if (comp)
         comp->SetIsWriting(wasWriting);
-    return out;
 }
 
-void TfrxXMLSerializer::AppendProps(QString &out, TfrxPersistent *obj, const QString &prefix,
+namespace {
+
+// The lines of a wide string list written as one escaped attribute value:
+// joined by CR LF (no final one), line by line so that a long text is never
+// held twice; `w` (when streaming) takes the bytes as they come.
+void appendLines(QByteArray &out, TfrxXMLWriter *w, const TfrxWideStrings &lines)
+{
+    const int count = lines.Count();
+    qsizetype whole = 0;
+    for (int i = 0; i < count; ++i)
+        whole += lines.ItemText(i).size() + (i ? 2 : 0);
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            out.append("&#13;&#10;", 10);
+        frxAppendStrToXMLUtf8(out, lines.ItemText(i), whole);
+        if (w)
+            w->FlushIfFull();
+    }
+}
+
+} // namespace
+
+void TfrxXMLSerializer::AppendProps(QByteArray &out, TfrxXMLWriter *w, TfrxPersistent *obj, QByteArrayView prefix,
                                     TfrxPersistent *ancestor)
 {
     const TfrxClassInfo &cls = obj->ClassInfo();
@@ -308,7 +400,7 @@ void TfrxXMLSerializer::AppendProps(QString &out, TfrxPersistent *obj, const QSt
         // The same property of the ancestor, when it has one of that kind.
         const TfrxPropInfo *ap = nullptr;
         if (acls) {
-            ap = acls->FindProp(p.Name);
+            ap = acls == &cls ? &p : acls->FindProp(QStringView(p.Name));
             if (ap && ap->Kind != p.Kind)
                 ap = nullptr;
         }
@@ -335,42 +427,57 @@ void TfrxXMLSerializer::AppendProps(QString &out, TfrxPersistent *obj, const QSt
             } else {
                 write = SerializeDefaultValues || !p.HasDefault || v != p.DefaultOrd;
             }
-            if (write)
-                appendQuoted(out, prefix + p.Name, p.Kind == TfrxPropKind::Enum ? enumText(p, v) : QString::number(v));
+            if (write) {
+                beginAttr(out, prefix, p.Name);
+                if (p.Kind == TfrxPropKind::Enum && p.EnumType && v >= 0 && v < p.EnumType->Members.size())
+                    putAscii(out, p.EnumType->Members[int(v)]);
+                else
+                    putInt(out, v);
+                out.append('"');
+            }
             break;
         }
         case TfrxPropKind::Float: {
             if (!p.GetFloat)
                 break;
             const double v = p.GetFloat(*obj);
-            if (!withAncestor || std::fabs(v - ap->GetFloat(*ancestor)) >= 0.000001)
-                appendQuoted(out, prefix + p.Name, frxFloatToXML(v));
+            if (!withAncestor || std::fabs(v - ap->GetFloat(*ancestor)) >= 0.000001) {
+                beginAttr(out, prefix, p.Name);
+                frxAppendFloatToXML(out, v);
+                out.append('"');
+            }
             break;
         }
         case TfrxPropKind::String:
-        case TfrxPropKind::Event: {
-            if (!p.GetStr)
-                break;
-            const QString v = p.GetStr(*obj);
-            bool write = withAncestor ? v != ap->GetStr(*ancestor) : (!v.isEmpty() || SerializeDefaultValues);
-            if (write)
-                appendQuoted(out, prefix + p.Name, frxStrToXML(v));
-            break;
-        }
+        case TfrxPropKind::Event:
         case TfrxPropKind::Variant: {
             if (!p.GetStr)
                 break;
             const QString v = p.GetStr(*obj);
-            if (!withAncestor || v != ap->GetStr(*ancestor))
-                appendQuoted(out, prefix + p.Name, frxStrToXML(v));
+            bool write;
+            if (p.Kind == TfrxPropKind::Variant)
+                write = !withAncestor || v != ap->GetStr(*ancestor);
+            else
+                write = withAncestor ? v != ap->GetStr(*ancestor) : (!v.isEmpty() || SerializeDefaultValues);
+            if (write) {
+                beginAttr(out, prefix, p.Name);
+                frxAppendStrToXMLUtf8(out, v);
+                out.append('"');
+            }
             break;
         }
         case TfrxPropKind::StringList: {
             if (!p.GetStr)
                 break;
             const QString v = listText(p.GetStr(*obj));
-            if (!withAncestor || v != listText(ap->GetStr(*ancestor)))
-                appendQuoted(out, prefix + p.Name + QStringLiteral(".Text"), frxStrToXML(v));
+            if (!withAncestor || v != listText(ap->GetStr(*ancestor))) {
+                out.append(' ');
+                out.append(prefix.data(), prefix.size());
+                putAscii(out, p.Name);
+                out.append(".Text=\"", 7);
+                frxAppendStrToXMLUtf8(out, v);
+                out.append('"');
+            }
             break;
         }
         case TfrxPropKind::WideStringList:
@@ -384,7 +491,8 @@ void TfrxXMLSerializer::AppendProps(QString &out, TfrxPersistent *obj, const QSt
                 if (!ref && !aref)
                     break;
                 if (!ref) {
-                    appendQuoted(out, prefix + p.Name, QStringLiteral("nil"));
+                    beginAttr(out, prefix, p.Name);
+                    out.append("nil\"", 4);
                     break;
                 }
                 if (aref && ref->Name().compare(aref->Name(), Qt::CaseInsensitive) == 0)
@@ -393,8 +501,11 @@ void TfrxXMLSerializer::AppendProps(QString &out, TfrxPersistent *obj, const QSt
             if (!ref)
                 break;
             const QString full = GetFullName(ref);
-            if (!full.isEmpty())
-                appendQuoted(out, prefix + p.Name, frxStrToXML(full));
+            if (!full.isEmpty()) {
+                beginAttr(out, prefix, p.Name);
+                frxAppendStrToXMLUtf8(out, full);
+                out.append('"');
+            }
             break;
         }
         case TfrxPropKind::Object: {
@@ -402,84 +513,257 @@ void TfrxXMLSerializer::AppendProps(QString &out, TfrxPersistent *obj, const QSt
             if (!sub)
                 break;
             TfrxPersistent *asub = withAncestor && ap->GetObject ? ap->GetObject(*ancestor) : nullptr;
-            AppendProps(out, sub, prefix + p.Name + u'.', asub);
+            // "<prefix><Name>." on the stack when it fits (it always does
+            // for the usual names): no allocation per sub-object.
+            char stack[128];
+            const qsizetype len = prefix.size() + p.Name.size() + 1;
+            bool ascii = len <= qsizetype(sizeof stack);
+            for (qsizetype k = 0; ascii && k < p.Name.size(); ++k)
+                ascii = p.Name[k].unicode() < 128;
+            if (ascii) {
+                if (!prefix.isEmpty()) // an empty view may hold no pointer at all
+                    std::memcpy(stack, prefix.data(), size_t(prefix.size()));
+                for (qsizetype k = 0; k < p.Name.size(); ++k)
+                    stack[prefix.size() + k] = char(p.Name[k].unicode());
+                stack[len - 1] = '.';
+                AppendProps(out, w, sub, QByteArrayView(stack, len), asub);
+                break;
+            }
+            QByteArray subPrefix(prefix.data(), prefix.size());
+            putAscii(subPrefix, p.Name);
+            subPrefix.append('.');
+            AppendProps(out, w, sub, subPrefix, asub);
             break;
         }
         }
     }
 
-    // The lines of a text object (escaped straight into the text: it may be long).
+    // The lines of a text object, escaped straight into the output (it may be long).
     if (const TfrxPropInfo *tp = memoTextProp(obj)) {
-        const QString v = listText(tp->GetStr(*obj));
         const TfrxPropInfo *atp = memoTextProp(ancestor);
-        if (!atp || v != listText(atp->GetStr(*ancestor))) {
-            out += u' ';
-            out += prefix;
-            out += QStringLiteral("Text=\"");
-            frxAppendStrToXML(out, v);
-            out += u'"';
+        if (!atp && tp->Lines) {
+            out.append(' ');
+            out.append(prefix.data(), prefix.size());
+            out.append("Text=\"", 6);
+            appendLines(out, w, *tp->Lines(*obj));
+            out.append('"');
+        } else {
+            const QString v = listText(tp->GetStr(*obj));
+            if (!atp || v != listText(atp->GetStr(*ancestor))) {
+                out.append(' ');
+                out.append(prefix.data(), prefix.size());
+                out.append("Text=\"", 6);
+                frxAppendStrToXMLUtf8(out, v);
+                out.append('"');
+            }
         }
     }
 
     // Extra data (not for an object that writes nested elements itself).
     const TfrxComponent *comp = frx_cast<TfrxComponent>(obj);
     if (!(comp && comp->HasComponentStyle(csHandlesNestedProperties) && HandleNestedProperties)) {
-        TfrxPropDataWriter w;
-        obj->DefineProperties(w);
-        if (!w.Data().isEmpty()) {
+        TfrxPropDataWriter pw;
+        obj->DefineProperties(pw);
+        if (!pw.Data().isEmpty()) {
             bool write = true;
             if (ancestor) {
                 TfrxPropDataWriter aw;
                 ancestor->DefineProperties(aw);
-                write = aw.Data() != w.Data();
+                write = aw.Data() != pw.Data();
             }
-            if (write)
-                appendQuoted(out, prefix + QStringLiteral("PropData"), QString::fromLatin1(w.Data().toHex().toUpper()));
+            if (write) {
+                out.append(' ');
+                out.append(prefix.data(), prefix.size());
+                out.append("PropData=\"", 10);
+                out.append(pw.Data().toHex().toUpper());
+                out.append('"');
+            }
         }
     }
 }
 
 // ---- Applying attribute text -------------------------------------------------------
 
+namespace {
+
+inline char lowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+}
+
+inline bool isBlankByte(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+QByteArrayView trimmedBytes(QByteArrayView s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && isBlankByte(s[b]))
+        ++b;
+    while (e > b && isBlankByte(s[e - 1]))
+        --e;
+    return s.sliced(b, e - b);
+}
+
+inline bool plainAscii(QByteArrayView s)
+{
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 128 || c == '&')
+            return false;
+    return true;
+}
+
+// A decimal integer read straight from the bytes; false for anything the
+// text path must judge (references, other characters, overflow).
+bool fastInt(QByteArrayView raw, std::int64_t &out)
+{
+    if (!plainAscii(raw))
+        return false;
+    const QByteArrayView s = trimmedBytes(raw);
+    if (s.isEmpty())
+        return false;
+    const char *b = s.data();
+    const char *e = b + s.size();
+    if (*b == '+' && (++b == e || *b == '-'))
+        return false;
+    const auto r = std::from_chars(b, e, out);
+    return r.ec == std::errc() && r.ptr == e;
+}
+
+// A float as frxStrToFloat reads it ("." or ",", spaces ignored), within the
+// bound of report files; false for anything the text path must judge.
+bool fastFloat(QByteArrayView raw, double &out)
+{
+    char buf[64];
+    qsizetype n = 0;
+    for (char c : raw) {
+        if (c == ' ')
+            continue;
+        if (n == qsizetype(sizeof buf))
+            return false;
+        if (c == ',')
+            c = '.';
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
+            return false;
+        buf[n++] = c;
+    }
+    // The shape of a decimal number: sign, digits, point, digits, exponent.
+    qsizetype i = 0, digits = 0;
+    if (i < n && (buf[i] == '+' || buf[i] == '-'))
+        ++i;
+    while (i < n && buf[i] >= '0' && buf[i] <= '9')
+        ++i, ++digits;
+    if (i < n && buf[i] == '.') {
+        ++i;
+        while (i < n && buf[i] >= '0' && buf[i] <= '9')
+            ++i, ++digits;
+    }
+    if (digits == 0)
+        return false;
+    if (i < n && (buf[i] == 'e' || buf[i] == 'E')) {
+        ++i;
+        if (i < n && (buf[i] == '+' || buf[i] == '-'))
+            ++i;
+        qsizetype ed = 0;
+        while (i < n && buf[i] >= '0' && buf[i] <= '9')
+            ++i, ++ed;
+        if (ed == 0)
+            return false;
+    }
+    if (i != n)
+        return false;
+    const char *b = buf[0] == '+' ? buf + 1 : buf;
+    const auto r = std::from_chars(b, buf + n, out);
+    return r.ec == std::errc() && r.ptr == buf + n && std::isfinite(out) && std::fabs(out) <= frxMaxFileFloat;
+}
+
+// The ordinal of an enumeration member named by ASCII bytes (ignoring case); -1 when none.
+int enumIndex(const TfrxEnumType *t, QByteArrayView name)
+{
+    if (!t)
+        return -1;
+    for (int m = 0; m < t->Members.size(); ++m) {
+        const QString &member = t->Members[m];
+        if (member.size() != name.size())
+            continue;
+        bool same = true;
+        for (qsizetype k = 0; k < name.size() && same; ++k) {
+            const char16_t a = member[k].unicode();
+            const char b = name[k];
+            same = a < 128 && lowerAscii(char(a)) == lowerAscii(b);
+        }
+        if (same)
+            return m;
+    }
+    return -1;
+}
+
+inline bool sameAscii(QByteArrayView a, const char *b)
+{
+    const qsizetype n = qsizetype(std::strlen(b));
+    if (a.size() != n)
+        return false;
+    for (qsizetype i = 0; i < n; ++i)
+        if (lowerAscii(a[i]) != lowerAscii(b[i]))
+            return false;
+    return true;
+}
+
+QString attrText(QByteArrayView text, qsizetype from)
+{
+    return QString::fromUtf8(text.sliced(from, std::min<qsizetype>(160, text.size() - from))).left(40);
+}
+
+} // namespace
+
 void TfrxXMLSerializer::XMLToObj(const QString &text, TfrxPersistent *obj)
 {
     if (!obj)
         return;
-    const QChar *d = text.constData();
+    QByteArray bytes;
+    frxAppendUtf8(bytes, text);
+    XMLToObjUtf8(bytes, obj);
+}
+
+void TfrxXMLSerializer::XMLToObjUtf8(QByteArrayView text, TfrxPersistent *obj)
+{
+    if (!obj)
+        return;
+    const char *d = text.data();
     const qsizetype n = text.size();
     qsizetype i = 0;
     while (i < n) {
         // name: up to "=", blanks around it ignored
-        while (i < n && d[i].isSpace())
+        while (i < n && isBlankByte(d[i]))
             ++i;
         if (i >= n)
             break;
         const qsizetype nameStart = i;
-        while (i < n && d[i] != u'=' && d[i] != u'"')
+        while (i < n && d[i] != '=' && d[i] != '"')
             ++i;
-        if (i >= n || d[i] != u'=') {
+        if (i >= n || d[i] != '=') {
             if (i < n)
-                AddError(objectLabel(obj) + QStringLiteral(": invalid attribute text: %1").arg(text.mid(nameStart, 40)));
+                AddError(objectLabel(obj) + QStringLiteral(": invalid attribute text: %1").arg(attrText(text, nameStart)));
             break;
         }
-        const QStringView name = QStringView(text).mid(nameStart, i - nameStart).trimmed();
+        const QByteArrayView name = trimmedBytes(text.sliced(nameStart, i - nameStart));
         ++i; // '='
-        while (i < n && d[i].isSpace())
+        while (i < n && isBlankByte(d[i]))
             ++i;
-        if (i >= n || d[i] != u'"') {
-            AddError(objectLabel(obj) + QStringLiteral(": invalid attribute text: %1").arg(text.mid(nameStart, 40)));
+        if (i >= n || d[i] != '"') {
+            AddError(objectLabel(obj) + QStringLiteral(": invalid attribute text: %1").arg(attrText(text, nameStart)));
             break;
         }
         ++i;
         const qsizetype valueStart = i;
-        while (i < n && d[i] != u'"')
-            ++i;
-        if (i >= n) {
-            AddError(objectLabel(obj) + QStringLiteral(": invalid attribute text: %1").arg(text.mid(nameStart, 40)));
+        const void *q = std::memchr(d + i, '"', size_t(n - i));
+        if (!q) {
+            AddError(objectLabel(obj) + QStringLiteral(": invalid attribute text: %1").arg(attrText(text, nameStart)));
             break;
         }
-        // A view of the value: a long text is copied once, when decoded.
-        const QStringView raw = QStringView(text).mid(valueStart, i - valueStart);
+        i = static_cast<const char *>(q) - d;
+        const QByteArrayView raw = text.sliced(valueStart, i - valueStart);
         ++i; // closing quote
         if (name.isEmpty())
             continue;
@@ -487,23 +771,36 @@ void TfrxXMLSerializer::XMLToObj(const QString &text, TfrxPersistent *obj)
         try {
             ApplyAttribute(obj, name, raw);
         } catch (const EfrxError &e) {
-            AddError(objectLabel(obj) + u'.' + name.toString() + QStringLiteral(": ") + e.Message());
+            AddError(objectLabel(obj) + u'.' + QString::fromUtf8(name) + QStringLiteral(": ") + e.Message());
         } catch (const std::exception &e) {
-            AddError(objectLabel(obj) + u'.' + name.toString() + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+            AddError(objectLabel(obj) + u'.' + QString::fromUtf8(name) + QStringLiteral(": ") + QString::fromUtf8(e.what()));
         }
     }
 }
 
-void TfrxXMLSerializer::ApplyAttribute(TfrxPersistent *obj, QStringView fullName, QStringView raw)
+void TfrxXMLSerializer::SetMemoText(TfrxPersistent *obj, const TfrxPropInfo &tp, QByteArrayView raw, bool utf8InOldForm)
+{
+    if (!utf8InOldForm && tp.Lines) {
+        // Straight into lines: a long text is never held whole a second time.
+        TfrxWideStrings lines;
+        frxXMLToLines(raw, lines);
+        *tp.Lines(*obj) = std::move(lines);
+        return;
+    }
+    if (tp.SetStr)
+        tp.SetStr(*obj, memoTextValue(QString::fromUtf8(raw), utf8InOldForm));
+}
+
+void TfrxXMLSerializer::ApplyAttribute(TfrxPersistent *obj, QByteArrayView fullName, QByteArrayView raw)
 {
     // Descend through owned sub-objects only (never through a reference).
-    QStringView name = fullName;
+    QByteArrayView name = fullName;
     for (;;) {
-        const qsizetype dot = name.indexOf(u'.');
+        const qsizetype dot = name.indexOf('.');
         if (dot < 0)
             break;
-        const TfrxPropInfo *p = obj->ClassInfo().FindProp(name.left(dot));
-        const QStringView rest = name.mid(dot + 1);
+        const TfrxPropInfo *p = obj->ClassInfo().FindProp(name.first(dot));
+        const QByteArrayView rest = name.sliced(dot + 1);
         if (p && p->Kind == TfrxPropKind::Object && p->GetObject) {
             TfrxPersistent *sub = p->GetObject(*obj);
             if (!sub)
@@ -513,39 +810,39 @@ void TfrxXMLSerializer::ApplyAttribute(TfrxPersistent *obj, QStringView fullName
             continue;
         }
         // "List.Text": the whole text of a string list.
-        if (p && isListKind(p->Kind) && p->SetStr && rest.compare(u"Text", Qt::CaseInsensitive) == 0) {
+        if (p && isListKind(p->Kind) && p->SetStr && sameAscii(rest, "Text")) {
             p->SetStr(*obj, frxXMLToStr(raw));
             return;
         }
         return; // not a sub-object: the remaining name is no property here
     }
 
-    TfrxComponent *comp = frx_cast<TfrxComponent>(obj);
+    const TfrxClassInfo &cls = obj->ClassInfo();
+    TfrxComponent *comp = cls.IsComponent ? static_cast<TfrxComponent *>(obj) : nullptr;
     if (comp && name.size() == 1) {
-        switch (name[0].unicode()) {
-        case u'l': comp->SetLeft(frxXMLToBoundedFloat(raw.toString())); return;
-        case u't': comp->SetTop(frxXMLToBoundedFloat(raw.toString())); return;
-        case u'w': comp->SetWidth(frxXMLToBoundedFloat(raw.toString())); return;
-        case u'h': comp->SetHeight(frxXMLToBoundedFloat(raw.toString())); return;
-        case u'x':
-        case u'u':
+        switch (name[0]) {
+        case 'l': comp->SetLeft(frxXMLToBoundedFloat(QString::fromUtf8(raw))); return;
+        case 't': comp->SetTop(frxXMLToBoundedFloat(QString::fromUtf8(raw))); return;
+        case 'w': comp->SetWidth(frxXMLToBoundedFloat(QString::fromUtf8(raw))); return;
+        case 'h': comp->SetHeight(frxXMLToBoundedFloat(QString::fromUtf8(raw))); return;
+        case 'x':
+        case 'u':
             if (const TfrxPropInfo *tp = memoTextProp(obj)) {
-                if (tp->SetStr)
-                    tp->SetStr(*obj, memoTextValue(raw, name[0] == u'u' && OldFormat));
+                SetMemoText(obj, *tp, raw, name[0] == 'u' && OldFormat);
                 return;
             }
             break;
         default: break;
         }
     }
-    if (name.compare(u"PropData", Qt::CaseInsensitive) == 0) {
+    if (sameAscii(name, "PropData")) {
         // Malformed extra data is ignored.
         bool hex = raw.size() % 2 == 0;
-        for (QChar c : raw)
-            if (!std::isxdigit(c.unicode() < 128 ? int(c.unicode()) : 0))
+        for (char c : raw)
+            if (!std::isxdigit(static_cast<unsigned char>(c)))
                 hex = false;
         if (hex) {
-            TfrxPropDataReader r(QByteArray::fromHex(raw.toLatin1()));
+            TfrxPropDataReader r(QByteArray::fromHex(raw.toByteArray()));
             try {
                 r.ReadInto(*obj);
             } catch (...) {
@@ -553,36 +850,104 @@ void TfrxXMLSerializer::ApplyAttribute(TfrxPersistent *obj, QStringView fullName
         }
         return;
     }
-    if (comp && name.compare(u"Name", Qt::CaseInsensitive) == 0 && !obj->ClassInfo().FindProp(u"Name")) {
+    const TfrxPropInfo *p = cls.FindProp(name);
+    if (comp && !p && sameAscii(name, "Name")) {
         if (!comp->IsReportObject())
             comp->SetName(frxXMLToStr(raw));
         return;
     }
-    if (name.compare(u"Text", Qt::CaseInsensitive) == 0) {
+    if (cls.Is(ckCustomMemoView) && sameAscii(name, "Text")) {
         if (const TfrxPropInfo *tp = memoTextProp(obj)) {
-            if (tp->SetStr)
-                tp->SetStr(*obj, memoTextValue(raw, OldFormat));
+            SetMemoText(obj, *tp, raw, OldFormat);
             return;
         }
     }
-    const TfrxPropInfo *p = obj->ClassInfo().FindProp(name);
     if (!p || p->IsReadOnly())
         return;
     SetPropValue(obj, *p, raw);
 }
 
-void TfrxXMLSerializer::SetPropValue(TfrxPersistent *obj, const TfrxPropInfo &p, QStringView raw)
+void TfrxXMLSerializer::SetPropValue(TfrxPersistent *obj, const TfrxPropInfo &p, QByteArrayView raw)
+{
+    // The usual values are read from the bytes; anything unusual (and every
+    // fault, for its message) goes the way of the decoded text.
+    std::int64_t v = 0;
+    switch (p.Kind) {
+    case TfrxPropKind::Integer:
+    case TfrxPropKind::Int64:
+        if (fastInt(raw, v) && v >= INT32_MIN && v <= INT32_MAX) {
+            p.SetOrd(*obj, v);
+            return;
+        }
+        break;
+    case TfrxPropKind::Char:
+        if (fastInt(raw, v) && v >= 0 && v <= 0xFFFF) {
+            p.SetOrd(*obj, v);
+            return;
+        }
+        break;
+    case TfrxPropKind::Set: {
+        const int members = p.EnumType ? int(p.EnumType->Members.size()) : 32;
+        const std::int64_t hi = members >= 32 ? std::int64_t(UINT32_MAX) : (std::int64_t(1) << members) - 1;
+        if (fastInt(raw, v) && v >= 0 && v <= hi) {
+            p.SetOrd(*obj, v);
+            return;
+        }
+        break;
+    }
+    case TfrxPropKind::Enum: {
+        if (!plainAscii(raw))
+            break;
+        const int members = p.EnumType ? int(p.EnumType->Members.size()) : 0;
+        if (fastInt(raw, v)) {
+            if (v >= 0 && v < members) {
+                p.SetOrd(*obj, v);
+                return;
+            }
+            break;
+        }
+        const int ord = enumIndex(p.EnumType, trimmedBytes(raw));
+        if (ord >= 0) {
+            p.SetOrd(*obj, ord);
+            return;
+        }
+        break;
+    }
+    case TfrxPropKind::Float: {
+        double f = 0;
+        if (fastFloat(raw, f)) {
+            p.SetFloat(*obj, f);
+            return;
+        }
+        break;
+    }
+    case TfrxPropKind::String:
+    case TfrxPropKind::Event:
+    case TfrxPropKind::Variant:
+        p.SetStr(*obj, frxXMLToStr(raw));
+        return;
+    case TfrxPropKind::StringList:
+    case TfrxPropKind::WideStringList:
+    case TfrxPropKind::Object:
+        return; // only through "<Name>.Text" / "<Name>.<Prop>"
+    case TfrxPropKind::Reference:
+        FFixups.append(TFixup{obj, &p, frxXMLToStr(raw)});
+        return;
+    }
+    SetPropValueText(obj, p, frxXMLToStr(raw));
+}
+
+void TfrxXMLSerializer::SetPropValueText(TfrxPersistent *obj, const TfrxPropInfo &p, const QString &v)
 {
     switch (p.Kind) {
     case TfrxPropKind::Integer:
     case TfrxPropKind::Int64:
-        p.SetOrd(*obj, readInt(frxXMLToStr(raw), INT32_MIN, INT32_MAX));
+        p.SetOrd(*obj, readInt(v, INT32_MIN, INT32_MAX));
         return;
     case TfrxPropKind::Char:
-        p.SetOrd(*obj, readInt(frxXMLToStr(raw), 0, 0xFFFF));
+        p.SetOrd(*obj, readInt(v, 0, 0xFFFF));
         return;
     case TfrxPropKind::Set: {
-        const QString v = frxXMLToStr(raw);
         const int members = p.EnumType ? int(p.EnumType->Members.size()) : 32;
         const std::int64_t hi = members >= 32 ? std::int64_t(UINT32_MAX) : (std::int64_t(1) << members) - 1;
         std::int64_t mask = 0;
@@ -594,7 +959,6 @@ void TfrxXMLSerializer::SetPropValue(TfrxPersistent *obj, const TfrxPropInfo &p,
         return;
     }
     case TfrxPropKind::Enum: {
-        const QString v = frxXMLToStr(raw);
         const int members = p.EnumType ? int(p.EnumType->Members.size()) : 0;
         std::int64_t ord = 0;
         if (parseInt64(v, ord)) {
@@ -609,19 +973,19 @@ void TfrxXMLSerializer::SetPropValue(TfrxPersistent *obj, const TfrxPropInfo &p,
         return;
     }
     case TfrxPropKind::Float:
-        p.SetFloat(*obj, frxXMLToBoundedFloat(frxXMLToStr(raw)));
+        p.SetFloat(*obj, frxXMLToBoundedFloat(v));
         return;
     case TfrxPropKind::String:
     case TfrxPropKind::Event:
     case TfrxPropKind::Variant:
-        p.SetStr(*obj, frxXMLToStr(raw));
+        p.SetStr(*obj, v);
         return;
     case TfrxPropKind::StringList:
     case TfrxPropKind::WideStringList:
     case TfrxPropKind::Object:
-        return; // only through "<Name>.Text" / "<Name>.<Prop>"
+        return;
     case TfrxPropKind::Reference:
-        FFixups.append(TFixup{obj, &p, frxXMLToStr(raw)});
+        FFixups.append(TFixup{obj, &p, v});
         return;
     }
 }
@@ -681,6 +1045,18 @@ void TfrxXMLSerializer::WriteRootComponent(TfrxComponent *root, bool saveChildre
         return;
     TOwnerGuard og(*this, root);
     TCurrentGuard cg(FOwner ? FOwner->Report() : nullptr, this);
+    if (!item && FStream) {
+        // A whole document goes to the stream element by element, each
+        // object's attributes written as UTF-8 straight from its properties:
+        // no tree of the document is built, and a long text passes through
+        // a buffer of bounded size.
+        TfrxXMLWriter w(FStream);
+        w.AutoIndent = true;
+        w.WriteHeader();
+        StreamObject(w, root, 0, true, saveChildren, streaming);
+        w.Flush();
+        return;
+    }
     std::unique_ptr<TfrxXMLDocument> doc;
     if (!item) {
         doc = std::make_unique<TfrxXMLDocument>();
@@ -690,24 +1066,67 @@ void TfrxXMLSerializer::WriteRootComponent(TfrxComponent *root, bool saveChildre
     WriteObject(root, item, true, saveChildren, streaming);
     if (OnSaveCustomData)
         OnSaveCustomData(item->Add(QStringLiteral("FrxCustomData")));
-    if (doc && FStream)
-        doc->SaveToStream(FStream);
 }
+
+namespace {
+
+void appendNameAttr(QByteArray &out, const QString &name)
+{
+    out.append(" Name=\"", 7);
+    frxAppendStrToXMLUtf8(out, name);
+    out.append('"');
+}
+
+} // namespace
 
 void TfrxXMLSerializer::WriteObject(TfrxComponent *obj, TfrxXMLItem *item, bool isRoot, bool saveChildren,
                                     bool streaming)
 {
     item->SetName(obj->IsAncestor() && !streaming ? kInherited : obj->ClassName());
-    if (isRoot)
-        item->SetText(ObjToXML(obj));
-    else
-        item->SetText(quoted(QStringLiteral("Name"), frxStrToXML(obj->Name())) + ObjToXML(obj));
+    QByteArray text;
+    if (!isRoot)
+        appendNameAttr(text, obj->Name());
+    WriteAttributes(text, nullptr, obj, {}, nullptr);
+    item->SetTextBytes(std::move(text));
     if (HandleNestedProperties && obj->HasComponentStyle(csHandlesNestedProperties))
         obj->WriteNestedProperties(item);
     if (!saveChildren)
         return;
     for (TfrxComponent *c : obj->Objects())
         WriteObject(c, item->Add(), false, true, streaming);
+}
+
+void TfrxXMLSerializer::StreamObject(TfrxXMLWriter &w, TfrxComponent *obj, int level, bool isRoot,
+                                     bool saveChildren, bool streaming)
+{
+    const QString name = obj->IsAncestor() && !streaming ? kInherited : obj->ClassName();
+    w.BeginElement(name, level);
+    if (!isRoot)
+        appendNameAttr(w.Buffer(), obj->Name());
+    WriteAttributes(w.Buffer(), &w, obj, {}, nullptr);
+    // Elements the object writes itself, gathered first (they are few and short).
+    TfrxXMLItem nested;
+    if (HandleNestedProperties && obj->HasComponentStyle(csHandlesNestedProperties))
+        obj->WriteNestedProperties(&nested);
+    std::unique_ptr<TfrxXMLItem> custom;
+    if (isRoot && OnSaveCustomData) {
+        custom = std::make_unique<TfrxXMLItem>(QStringLiteral("FrxCustomData"));
+        OnSaveCustomData(custom.get());
+    }
+    const bool children = saveChildren && !obj->Objects().isEmpty();
+    if (nested.Count() == 0 && !children && !custom) {
+        w.EndEmptyElement();
+        return;
+    }
+    w.EndStartTag();
+    for (int i = 0; i < nested.Count(); ++i)
+        w.WriteItem(nested.Items(i), level + 1);
+    if (children)
+        for (TfrxComponent *c : obj->Objects())
+            StreamObject(w, c, level + 1, false, true, streaming);
+    if (custom)
+        w.WriteItem(custom.get(), level + 1);
+    w.CloseElement(name, level);
 }
 
 void TfrxXMLSerializer::ReadRootComponent(TfrxComponent *root, TfrxXMLItem *item)
@@ -764,7 +1183,7 @@ void TfrxXMLSerializer::ReadObject(TfrxComponent *obj, TfrxXMLItem *item, QList<
 {
     obj->SetIsLoading(true);
     loaded.append(obj);
-    XMLToObj(item->Text(), obj);
+    XMLToObjUtf8(item->TextBytes(), obj);
     for (int i = 0; i < item->Count(); ++i) {
         TfrxXMLItem *child = item->Items(i);
         if (HandleNestedProperties && obj->HasComponentStyle(csHandlesNestedProperties) &&
@@ -815,6 +1234,410 @@ void TfrxXMLSerializer::ReadChild(TfrxComponent *parent, TfrxXMLItem *item, QLis
             return;
     }
     ReadObject(obj, item, loaded);
+}
+
+// ---- Copying ---------------------------------------------------------------------------
+
+namespace {
+
+// A value as writing and reading it again would leave it: most texts come
+// back unchanged; those with a NUL, an ampersand or a surrogate go through
+// the escaping and decoding themselves.
+QString roundTripText(const QString &v)
+{
+    for (QChar c : v) {
+        const char16_t u = c.unicode();
+        if (u == 0 || u == u'&' || QChar::isSurrogate(u)) {
+            QByteArray b;
+            frxAppendStrToXMLUtf8(b, v);
+            return frxXMLToStr(QByteArrayView(b));
+        }
+    }
+    return v;
+}
+
+// Lines that come back as they are from their text joined by CR LF.
+bool plainLines(const TfrxWideStrings &lines)
+{
+    const int n = lines.Count();
+    if (n > 0 && lines.ItemText(n - 1).isEmpty())
+        return false; // a final empty line does not come back
+    for (int i = 0; i < n; ++i)
+        for (QChar c : lines.ItemText(i)) {
+            const char16_t u = c.unicode();
+            if (u == 0 || u == u'&' || u == u'\r' || u == u'\n' || u == 0x2028 || QChar::isSurrogate(u))
+                return false;
+        }
+    return true;
+}
+
+bool inSubtree(const TfrxComponent *c, const TfrxComponent *root)
+{
+    for (const TfrxComponent *p = c; p; p = p->Parent())
+        if (p == root)
+            return true;
+    return false;
+}
+
+} // namespace
+
+class TfrxXMLSerializer::TCopier
+{
+public:
+    TfrxXMLSerializer &W; // the writing side (its owner names references)
+    TfrxXMLSerializer &R; // the reading side (errors, fixups, owner for names)
+    bool Streaming;
+    QList<TfrxComponent *> Loaded;
+
+    // One attribute's application, with the reader's error line on failure.
+    template <class F>
+    void Apply(TfrxPersistent *top, QByteArrayView prefix, const QString &name, F &&f)
+    {
+        try {
+            f();
+        } catch (const EfrxError &e) {
+            R.AddError(objectLabel(top) + u'.' + QString::fromUtf8(prefix) + name + QStringLiteral(": ") + e.Message());
+        } catch (const std::exception &e) {
+            R.AddError(objectLabel(top) + u'.' + QString::fromUtf8(prefix) + name + QStringLiteral(": ") +
+                       QString::fromUtf8(e.what()));
+        }
+    }
+
+    void ApplyOrdinal(TfrxPersistent *dst, const TfrxPropInfo &p, std::int64_t v)
+    {
+        // The checks of reading the value's text (it is written by name or number).
+        auto text = [v] { return QString::number(v); };
+        switch (p.Kind) {
+        case TfrxPropKind::Integer:
+        case TfrxPropKind::Int64:
+            if (v < INT32_MIN || v > INT32_MAX)
+                throw EfrxError(QStringLiteral("'%1' is not a valid integer value").arg(text()));
+            break;
+        case TfrxPropKind::Char:
+            if (v < 0 || v > 0xFFFF)
+                throw EfrxError(QStringLiteral("'%1' is not a valid integer value").arg(text()));
+            break;
+        case TfrxPropKind::Set: {
+            const int members = p.EnumType ? int(p.EnumType->Members.size()) : 32;
+            const std::int64_t hi = members >= 32 ? std::int64_t(UINT32_MAX) : (std::int64_t(1) << members) - 1;
+            if (v < 0 || v > hi)
+                badValue(text());
+            break;
+        }
+        case TfrxPropKind::Enum: {
+            const int members = p.EnumType ? int(p.EnumType->Members.size()) : 0;
+            if (v < 0 || v >= members)
+                badValue(text());
+            // Read back by name: the first member of that name.
+            v = p.EnumType->IndexOf(p.EnumType->Members[int(v)]);
+            break;
+        }
+        default: break;
+        }
+        p.SetOrd(*dst, v);
+    }
+
+    void ApplyFloat(TfrxPersistent *dst, const TfrxPropInfo &p, double v)
+    {
+        // The value its stored text (15 significant digits) reads back as.
+        char buf[64];
+        const auto w = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+        double r = 0;
+        if (v == 0) { // "0" for both zeros
+            p.SetFloat(*dst, 0.0);
+            return;
+        }
+        if (w.ec == std::errc() && std::from_chars(buf, w.ptr, r).ec == std::errc() && std::isfinite(r) &&
+            std::fabs(r) <= frxMaxFileFloat) {
+            p.SetFloat(*dst, r);
+            return;
+        }
+        QByteArray text;
+        frxAppendFloatToXML(text, v);
+        R.SetPropValueText(dst, p, QString::fromLatin1(text)); // raises the reader's error
+    }
+
+    // The attributes of src applied to dst (of the same class), in the order
+    // and with the values the text would give; `top` is the element's object.
+    void CopyAttributes(TfrxPersistent *dst, TfrxPersistent *src, TfrxPersistent *top, QByteArrayView prefix)
+    {
+        const TfrxClassInfo &cls = src->ClassInfo();
+        for (const TfrxPropInfo &p : cls.Props) {
+            if (!p.IsStored(*src))
+                continue;
+            switch (p.Kind) {
+            case TfrxPropKind::Integer:
+            case TfrxPropKind::Int64:
+            case TfrxPropKind::Char:
+            case TfrxPropKind::Set:
+            case TfrxPropKind::Enum: {
+                if (!p.GetOrd)
+                    break;
+                std::int64_t v = p.GetOrd(*src);
+                if (p.Kind == TfrxPropKind::Int64)
+                    v = std::int32_t(std::uint32_t(std::uint64_t(v)));
+                if (!p.IsReadOnly())
+                    Apply(top, prefix, p.Name, [&] { ApplyOrdinal(dst, p, v); });
+                break;
+            }
+            case TfrxPropKind::Float: {
+                if (!p.GetFloat)
+                    break;
+                const double v = p.GetFloat(*src);
+                if (!p.IsReadOnly())
+                    Apply(top, prefix, p.Name, [&] { ApplyFloat(dst, p, v); });
+                break;
+            }
+            case TfrxPropKind::String:
+            case TfrxPropKind::Event:
+            case TfrxPropKind::Variant: {
+                if (!p.GetStr)
+                    break;
+                const QString v = p.GetStr(*src);
+                if (!p.IsReadOnly())
+                    Apply(top, prefix, p.Name, [&] { p.SetStr(*dst, roundTripText(v)); });
+                break;
+            }
+            case TfrxPropKind::StringList: {
+                if (!p.GetStr)
+                    break;
+                const QString v = listText(p.GetStr(*src));
+                if (p.SetStr)
+                    Apply(top, prefix, p.Name + QStringLiteral(".Text"), [&] { p.SetStr(*dst, roundTripText(v)); });
+                break;
+            }
+            case TfrxPropKind::WideStringList:
+                break;
+            case TfrxPropKind::Reference: {
+                if (!p.GetRef)
+                    break;
+                TfrxComponent *ref = p.GetRef(*src);
+                if (!ref)
+                    break;
+                const QString full = W.GetFullName(ref);
+                if (!full.isEmpty() && !p.IsReadOnly())
+                    R.FFixups.append(TFixup{dst, &p, roundTripText(full)});
+                break;
+            }
+            case TfrxPropKind::Object: {
+                TfrxPersistent *sub = p.GetObject ? p.GetObject(*src) : nullptr;
+                if (!sub)
+                    break;
+                QByteArray subPrefix(prefix.data(), prefix.size());
+                putAscii(subPrefix, p.Name);
+                subPrefix.append('.');
+                TfrxPersistent *dsub = p.GetObject(*dst);
+                if (!dsub)
+                    break;
+                if (&dsub->ClassInfo() == &sub->ClassInfo()) {
+                    CopyAttributes(dsub, sub, top, subPrefix);
+                } else {
+                    // Another kind of object there (a fill of another type):
+                    // its attributes as text, applied as the reader applies them.
+                    QByteArray t;
+                    W.AppendProps(t, nullptr, sub, subPrefix, nullptr);
+                    R.XMLToObjUtf8(t, top);
+                }
+                break;
+            }
+            }
+        }
+
+        if (const TfrxPropInfo *tp = memoTextProp(src)) {
+            const TfrxPropInfo *dtp = memoTextProp(dst);
+            Apply(top, prefix, QStringLiteral("Text"), [&] {
+                if (!dtp)
+                    return;
+                if (tp->Lines && dtp->Lines && plainLines(*tp->Lines(*src))) {
+                    *dtp->Lines(*dst) = *tp->Lines(*src);
+                    return;
+                }
+                QByteArray text;
+                frxAppendStrToXMLUtf8(text, listText(tp->GetStr(*src)));
+                R.SetMemoText(dst, *dtp, text, false);
+            });
+        }
+
+        const TfrxComponent *comp = frx_cast<TfrxComponent>(src);
+        if (!(comp && comp->HasComponentStyle(csHandlesNestedProperties) && W.HandleNestedProperties)) {
+            TfrxPropDataWriter pw;
+            src->DefineProperties(pw);
+            if (!pw.Data().isEmpty()) {
+                TfrxPropDataReader r(pw.Data());
+                try {
+                    r.ReadInto(*dst);
+                } catch (...) {
+                }
+            }
+        }
+    }
+
+    void CopyElement(TfrxComponent *dst, TfrxComponent *src, bool isRoot, bool children)
+    {
+        dst->SetIsLoading(true);
+        Loaded.append(dst);
+        if (!isRoot) {
+            QByteArray name;
+            frxAppendStrToXMLUtf8(name, src->Name());
+            Apply(dst, {}, QStringLiteral("Name"), [&] { R.ApplyAttribute(dst, "Name", name); });
+        }
+        const bool wasWriting = src->IsWriting();
+        src->SetIsWriting(true);
+        try {
+            if (&dst->ClassInfo() == &src->ClassInfo()) {
+                CopyAttributes(dst, src, dst, {});
+            } else {
+                QByteArray t;
+                W.AppendProps(t, nullptr, src, {}, nullptr);
+                R.XMLToObjUtf8(t, dst);
+            }
+        } catch (...) {
+            src->SetIsWriting(wasWriting);
+            throw;
+        }
+        src->SetIsWriting(wasWriting);
+
+        if (W.HandleNestedProperties && src->HasComponentStyle(csHandlesNestedProperties)) {
+            TfrxXMLItem nested;
+            {
+                TCurrentGuard g(W.FOwner ? W.FOwner->Report() : nullptr, &W);
+                src->WriteNestedProperties(&nested);
+            }
+            TCurrentGuard g(R.FOwner ? R.FOwner->Report() : nullptr, &R);
+            for (int i = 0; i < nested.Count(); ++i) {
+                TfrxXMLItem *child = nested.Items(i);
+                if (R.HandleNestedProperties && dst->HasComponentStyle(csHandlesNestedProperties) &&
+                    dst->ReadNestedProperty(child))
+                    continue;
+                R.ReadChild(dst, child, Loaded);
+            }
+        }
+        if (!children)
+            return;
+        const QList<TfrxComponent *> objects = src->Objects();
+        for (TfrxComponent *c : objects)
+            CopyChild(dst, c);
+    }
+
+    void CopyChild(TfrxComponent *parent, TfrxComponent *c)
+    {
+        const bool inherited = c->IsAncestor() && !Streaming;
+        const TfrxClassInfo *cls = nullptr;
+        if (!inherited) {
+            cls = componentClass(c->ClassName());
+            if (!cls) {
+                R.AddError(cantFindClass(c->ClassName()));
+                return;
+            }
+        }
+        const QString objName = roundTripText(c->Name());
+        TfrxComponent *obj = nullptr;
+        if (!objName.isEmpty() && R.FOwner)
+            obj = R.FOwner->FindComponent(objName);
+        if (!obj) {
+            if (inherited)
+                return;
+            try {
+                obj = cls->Create(parent);
+            } catch (const EfrxError &e) {
+                R.AddError(e.Message());
+                return;
+            }
+            if (!obj)
+                return;
+        }
+        CopyElement(obj, c, false, true);
+    }
+};
+
+namespace {
+
+// Whether copying through the tables gives what the text gives for sure.
+bool canCopyDirectly(TfrxComponent *dst, TfrxComponent *src, bool children, TfrxComponent *readOwner)
+{
+    if (dst->IsReportObject() || src->IsReportObject() || &dst->ClassInfo() != &src->ClassInfo())
+        return false;
+    // The text is taken before the target is cleared and read after: a
+    // source inside the target, or the other way round, is no longer what
+    // the text holds by the time it would be read.
+    if (inSubtree(src, dst) || inSubtree(dst, src))
+        return false;
+    if (!children || !readOwner)
+        return true;
+    // A child is read into the object of its name in the target's report:
+    // when that is part of the source, reading changes what is still to be read.
+    QList<TfrxComponent *> stack(src->Objects().crbegin(), src->Objects().crend());
+    while (!stack.isEmpty()) {
+        TfrxComponent *c = stack.takeLast();
+        if (!c->Name().isEmpty())
+            if (TfrxComponent *f = readOwner->FindComponent(c->Name()); f && inSubtree(f, src))
+                return false;
+        for (auto it = c->Objects().crbegin(); it != c->Objects().crend(); ++it)
+            stack.append(*it);
+    }
+    return true;
+}
+
+} // namespace
+
+void TfrxXMLSerializer::CopyComponentByText(TfrxComponent *dst, TfrxComponent *src, bool children, bool streaming)
+{
+    QBuffer buf;
+    buf.open(QIODevice::ReadWrite);
+    src->SaveToStream(&buf, children, true, streaming);
+    buf.seek(0);
+    dst->LoadFromStream(&buf);
+}
+
+void TfrxXMLSerializer::CopyComponent(TfrxComponent *dst, TfrxComponent *src, bool children, bool streaming)
+{
+    if (!dst || !src || dst == src)
+        return;
+    TfrxComponent *readOwner = dst->Report() ? dst->Report() : dst;
+    if (!canCopyDirectly(dst, src, children, readOwner)) {
+        CopyComponentByText(dst, src, children, streaming);
+        return;
+    }
+    dst->Clear();
+    TfrxComponent *report = dst->Report();
+    std::unique_lock<std::recursive_mutex> lock(frxCS, std::defer_lock);
+    if (report && report->ThreadSafeLoading())
+        lock.lock();
+
+    TfrxXMLSerializer w;
+    w.SetOwner(src->Report() ? src->Report() : src);
+    w.HandleNestedProperties = true;
+    w.SerializeDefaultValues = true;
+    TfrxXMLSerializer r;
+    r.SetOwner(readOwner);
+    r.HandleNestedProperties = true;
+    TCopier copier{w, r, streaming, {}};
+    auto finish = [&] {
+        for (TfrxComponent *c : copier.Loaded)
+            c->SetIsLoading(false);
+    };
+    auto report_errors = [&] {
+        if (report && !r.Errors().isEmpty())
+            report->AppendLoadErrors(r.Errors());
+    };
+    try {
+        copier.CopyElement(dst, src, true, children);
+        r.FixupReferences();
+    } catch (...) {
+        finish();
+        report_errors();
+        throw;
+    }
+    finish();
+    for (TfrxComponent *c : copier.Loaded)
+        if (!c->IsReportObject()) {
+            try {
+                c->Loaded();
+            } catch (const EfrxError &e) {
+                r.AddError(e.Message());
+            }
+        }
+    report_errors();
 }
 
 // ---- Compact object strings ---------------------------------------------------------
@@ -944,11 +1767,11 @@ void frxReadCollection(TfrxCollection *collection, TfrxXMLItem *item, TfrxCompon
             }
             if (!iname.isEmpty()) {
                 if (TfrxCollectionItem *existing = collection->FindByName(iname))
-                    cs.S->XMLToObj(child->Text(), existing);
+                    cs.S->XMLToObjUtf8(child->TextBytes(), existing);
                 continue;
             }
         }
-        cs.S->XMLToObj(child->Text(), collection->Add());
+        cs.S->XMLToObjUtf8(child->TextBytes(), collection->Add());
     }
     if (cs.Own)
         cs.S->FixupReferences();

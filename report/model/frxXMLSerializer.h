@@ -7,6 +7,8 @@
 // form), the snapshot taken around a report run and the compact object
 // strings and difference texts of prepared pages.
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -20,6 +22,7 @@ class TfrxComponent;
 class TfrxCollection;
 class TfrxXMLItem;
 class TfrxXMLDocument;
+class TfrxXMLWriter;
 
 class TfrxXMLSerializer
 {
@@ -70,9 +73,14 @@ public:
     // ---- One object ------------------------------------------------------------
     // The attribute text of `obj`'s stored properties (each " Name=\"value\"").
     QString ObjToXML(TfrxPersistent *obj, const QString &prefix = QString(), TfrxPersistent *ancestor = nullptr);
+    // The same as UTF-8, as it stands in a file (the form the writer makes).
+    QByteArray ObjToXMLUtf8(TfrxPersistent *obj, const QString &prefix = QString(),
+                            TfrxPersistent *ancestor = nullptr);
     // Applies attribute text to `obj`, left to right, through the real setters.
     // A bad value adds an error line and reading goes on with the next one.
     void XMLToObj(const QString &text, TfrxPersistent *obj);
+    // The same from UTF-8 attribute text (the form the reader keeps).
+    void XMLToObjUtf8(QByteArrayView text, TfrxPersistent *obj);
 
     // ---- Compact object strings -----------------------------------------------
     QString WriteComponentStr(TfrxComponent *c);          // class name + ObjToXML
@@ -101,13 +109,34 @@ public:
     // The serializer reading or writing `report` right now, if any.
     static TfrxXMLSerializer *Current(const TfrxComponent *report);
 
+    // ---- Copying (Assign, AssignAll) --------------------------------------------
+    // Makes `dst` what writing `src` (defaults included, children when
+    // `children`) and reading that text into `dst` would make it: the same
+    // setters in the same order, the same error lines, references resolved
+    // by name in dst's report. Values are copied through the property tables
+    // rather than through text; where that cannot give the same result for
+    // sure (a report object, objects of different classes, a source inside
+    // the target), the text itself is used.
+    static void CopyComponent(TfrxComponent *dst, TfrxComponent *src, bool children, bool streaming);
+    // The same, always through the text (the reference for the above).
+    static void CopyComponentByText(TfrxComponent *dst, TfrxComponent *src, bool children, bool streaming);
+
 private:
+    class TCopier;
+    friend class TCopier;
     void WriteObject(TfrxComponent *obj, TfrxXMLItem *item, bool isRoot, bool saveChildren, bool streaming);
+    void StreamObject(TfrxXMLWriter &w, TfrxComponent *obj, int level, bool isRoot, bool saveChildren,
+                      bool streaming);
     void ReadObject(TfrxComponent *obj, TfrxXMLItem *item, QList<TfrxComponent *> &loaded);
     void ReadChild(TfrxComponent *parent, TfrxXMLItem *item, QList<TfrxComponent *> &loaded);
-    void ApplyAttribute(TfrxPersistent *obj, QStringView name, QStringView rawValue);
-    void SetPropValue(TfrxPersistent *obj, const TfrxPropInfo &p, QStringView value);
-    void AppendProps(QString &out, TfrxPersistent *obj, const QString &prefix, TfrxPersistent *ancestor);
+    void ApplyAttribute(TfrxPersistent *obj, QByteArrayView name, QByteArrayView rawValue);
+    void SetPropValue(TfrxPersistent *obj, const TfrxPropInfo &p, QByteArrayView value);
+    void SetPropValueText(TfrxPersistent *obj, const TfrxPropInfo &p, const QString &value);
+    void SetMemoText(TfrxPersistent *obj, const TfrxPropInfo &tp, QByteArrayView raw, bool utf8InOldForm);
+    void WriteAttributes(QByteArray &out, TfrxXMLWriter *w, TfrxPersistent *obj, QByteArrayView prefix,
+                         TfrxPersistent *ancestor);
+    void AppendProps(QByteArray &out, TfrxXMLWriter *w, TfrxPersistent *obj, QByteArrayView prefix,
+                     TfrxPersistent *ancestor);
 
     QIODevice *FStream;
     TfrxComponent *FOwner = nullptr;
@@ -119,6 +148,9 @@ private:
 // The general float text of attribute values: at most 15 significant digits,
 // no trailing zeros, "." as separator, scientific only beyond 1E15 / below 1E-4.
 QString frxFloatToXML(double v);
+// The same appended as bytes (std::to_chars in the general form with 15
+// significant digits: the stored form, not the shortest one that reads back).
+void frxAppendFloatToXML(QByteArray &out, double v);
 // A number with "." or "," as separator, spaces ignored; raises EfrxError for
 // anything else, NaN and infinities included.
 double frxXMLToFloat(const QString &s);

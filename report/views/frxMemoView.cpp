@@ -471,7 +471,8 @@ void TfrxCustomMemoView::DeclareProperties(TfrxDeclare<TfrxCustomMemoView> &d)
     frxDeclareViewTagStr(d);
     frxDeclareViewURL(d);
     // The whole text; the serializer writes it as "Text" (or "x"/"u") itself.
-    d.Str("Text", &M::Text, &M::SetText, TfrxPropKind::WideStringList);
+    d.Str("Text", &M::Text, &M::SetText, TfrxPropKind::WideStringList)
+        .Lines([](const M &m) -> const TfrxWideStrings & { return m.Memo(); });
 }
 
 namespace {
@@ -540,7 +541,8 @@ void declareMemoProps(TfrxDeclare<C> &d, bool sys)
                 [](C &m, double v) { m.SetLineSpacing(v); })
             .Stored([](const C &m) { return m.LineSpacing() != 2; });
     d.Str("Memo", [](const C &m) { return m.Text(); }, [](C &m, const QString &v) { m.SetText(v); },
-          TfrxPropKind::WideStringList);
+          TfrxPropKind::WideStringList)
+        .Lines([](const C &m) -> const TfrxWideStrings & { return m.Memo(); });
     if (!sys)
         d.Float("ParagraphGap", [](const C &m) { return m.ParagraphGap(); },
                 [](C &m, double v) { m.SetParagraphGap(v); })

@@ -280,3 +280,23 @@ TEST(Canvas, RightToLeftReadingOrder)
         EXPECT_EQ(visual, QString::fromUtf8(c.Visual));
     }
 }
+
+// A font of a hundred thousand pixels (a report file cannot ask for one, but
+// a scale can make one) is drawn from glyphs of a size Qt can keep, scaled:
+// the left stem of an "H" still covers the middle of a small image, and its
+// advance is the large font's.
+TEST(Canvas, HugeTextIsDrawnFromGlyphsOfASaneSize)
+{
+    TfrxImageCanvas c(200, 200);
+    c.SetFont(Arial(-100000));
+    const TfrxTextMetric m = c.TextMetric();
+    EXPECT_EQ(m.EmSize, 100000);
+    TfrxFontFace *face = TfrxFontFace::Get(QStringLiteral("Arial"), 0, -100000);
+    EXPECT_LE(face->Raw().pixelSize(), TfrxFontFace::kMaxGlyphEm);
+    const QChar h(u'H');
+    const int small = TfrxFontFace::Get(QStringLiteral("Arial"), 0, -1000)->Advance(&h, 0, 1);
+    EXPECT_NEAR(face->Advance(&h, 0, 1), small * 100, 100);
+    // The stem lies at about 8 % to 18 % of the em; the cap height is 0.72 em.
+    c.TextOut(-11000, -(m.Ascent - 36000), QStringLiteral("H"));
+    EXPECT_TRUE(Dark(c.Image(), 100, 100));
+}

@@ -1,0 +1,275 @@
+// Report files as whole processes: `frx resave IN OUT` (start, load, save,
+// teardown, exit) against `xmllint --noout IN` (start, libxml2's tree build
+// of the same file, free, exit), on a generated definition of pages of 50
+// bands of 19 text objects, each with its own font, a frame, a display
+// format and a two-line text. Both sides read the same bytes from the page
+// cache; frx also writes the copy (to a file in the same temporary folder).
+// The figure that matters is frx/xmllint on CPU time (user + system of the
+// child, as the machine may be shared); wall time is printed beside it.
+//
+// The second case is the memory of one huge text: a memo whose Text holds
+// N MiB of lines, resaved by frx, the peak resident memory of the process
+// against the size of the file (xmllint --huge on the same file beside it).
+//
+// Figures, 2026-12-13, a 2 x 2.6 GHz virtual machine shared with other
+// builds (load average 8 to 13, so wall times are loose; CPU ratios hold
+// within about 0.3), release build (-O2), frx of the same build:
+//   ./build/bench/bench_report_process
+// branch file-speed at the UTF-8 property walk (the first commit):
+//   objects  file MiB  frx CPU ms  xmllint CPU ms  CPU ratio  wall ratio  frx / xmllint peak MiB
+//   12,500      4.7        211          75           2.81       2.76       76 / 68
+//   50,000     18.9        903         348           2.59       2.57      222 / 212
+//  100,000     37.8      1,988         772           2.57       2.48      409 / 420
+//   huge text  64 MiB: frx peak 360 MiB (5.63 x the file)
+//   huge text 200 MiB: frx peak 1,021 MiB (5.11 x), xmllint --huge 2.84 x
+// (those peaks were measured with the files made in this process, which
+// inflates small children's peaks; the 200 MiB one is frx's own)
+// after the streamed save, exact-size lines and the tag buffer's slack given
+// back (inputs made in a child):
+//   12,500      4.7        216         103           2.11       2.09       71 / 57
+//   50,000     18.9        858         349           2.46       2.57      194 / 212
+//  100,000     37.8      2,087         843           2.47       2.51      359 / 420
+//   huge text  64 MiB: frx peak 253 MiB (3.95 x the file), xmllint --huge 2.89 x
+//   huge text 200 MiB: frx peak 740 MiB (3.70 x the file), xmllint --huge 2.84 x
+// The text is 2.36 million lines of 79 characters: held as UTF-16 strings,
+// one per line, the memo's text alone takes 2.3 x the file; the file's own
+// bytes (1 x) are still held while the lines are made.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QBuffer>
+#include <QFileInfo>
+#include <benchmark/benchmark.h>
+
+#include "bench/frxBenchMain.h"
+#include "bench/frxChildProcess.h"
+
+#include "common/frxXML.h"
+#include "report/frxRegistration.h"
+#include "report/model/frxClassDecl.h"
+#include "report/model/frxComponent.h"
+#include "report/model/frxReport.h"
+#include "report/model/frxXMLSerializer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+namespace {
+
+QTemporaryDir &tempDir()
+{
+    static QTemporaryDir dir = [] {
+        QTemporaryDir d;
+        // FRX_BENCH_KEEP=1 keeps the generated files (for a profiler).
+        if (qEnvironmentVariableIsSet("FRX_BENCH_KEEP")) {
+            d.setAutoRemove(false);
+            std::fprintf(stderr, "files in %s\n", qPrintable(d.path()));
+        }
+        return d;
+    }();
+    return dir;
+}
+
+QString frxProgram()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/frx/frx");
+}
+
+TfrxComponent *create(const char *cls, TfrxComponent *owner)
+{
+    const TfrxClassInfo *ci = TfrxClassRegistry::Instance().Find(QString::fromLatin1(cls));
+    if (!ci || !ci->Create) {
+        std::fprintf(stderr, "class %s is not registered\n", cls);
+        std::abort();
+    }
+    return ci->Create(owner);
+}
+
+void setProps(TfrxComponent *c, const QString &text)
+{
+    TfrxXMLSerializer s;
+    s.XMLToObj(text, c);
+    if (!s.Errors().isEmpty())
+        std::fprintf(stderr, "generator: %s\n", qPrintable(s.Errors().join(u'\n')));
+}
+
+// Writes the definition of about `objects` objects to `path`.
+void writeDefinition(int objects, const QString &path)
+{
+    frxRegisterReportClasses();
+    TfrxReport report;
+    int serial = 0, count = 0;
+    while (count < objects) {
+        TfrxComponent *page = create("TfrxReportPage", &report);
+        page->SetName(QStringLiteral("Page%1").arg(++serial));
+        ++count;
+        for (int b = 0; b < 50 && count < objects; ++b) {
+            TfrxComponent *band = create("TfrxMasterData", page);
+            band->SetName(QStringLiteral("MasterData%1").arg(++serial));
+            band->SetBounds(0, 20 + b * 20, 718, 18.89765);
+            ++count;
+            const int memos = std::min(19, objects - count);
+            for (int i = 0; i < memos; ++i) {
+                TfrxComponent *m = create("TfrxMemoView", band);
+                m->SetName(QStringLiteral("Memo%1").arg(++serial));
+                m->SetBounds(i * 37.7953, 0, 37.7953, 18.89765);
+                m->Font()->SetName(QStringLiteral("Times New Roman"));
+                m->Font()->SetStyle(fsBoldBit);
+                setProps(m, QStringLiteral(" Frame.Typ=\"15\" Frame.Width=\"0.5\" HAlign=\"haRight\""
+                                           " DisplayFormat.FormatStr=\"%2.2n\" DisplayFormat.Kind=\"fkNumeric\""
+                                           " Text=\"[Row.&#34;Field%1&#34;] водитель &#38; &#60;x&#62;&#13;&#10;line 2\"")
+                                .arg(i));
+                ++count;
+            }
+        }
+    }
+    report.SaveToFile(path);
+}
+
+// The files are made by a child process (this program started again): the
+// peak memory the kernel reports for a child starts from the high-water mark
+// of the process that started it, so this one must stay small.
+QString generated(const char *kind, int size)
+{
+    const QString path = tempDir().filePath(QStringLiteral("%1-%2.fr3").arg(QLatin1String(kind)).arg(size));
+    if (QFile::exists(path))
+        return path;
+    const TfrxChildRun r = frxRunChild(QCoreApplication::applicationFilePath(),
+                                       {QStringLiteral("--generate"), QLatin1String(kind), QString::number(size), path});
+    if (r.code != 0 || !QFile::exists(path)) {
+        std::fprintf(stderr, "generating %s failed\n", qPrintable(path));
+        std::abort();
+    }
+    return path;
+}
+
+QString definition(int objects)
+{
+    return generated("objects", objects);
+}
+
+double fileMiB(const QString &path)
+{
+    return double(QFileInfo(path).size()) / (1024.0 * 1024.0);
+}
+
+} // namespace
+
+static void BM_ResaveAgainstXmllint(benchmark::State &state)
+{
+    const QString in = definition(int(state.range(0)));
+    const QString out = tempDir().filePath(QStringLiteral("out.fr3"));
+    double frxCpu = 0, frxWall = 0, xmlCpu = 0, xmlWall = 0;
+    long long frxPeak = 0, xmlPeak = 0;
+    for (auto _ : state) {
+        const TfrxChildRun f = frxRunChild(frxProgram(), {QStringLiteral("resave"), in, out});
+        const TfrxChildRun x = frxRunChild(QStringLiteral("xmllint"), {QStringLiteral("--noout"), in});
+        if (f.code != 0 || x.code != 0) {
+            state.SkipWithError("frx resave or xmllint failed");
+            return;
+        }
+        frxCpu += f.cpuSec;
+        frxWall += f.wallSec;
+        xmlCpu += x.cpuSec;
+        xmlWall += x.wallSec;
+        frxPeak = std::max(frxPeak, f.peakKb);
+        xmlPeak = std::max(xmlPeak, x.peakKb);
+        state.SetIterationTime(f.wallSec);
+    }
+    const double n = double(state.iterations());
+    state.counters["file_MiB"] = fileMiB(in);
+    state.counters["frx_cpu_ms"] = frxCpu / n * 1000;
+    state.counters["xmllint_cpu_ms"] = xmlCpu / n * 1000;
+    state.counters["cpu_ratio"] = frxCpu / xmlCpu;
+    state.counters["wall_ratio"] = frxWall / xmlWall;
+    state.counters["frx_peak_MiB"] = double(frxPeak) / 1024;
+    state.counters["xmllint_peak_MiB"] = double(xmlPeak) / 1024;
+}
+BENCHMARK(BM_ResaveAgainstXmllint)
+    ->Arg(12500)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// A report with one memo whose Text holds `mib` MiB of 79-character lines.
+void writeHugeText(int mib, const QString &path)
+{
+    frxRegisterReportClasses();
+    TfrxReport report;
+    TfrxComponent *page = create("TfrxReportPage", &report);
+    page->SetName(QStringLiteral("Page1"));
+    TfrxComponent *memo = create("TfrxMemoView", page);
+    memo->SetName(QStringLiteral("Memo1"));
+    memo->SetBounds(10, 10, 300, 20);
+    setProps(memo, QStringLiteral(" Text=\"@@TEXT@@\""));
+    QBuffer buf;
+    buf.open(QIODevice::WriteOnly);
+    report.SaveToStream(&buf);
+    const QByteArray doc = buf.data();
+    const qsizetype at = doc.indexOf("@@TEXT@@");
+    QFile f(path);
+    if (at < 0 || !f.open(QIODevice::WriteOnly))
+        std::abort();
+    f.write(doc.left(at));
+    QByteArray line = QByteArray(79, 'x');
+    line.append("&#13;&#10;");
+    QByteArray block;
+    while (block.size() < (1 << 20))
+        block.append(line);
+    for (qint64 written = 0; written < qint64(mib) << 20; written += block.size())
+        f.write(block);
+    f.write("end");
+    f.write(doc.mid(at + 8));
+}
+
+QString hugeTextFile(int mib)
+{
+    return generated("text", mib);
+}
+
+} // namespace
+
+static void BM_ResaveHugeText(benchmark::State &state)
+{
+    const QString in = hugeTextFile(int(state.range(0)));
+    const QString out = tempDir().filePath(QStringLiteral("out-text.fr3"));
+    TfrxChildRun f, x;
+    for (auto _ : state) {
+        f = frxRunChild(frxProgram(), {QStringLiteral("resave"), in, out});
+        x = frxRunChild(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--huge"), in});
+        if (f.code != 0) {
+            state.SkipWithError("frx resave failed");
+            return;
+        }
+        state.SetIterationTime(f.wallSec);
+    }
+    const double mib = fileMiB(in);
+    state.counters["file_MiB"] = mib;
+    state.counters["frx_peak_MiB"] = double(f.peakKb) / 1024;
+    state.counters["frx_peak_per_file"] = double(f.peakKb) / 1024 / mib;
+    state.counters["xmllint_peak_per_file"] = double(x.peakKb) / 1024 / mib;
+    state.counters["frx_cpu_ms"] = f.cpuSec * 1000;
+}
+BENCHMARK(BM_ResaveHugeText)->Arg(64)->Arg(200)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    if (argc == 5 && std::strcmp(argv[1], "--generate") == 0) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        const QString path = QString::fromLocal8Bit(argv[4]);
+        if (std::strcmp(argv[2], "objects") == 0)
+            writeDefinition(std::atoi(argv[3]), path);
+        else
+            writeHugeText(std::atoi(argv[3]), path);
+        return 0;
+    }
+    return frxRunBenchmarks(argc, argv);
+}

@@ -1,0 +1,149 @@
+// Assign and AssignAll copy property by property through the class tables;
+// the text round trip (write with defaults, read back) stays the reference.
+// Every registered class, filled with values away from its defaults, must
+// come out of both the same.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+
+#include "common/frxErrors.h"
+#include "report/frxRegistration.h"
+#include "report/model/frxClassDecl.h"
+#include "report/model/frxComponent.h"
+#include "report/model/frxReport.h"
+#include "report/model/frxXMLSerializer.h"
+
+namespace {
+
+// Attribute text giving every writable property of `cls` a value other than
+// the usual default (sub-objects too, one level down).
+QString fillText(const TfrxClassInfo &cls, const QString &prefix, int depth)
+{
+    QString t;
+    for (const TfrxPropInfo &p : cls.Props) {
+        if (p.Name.compare(QStringLiteral("Name"), Qt::CaseInsensitive) == 0)
+            continue;
+        QString v;
+        switch (p.Kind) {
+        case TfrxPropKind::Integer:
+        case TfrxPropKind::Int64:
+        case TfrxPropKind::Char: v = QStringLiteral("3"); break;
+        case TfrxPropKind::Set: v = QStringLiteral("1"); break;
+        case TfrxPropKind::Enum:
+            v = p.EnumType && !p.EnumType->Members.isEmpty() ? p.EnumType->Members.last() : QStringLiteral("1");
+            break;
+        case TfrxPropKind::Float: v = QStringLiteral("12.345678901234567"); break;
+        case TfrxPropKind::String:
+        case TfrxPropKind::Event:
+        case TfrxPropKind::Variant: v = QStringLiteral("a &#38; &#60;b&#62; &#1071;&#13;&#10;c"); break;
+        case TfrxPropKind::StringList:
+            t += QStringLiteral(" %1%2.Text=\"x&#13;&#10;y\"").arg(prefix, p.Name);
+            continue;
+        case TfrxPropKind::WideStringList:
+            v = QStringLiteral("line 1&#13;&#10;&#38;line 2&#13;&#10;");
+            break;
+        case TfrxPropKind::Object:
+            if (depth > 0 && p.ObjectClass)
+                t += fillText(*p.ObjectClass, prefix + p.Name + u'.', depth - 1);
+            continue;
+        case TfrxPropKind::Reference: continue;
+        }
+        t += QStringLiteral(" %1%2=\"%3\"").arg(prefix, p.Name, v);
+    }
+    return t;
+}
+
+QString allAttributes(TfrxComponent *c)
+{
+    TfrxXMLSerializer s;
+    s.SetOwner(c->Report());
+    s.SerializeDefaultValues = true;
+    return c->Name() + s.ObjToXML(c);
+}
+
+QByteArray wholeTree(TfrxComponent *c)
+{
+    QBuffer buf;
+    buf.open(QIODevice::WriteOnly);
+    c->SaveToStream(&buf, true, true, false);
+    return buf.data();
+}
+
+} // namespace
+
+TEST(ComponentCopy, CopyThroughTheTablesGivesWhatTheTextRoundTripGivesForEveryClass)
+{
+    frxRegisterReportClasses();
+    int compared = 0;
+    for (const TfrxClassInfo *cls : TfrxClassRegistry::Instance().Classes()) {
+        if (!cls->Create || cls->Is(ckReport))
+            continue;
+        SCOPED_TRACE(cls->ClassName.toStdString());
+        TfrxReport a, b, c;
+        TfrxComponent *src = nullptr, *fast = nullptr, *slow = nullptr;
+        try {
+            src = cls->Create(&a);
+            fast = cls->Create(&b);
+            slow = cls->Create(&c);
+        } catch (const EfrxError &) {
+            continue; // a class that needs another kind of parent
+        }
+        src->SetName(QStringLiteral("Src"));
+        fast->SetName(QStringLiteral("Fast"));
+        slow->SetName(QStringLiteral("Slow"));
+        TfrxXMLSerializer fill;
+        fill.SetOwner(&a);
+        fill.XMLToObj(fillText(*cls, QString(), 1), src);
+
+        fast->Assign(src);
+        TfrxXMLSerializer::CopyComponentByText(slow, src, false, false);
+        EXPECT_EQ(allAttributes(fast).mid(4), allAttributes(slow).mid(4));
+        EXPECT_EQ(fast->Name(), QStringLiteral("Fast")) << "Assign keeps the own name";
+        if (cls->FindProp(u"Left")) {
+            EXPECT_TRUE(allAttributes(fast).contains(QStringLiteral("Left=\"12.3456789012346\"")))
+                << "the source was filled";
+        }
+        EXPECT_EQ(b.Errors(), c.Errors());
+        ++compared;
+    }
+    EXPECT_GT(compared, 20);
+}
+
+TEST(ComponentCopy, AssignAllThroughTheTablesGivesWhatTheTextRoundTripGives)
+{
+    frxRegisterReportClasses();
+    const TfrxClassRegistry &reg = TfrxClassRegistry::Instance();
+    TfrxReport a, b, c;
+    auto build = [&](TfrxReport &r, const QString &suffix) {
+        TfrxComponent *page = reg.Find(QStringLiteral("TfrxReportPage"))->Create(&r);
+        page->SetName(QStringLiteral("Page") + suffix);
+        TfrxComponent *band = reg.Find(QStringLiteral("TfrxMasterData"))->Create(page);
+        band->SetName(QStringLiteral("Band") + suffix);
+        return band;
+    };
+    TfrxComponent *src = build(a, QStringLiteral("A"));
+    const QStringList kids = {QStringLiteral("TfrxMemoView"), QStringLiteral("TfrxPictureView"),
+                              QStringLiteral("TfrxShapeView"), QStringLiteral("TfrxLineView"),
+                              QStringLiteral("TfrxSysMemoView")};
+    int n = 0;
+    for (const QString &k : kids) {
+        const TfrxClassInfo *cls = reg.Find(k);
+        ASSERT_TRUE(cls);
+        TfrxComponent *o = cls->Create(src);
+        o->SetName(QStringLiteral("Obj%1").arg(++n));
+        TfrxXMLSerializer fill;
+        fill.SetOwner(&a);
+        fill.XMLToObj(fillText(*cls, QString(), 1), o);
+    }
+    // A child of the target that is not in the source goes; one of the same
+    // name elsewhere in the target's report receives the values.
+    TfrxComponent *fast = build(b, QStringLiteral("B"));
+    TfrxComponent *slow = build(c, QStringLiteral("B"));
+    reg.Find(QStringLiteral("TfrxMemoView"))->Create(fast)->SetName(QStringLiteral("Gone"));
+    reg.Find(QStringLiteral("TfrxMemoView"))->Create(slow)->SetName(QStringLiteral("Gone"));
+    fast->AssignAll(src);
+    TfrxXMLSerializer::CopyComponentByText(slow, src, true, false);
+    EXPECT_EQ(wholeTree(fast), wholeTree(slow));
+    EXPECT_EQ(fast->Objects().size(), kids.size());
+    EXPECT_EQ(b.Errors(), c.Errors());
+}
