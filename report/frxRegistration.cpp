@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "report/engine/frxReportRTTI.h"
 #include "report/engine/frxReportScript.h"
 #include "report/model/frxDataSets.h"
 #include "report/model/frxFrames.h"
@@ -25,6 +26,7 @@ void frxRegisterReportClasses()
         frxRegisterViewClasses();
         frxRegisterMemoClasses();
         frxRegisterReportScript();
+        frxRegisterReportRTTI();
         frxRegisterPreviewPages();
         // The script languages and the function library every report script receives.
         fsRegisterScriptLibrary();
