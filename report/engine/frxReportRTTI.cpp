@@ -406,7 +406,7 @@ enum Tag : int {
     tDsRecordCount, tDsGetFieldList, tDsRecNo, tDsDisplayText, tDsDisplayWidth, tDsFieldType, tDsValue,
     // TfrxComponent
     tCClear, tCFindObject, tCLoadFromStream, tCSaveToStream, tCSetBounds, tCObjects, tCAllObjects, tCParent,
-    tCPage, tCAbsLeft, tCAbsTop,
+    tCPage, tCAbsLeft, tCAbsTop, tCName,
     // views, bands, pages, options
     tDlgSetFocus, tVTagStr, tStCalcHeight, tMCalcWidth, tMText, tMAnsiText, tMLines, tMValue, tPicLoadFromFile,
     tBOverflow, tDpShowModal, tDpModalResult, tEoDestroyForms,
@@ -564,6 +564,9 @@ TfrxReportFunctions::TfrxReportFunctions(TfsScript *script) : TfsBridgeModule(sc
     Method(c, "procedure Clear", tCClear);
     Method(c, "function FindObject(s: String): TfrxComponent", tCFindObject);
     Method(c, "procedure SetBounds(ALeft, ATop, AWidth, AHeight: Extended)", tCSetBounds);
+    // The name is stored apart from the table; the toolkit's own Name of
+    // TComponent cannot serve report objects.
+    Property(c, "Name", "String", tCName);
     Property(c, "Objects", "TList", tCObjects, true);
     Property(c, "AllObjects", "TList", tCAllObjects, true);
     Property(c, "Parent", "TfrxComponent", tCParent);
@@ -844,6 +847,7 @@ Variant TfrxReportFunctions::GetProp(int tag, TfsInstance inst)
     case tCPage: return frxComponentToVariant(Obj<TfrxComponent>(inst)->Page(), Script);
     case tCAbsLeft: return Variant(Obj<TfrxComponent>(inst)->AbsLeft());
     case tCAbsTop: return Variant(Obj<TfrxComponent>(inst)->AbsTop());
+    case tCName: return Variant(Obj<TfrxComponent>(inst)->Name());
     case tVTagStr: return Variant(Obj<TfrxView>(inst)->TagStr());
     case tMText:
     case tMAnsiText: return Variant(Obj<TfrxCustomMemoView>(inst)->Text());
@@ -861,6 +865,7 @@ void TfrxReportFunctions::SetProp(int tag, TfsInstance inst, const Variant &valu
 {
     switch (tag) {
     case tCParent: Obj<TfrxComponent>(inst)->SetParent(frxVariantToComponent(value)); break;
+    case tCName: Obj<TfrxComponent>(inst)->SetName(value.ToString()); break;
     case tVTagStr: Obj<TfrxView>(inst)->SetTagStr(value.ToString()); break;
     case tMText:
     case tMAnsiText: Obj<TfrxCustomMemoView>(inst)->SetText(value.ToString()); break;

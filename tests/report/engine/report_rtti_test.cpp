@@ -67,7 +67,7 @@ protected:
 TEST_F(ReportRTTITest, ScriptReadsAndWritesPublishedPropertiesOfReportObjects)
 {
     const QString error = Run({
-        QStringLiteral("Memo2.Text := Memo1.Text + '/' + IntToStr(Memo1.Font.Size);"),
+        QStringLiteral("Memo2.Text := Trim(Memo1.Text) + '/' + IntToStr(Memo1.Font.Size);"),
         QStringLiteral("Memo1.Text := 'Hello';"),
         QStringLiteral("Memo1.Font.Size := 14;"),
         QStringLiteral("Memo1.Left := Memo1.Left + 5;"),
