@@ -434,10 +434,12 @@ protected:
     void SetProp(int tag, TfsInstance inst, const Variant &value) override;
 
 private:
+    void RegisterWideStrings();
     // One list object per component and kind, refilled on every read, so a
     // loop over Page1.Objects makes no new object per step.
     Variant ChildList(TfrxComponent *c, bool all);
     QHash<QPair<TfrxComponent *, bool>, QPointer<TfsList>> FLists;
+    QHash<TfrxCustomMemoView *, QPointer<TfsStringList>> FLines;
 };
 
 QHash<const TfrxReportEngine *, TfrxReport *> &EngineReports()
@@ -535,6 +537,8 @@ TfrxReportFunctions::TfrxReportFunctions(TfsScript *script) : TfsBridgeModule(sc
     }
     QHash<QString, TfsClassVariable *> cv;
     for (const TfrxScriptCatalog::Entry &e : k.Order) {
+        if (e.Class->ClassName() == u"TfrxDataSet" && s->FindClass(QStringLiteral("TPersistent")))
+            RegisterWideStrings();
         cv.insert(e.Class->ClassName(), AddClass(e.Class, e.Ancestor.toLatin1().constData()));
         // The program-wide variables come right before the report class.
         if (e.Class == k.Array)
@@ -581,6 +585,7 @@ TfrxReportFunctions::TfrxReportFunctions(TfsScript *script) : TfsBridgeModule(sc
     Method(c, "function CalcWidth: Extended", tMCalcWidth);
     Property(c, "Text", "String", tMText);
     Property(c, "AnsiText", "String", tMAnsiText);
+    Property(c, "Lines", "TWideStrings", tMLines);
     Property(c, "Value", "Variant", tMValue, true);
     Method(C("TfrxPictureView"), "procedure LoadFromFile(filename: String)", tPicLoadFromFile);
     Property(C("TfrxBand"), "Overflow", "Boolean", tBOverflow, true);
@@ -640,6 +645,36 @@ TfrxReportFunctions::TfrxReportFunctions(TfsScript *script) : TfsBridgeModule(sc
     Function("function COUNT(Band: Variant = 0; Flags: Integer = 0): Variant", tNoOp, aggregate);
 }
 
+const TfsQObjectClass *WideStringsClass()
+{
+    static const TfsQObjectClass *c = [] {
+        auto *w = new TfsQObjectClass(QStringLiteral("TWideStrings"), fsPersistentClass());
+        w->Make = fsMakerOf<TfsStringList>();
+        return w;
+    }();
+    return c;
+}
+
+void TfrxReportFunctions::RegisterWideStrings()
+{
+    TfsClassVariable *c = AddClass(WideStringsClass(), "TPersistent");
+    Constructor(c, "constructor Create", tWsCreate);
+    Method(c, "function Add(const S: string): Integer", tWsAdd);
+    Method(c, "function AddObject(const S: string; AObject: TObject): Integer", tWsAddObject);
+    Method(c, "procedure Clear", tWsClear);
+    Method(c, "procedure Delete(Index: Integer)", tWsDelete);
+    Method(c, "function IndexOf(const S: string): Integer", tWsIndexOf);
+    Method(c, "procedure Insert(Index: Integer; const S: string)", tWsInsert);
+    Method(c, "procedure LoadFromFile(const FileName: string)", tWsLoadFromFile);
+    Method(c, "procedure LoadFromStream(Stream: TStream)", tWsLoadFromStream);
+    Method(c, "procedure SaveToFile(const FileName: string)", tWsSaveToFile);
+    Method(c, "procedure SaveToStream(Stream: TStream)", tWsSaveToStream);
+    Property(c, "Count", "Integer", tWsCount, true);
+    IndexProperty(c, "Objects", "Integer", "TObject", tWsObjects);
+    IndexProperty(c, "Strings", "Integer", "string", tWsStrings, false, true);
+    Property(c, "Text", "string", tWsText);
+}
+
 Variant TfrxReportFunctions::ChildList(TfrxComponent *c, bool all)
 {
     QPointer<TfsList> &list = FLists[qMakePair(c, all)];
@@ -669,6 +704,50 @@ Variant TfrxReportFunctions::CallMethod(int tag, TfsInstance inst, const TfsHost
     case tMonthOf: return Variant(DatePart(m->GetVParam(0), 1));
     case tYearOf: return Variant(DatePart(m->GetVParam(0), 2));
     case tNoOp: return Variant(0);
+
+    case tWsCreate: {
+        // A new, empty list whatever class the constructor was called on.
+        const Variant made = fsObjectToVariant(WideStringsClass()->Create(nullptr), WideStringsClass(), true);
+        Track(made);
+        return made;
+    }
+    case tWsAdd: return Variant(fsInstanceAs<TfsStrings>(inst)->Add(str(0), Variant(0)));
+    case tWsAddObject: return Variant(fsInstanceAs<TfsStrings>(inst)->Add(str(0), m->GetVParam(1)));
+    case tWsClear: fsInstanceAs<TfsStrings>(inst)->Clear(); break;
+    case tWsDelete: {
+        auto *l = fsInstanceAs<TfsStrings>(inst);
+        l->CheckIndex(m->GetVParam(0).ToInt32());
+        l->Delete(m->GetVParam(0).ToInt32());
+        break;
+    }
+    case tWsIndexOf: return Variant(fsInstanceAs<TfsStrings>(inst)->IndexOf(str(0)));
+    case tWsInsert: fsInstanceAs<TfsStrings>(inst)->Insert(m->GetVParam(0).ToInt32(), str(1), Variant(0)); break;
+    case tWsLoadFromFile:
+        CheckAccess(m, TfsAccess::Files, QStringLiteral("file reading (%1)").arg(str(0)));
+        fsInstanceAs<TfsStrings>(inst)->LoadFromBytes(fsReadFileBytes(str(0), fsMaxMemoryStream));
+        break;
+    case tWsSaveToFile:
+        CheckAccess(m, TfsAccess::Files, QStringLiteral("file writing (%1)").arg(str(0)));
+        fsWriteFileBytes(str(0), fsInstanceAs<TfsStrings>(inst)->SaveToBytes());
+        break;
+    case tWsLoadFromStream:
+        fsInstanceAs<TfsStrings>(inst)->LoadFromBytes(fsReadRest(fsStreamOf(m->GetVParam(0)), fsMaxMemoryStream));
+        break;
+    case tWsSaveToStream: fsWriteAll(fsStreamOf(m->GetVParam(0)), fsInstanceAs<TfsStrings>(inst)->SaveToBytes()); break;
+    case tWsObjects:
+    case tWsStrings: {
+        auto *l = fsInstanceAs<TfsStrings>(inst);
+        const int i = m->GetVParam(0).ToInt32();
+        l->CheckIndex(i);
+        if (write) {
+            if (tag == tWsObjects)
+                l->PutObject(i, m->GetVParam(1));
+            else
+                l->Put(i, m->GetVParam(1).ToString());
+            return Variant();
+        }
+        return tag == tWsObjects ? l->GetObject(i) : Variant(l->Get(i));
+    }
 
     case tDsOpen: Obj<TfrxDataSet>(inst)->Open(); break;
     case tDsClose: Obj<TfrxDataSet>(inst)->Close(); break;
@@ -840,6 +919,18 @@ Variant TfrxReportFunctions::CallMethod(int tag, TfsInstance inst, const TfsHost
 Variant TfrxReportFunctions::GetProp(int tag, TfsInstance inst)
 {
     switch (tag) {
+    case tWsCount: return Variant(fsInstanceAs<TfsStrings>(inst)->Count());
+    case tWsText: return Variant(fsInstanceAs<TfsStrings>(inst)->Text());
+    case tMLines: {
+        // A copy of the memo's lines; assigning a list back sets them.
+        QPointer<TfsStringList> &list = FLines[Obj<TfrxCustomMemoView>(inst)];
+        if (!list) {
+            list = static_cast<TfsStringList *>(WideStringsClass()->Create(nullptr));
+            Track(fsObjectToVariant(list.data(), WideStringsClass(), true));
+        }
+        list->SetText(Obj<TfrxCustomMemoView>(inst)->Text());
+        return fsQObjectToVariant(list.data());
+    }
     case tDsRecNo: return Variant(Obj<TfrxDataSet>(inst)->RecNo());
     case tCObjects: return ChildList(Obj<TfrxComponent>(inst), false);
     case tCAllObjects: return ChildList(Obj<TfrxComponent>(inst), true);
@@ -866,6 +957,12 @@ void TfrxReportFunctions::SetProp(int tag, TfsInstance inst, const Variant &valu
     switch (tag) {
     case tCParent: Obj<TfrxComponent>(inst)->SetParent(frxVariantToComponent(value)); break;
     case tCName: Obj<TfrxComponent>(inst)->SetName(value.ToString()); break;
+    case tWsText: fsInstanceAs<TfsStrings>(inst)->SetText(value.ToString()); break;
+    case tMLines: {
+        auto *list = fsVariantAs<TfsStrings>(value);
+        Obj<TfrxCustomMemoView>(inst)->SetText(list ? list->Text() : QString());
+        break;
+    }
     case tVTagStr: Obj<TfrxView>(inst)->SetTagStr(value.ToString()); break;
     case tMText:
     case tMAnsiText: Obj<TfrxCustomMemoView>(inst)->SetText(value.ToString()); break;

@@ -155,6 +155,20 @@ TEST_F(ReportRTTITest, VariablesOfTheReportAndOfTheProgramAreReachable)
     EXPECT_EQ(frxGlobalVariables().Value(QStringLiteral("G")).toString(), "global");
 }
 
+TEST_F(ReportRTTITest, MemoLinesComeAsAWideStringListAndGoBackByAssignment)
+{
+    Memo->SetText(QStringLiteral("one\r\ntwo"));
+    const QString error = Run({
+        QStringLiteral("Memo2.Text := Memo1.Lines[1] + IntToStr(Memo1.Lines.Count);"),
+        QStringLiteral("Memo1.Lines := TWideStrings.Create;"),
+        QStringLiteral("Memo2.TagStr := IntToStr(Memo1.Lines.Add('a')) + IntToStr(Memo1.Lines.IndexOf('zz'));"),
+    });
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(Memo2->Text().trimmed(), "two2");
+    EXPECT_EQ(Memo->Text().trimmed(), "");
+    EXPECT_EQ(Memo2->TagStr(), "0-1");
+}
+
 TEST_F(ReportRTTITest, ConstantsHaveTheirValuesAndTypes)
 {
     EXPECT_NEAR(Calc(QStringLiteral("fr1cm * 2")).toDouble(), 75.5906, 1e-9);
