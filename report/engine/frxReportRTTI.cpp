@@ -567,6 +567,8 @@ TfrxReportFunctions::TfrxReportFunctions(TfsScript *script) : TfsBridgeModule(sc
     c = C("TfrxComponent");
     Method(c, "procedure Clear", tCClear);
     Method(c, "function FindObject(s: String): TfrxComponent", tCFindObject);
+    Method(c, "procedure LoadFromStream(Stream: TStream)", tCLoadFromStream);
+    Method(c, "procedure SaveToStream(Stream: TStream; SaveChildren: Boolean = True)", tCSaveToStream);
     Method(c, "procedure SetBounds(ALeft, ATop, AWidth, AHeight: Extended)", tCSetBounds);
     // The name is stored apart from the table; the toolkit's own Name of
     // TComponent cannot serve report objects.
@@ -602,7 +604,9 @@ TfrxReportFunctions::TfrxReportFunctions(TfsScript *script) : TfsBridgeModule(sc
     Method(c, "procedure Apply", tStyApply);
     Method(c, "procedure GetList(List: TStrings)", tStyGetList);
     Method(c, "procedure LoadFromFile(const FileName: String)", tStyLoadFromFile);
+    Method(c, "procedure LoadFromStream(Stream: TStream)", tStyLoadFromStream);
     Method(c, "procedure SaveToFile(const FileName: String)", tStySaveToFile);
+    Method(c, "procedure SaveToStream(Stream: TStream)", tStySaveToStream);
     c = C("TfrxArray");
     Constructor(c, "constructor Create", tArrCreate);
     IndexProperty(c, "Variables", "Variant", "Variant", tArrVariables, false, true);
@@ -778,6 +782,17 @@ Variant TfrxReportFunctions::CallMethod(int tag, TfsInstance inst, const TfsHost
         TfrxComponent *found = Obj<TfrxComponent>(inst)->FindObject(str(0));
         return found ? frxComponentToVariant(found, Script) : Variant(0);
     }
+    case tCLoadFromStream: Obj<TfrxComponent>(inst)->LoadFromStream(fsStreamOf(m->GetVParam(0))); break;
+    case tCSaveToStream:
+        // Default values are never forced into the text.
+        Obj<TfrxComponent>(inst)->SaveToStream(fsStreamOf(m->GetVParam(0)), m->GetVParam(1).ToBool(), false);
+        break;
+    case tStyLoadFromStream:
+        dynamic_cast<TfrxStyles *>(inst.As<TfrxPersistent>())->LoadFromStream(fsStreamOf(m->GetVParam(0)));
+        break;
+    case tStySaveToStream:
+        dynamic_cast<TfrxStyles *>(inst.As<TfrxPersistent>())->SaveToStream(fsStreamOf(m->GetVParam(0)));
+        break;
     case tCSetBounds:
         Obj<TfrxComponent>(inst)->SetBounds(m->GetVParam(0).ToDouble(), m->GetVParam(1).ToDouble(),
                                             m->GetVParam(2).ToDouble(), m->GetVParam(3).ToDouble());

@@ -38,7 +38,10 @@ protected:
     // the text of the error it raised (empty: none).
     QString Run(const QStringList &Body)
     {
-        QStringList lines{QStringLiteral("begin")};
+        // A body starting with its declarations brings its own "begin".
+        QStringList lines;
+        if (Body.isEmpty() || !Body.first().startsWith(u"var "))
+            lines << QStringLiteral("begin");
         lines << Body << QStringLiteral("end.");
         R->SetScriptLanguage(QStringLiteral("PascalScript"));
         R->SetScriptText(lines);
@@ -167,6 +170,23 @@ TEST_F(ReportRTTITest, MemoLinesComeAsAWideStringListAndGoBackByAssignment)
     EXPECT_EQ(Memo2->Text().trimmed(), "two2");
     EXPECT_EQ(Memo->Text().trimmed(), "");
     EXPECT_EQ(Memo2->TagStr(), "0-1");
+}
+
+TEST_F(ReportRTTITest, AComponentTravelsThroughAStreamInTheReportFileFormat)
+{
+    Memo->SetText(QStringLiteral("saved"));
+    const QString error = Run({
+        QStringLiteral("var s: TMemoryStream;"),
+        QStringLiteral("begin"),
+        QStringLiteral("  s := TMemoryStream.Create;"),
+        QStringLiteral("  Memo1.SaveToStream(s);"),
+        QStringLiteral("  Memo1.Text := 'changed';"),
+        QStringLiteral("  s.Position := 0;"),
+        QStringLiteral("  Memo1.LoadFromStream(s);"),
+        QStringLiteral("  s.Free;"),
+    });
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(Memo->Text().trimmed(), "saved");
 }
 
 TEST_F(ReportRTTITest, ConstantsHaveTheirValuesAndTypes)
