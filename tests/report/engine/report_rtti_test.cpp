@@ -6,6 +6,7 @@
 
 #include "report/engine/frxReportRTTI.h"
 #include "report/engine/frxReportScript.h"
+#include "report/model/frxCustomPreviewPages.h"
 #include "report/model/frxFrames.h"
 #include "report/model/frxReportCollections.h"
 #include "script/fs_iinterpreter.h"
@@ -187,6 +188,24 @@ TEST_F(ReportRTTITest, AComponentTravelsThroughAStreamInTheReportFileFormat)
     });
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_EQ(Memo->Text().trimmed(), "saved");
+}
+
+TEST_F(ReportRTTITest, AnchorsAndOutlineItemsGoToThePreparedPages)
+{
+    auto *pages = dynamic_cast<TfrxCustomPreviewPages *>(R->PreviewPages());
+    ASSERT_NE(pages, nullptr);
+    pages->CurPage = 2; // the third page
+    const QString error = Run({
+        QStringLiteral("Engine.AddAnchor('A');"),
+        QStringLiteral("Memo1.Text := IntToStr(Engine.GetAnchorPage('A'));"),
+        QStringLiteral("Outline.AddItem('Chapter');"),
+        QStringLiteral("Outline.LevelRoot;"),
+    });
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(Memo->Text().trimmed(), "3");
+    EXPECT_EQ(pages->Outline()->Count(), 1);
+    // What only a real engine can do is refused with a clear error.
+    EXPECT_EQ(Run({QStringLiteral("Engine.NewPage;")}), "The report engine cannot do NewPage here");
 }
 
 TEST_F(ReportRTTITest, ConstantsHaveTheirValuesAndTypes)
