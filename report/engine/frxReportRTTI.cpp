@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 
 #include <cmath>
 #include <memory>
@@ -62,7 +63,11 @@ public:
     TfsPublishedProp Published(int index) const override;
     Variant GetPublished(void *obj, int index) const override;
     void SetPublished(void *obj, int index, const Variant &value) const override;
-    bool HasOwner(void *obj) const override { (void)obj; return true; }
+    // Report objects belong to their report; only collections a script made
+    // (TfrxVariables.Create ...) are the script's to free.
+    bool HasOwner(void *obj) const override;
+    bool CanDestroy() const override { return true; }
+    void Destroy(void *obj) const override;
 
 private:
     static TfsPublishedProp Describe(const TfrxPropInfo &p);
@@ -301,6 +306,43 @@ void ComponentGone(TfrxComponent *c)
     }
     for (void *p : subs)
         fsObjectDestroyed(p);
+}
+
+std::mutex &MadeLock()
+{
+    static std::mutex m;
+    return m;
+}
+QSet<void *> &MadeByScripts()
+{
+    static auto *s = new QSet<void *>;
+    return *s;
+}
+
+// A collection made by a script, as a script value the script owns.
+Variant ScriptMade(TfrxPersistent *obj, const TfsHostClass *cls)
+{
+    {
+        std::lock_guard lock(MadeLock());
+        MadeByScripts().insert(obj);
+    }
+    return fsObjectToVariant(obj, cls, true);
+}
+
+bool TfrxScriptClass::HasOwner(void *obj) const
+{
+    std::lock_guard lock(MadeLock());
+    return !MadeByScripts().contains(obj);
+}
+
+void TfrxScriptClass::Destroy(void *obj) const
+{
+    {
+        std::lock_guard lock(MadeLock());
+        if (!MadeByScripts().remove(obj))
+            return;
+    }
+    delete static_cast<TfrxPersistent *>(obj);
 }
 
 TfsPublishedProp TfrxScriptClass::Published(int index) const
@@ -808,19 +850,18 @@ Variant TfrxReportFunctions::CallMethod(int tag, TfsInstance inst, const TfsHost
     }
 
     case tVarCreate: {
-        const Variant made = fsObjectToVariant(new TfrxVariables, Catalog().Variables, true);
+        const Variant made = ScriptMade(new TfrxVariables, Catalog().Variables);
         Track(made);
         return made;
     }
     case tArrCreate: {
-        const Variant made = fsObjectToVariant(new TfrxArray, Catalog().Array, true);
+        const Variant made = ScriptMade(new TfrxArray, Catalog().Array);
         Track(made);
         return made;
     }
     case tStyCreate: {
         const Variant made =
-            fsObjectToVariant(new TfrxStyles(frx_cast<TfrxReport>(frxVariantToComponent(m->GetVParam(0)))),
-                              Catalog().Styles, true);
+            ScriptMade(new TfrxStyles(frx_cast<TfrxReport>(frxVariantToComponent(m->GetVParam(0)))), Catalog().Styles);
         Track(made);
         return made;
     }

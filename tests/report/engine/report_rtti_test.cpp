@@ -208,6 +208,24 @@ TEST_F(ReportRTTITest, AnchorsAndOutlineItemsGoToThePreparedPages)
     EXPECT_EQ(Run({QStringLiteral("Engine.NewPage;")}), "The report engine cannot do NewPage here");
 }
 
+TEST_F(ReportRTTITest, ScriptMadeCollectionsAreTheScriptsToFreeButTheReportsAreNot)
+{
+    const QString error = Run({
+        QStringLiteral("var v: TfrxVariables; a: TfrxArray;"),
+        QStringLiteral("begin"),
+        QStringLiteral("  v := TfrxVariables.Create;"),
+        QStringLiteral("  v['k'] := 5;"),
+        QStringLiteral("  a := TfrxArray.Create;"),
+        QStringLiteral("  a[3] := 'three';"),
+        QStringLiteral("  Memo1.Text := IntToStr(v['k']) + a[3];"),
+        QStringLiteral("  v.Free;"),
+    });
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(Memo->Text().trimmed(), "5three");
+    EXPECT_FALSE(Run({QStringLiteral("Report.Variables.Free;")}).isEmpty());
+    EXPECT_NE(R->Variables(), nullptr);
+}
+
 TEST_F(ReportRTTITest, ConstantsHaveTheirValuesAndTypes)
 {
     EXPECT_NEAR(Calc(QStringLiteral("fr1cm * 2")).toDouble(), 75.5906, 1e-9);
