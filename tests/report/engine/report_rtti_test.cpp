@@ -226,6 +226,28 @@ TEST_F(ReportRTTITest, ScriptMadeCollectionsAreTheScriptsToFreeButTheReportsAreN
     EXPECT_NE(R->Variables(), nullptr);
 }
 
+TEST_F(ReportRTTITest, EveryLanguageReachesTheSameProperties)
+{
+    const struct
+    {
+        const char *Language, *Text;
+        int Size;
+    } cases[] = {
+        {"C++Script", "{ Memo1.Font.Size = 9; Memo1.HAlign = haRight; }", 9},
+        {"BasicScript", "Memo1.Font.Size = 11\nMemo1.HAlign = haRight", 11},
+        {"JScript", "Memo1.Font.Size = 13; Memo1.HAlign = haRight;", 13},
+    };
+    for (const auto &c : cases) {
+        Memo->SetHAlign(haLeft);
+        R->SetScriptLanguage(QString::fromLatin1(c.Language));
+        R->SetScriptText(QString::fromLatin1(c.Text).split(u'\n'));
+        ASSERT_TRUE(R->PrepareScript()) << c.Language << ": " << R->Errors().join(u'\n').toStdString();
+        TfrxReportProgram::Of(R.get())->Execute();
+        EXPECT_EQ(Memo->Font()->Size(), c.Size) << c.Language;
+        EXPECT_EQ(Memo->HAlign(), haRight) << c.Language;
+    }
+}
+
 TEST_F(ReportRTTITest, ConstantsHaveTheirValuesAndTypes)
 {
     EXPECT_NEAR(Calc(QStringLiteral("fr1cm * 2")).toDouble(), 75.5906, 1e-9);
