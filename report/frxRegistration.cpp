@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "report/engine/frxEngine.h"
+#include "report/engine/frxReportRTTI.h"
 #include "report/engine/frxReportScript.h"
 #include "report/model/frxDataSets.h"
 #include "report/model/frxFrames.h"
@@ -27,6 +28,7 @@ void frxRegisterReportClasses()
         frxRegisterMemoClasses();
         frxRegisterReportScript();
         frxRegisterEngine();
+        frxRegisterReportRTTI();
         frxRegisterPreviewPages();
         // The script languages and the function library every report script receives.
         fsRegisterScriptLibrary();

@@ -1,6 +1,8 @@
 #include "report/engine/frxReportScript.h"
 
+#include "report/engine/frxReportRTTI.h"
 #include "report/engine/frxScriptValues.h"
+#include "report/model/frxCustomPreviewPages.h"
 #include "report/model/frxReport.h"
 #include "report/views/frxEvaluator.h"
 #include "script/fs_iclasses.h"
@@ -39,6 +41,7 @@ TfrxReportProgram::TfrxReportProgram(TfrxReport *Report)
 TfrxReportProgram::~TfrxReportProgram()
 {
     frxSetEvaluator(FReport, nullptr);
+    frxForgetScriptEngines(FReport);
     for (void *obj : FHostObjects)
         fsObjectDestroyed(obj);
 }
@@ -79,6 +82,12 @@ void TfrxReportProgram::AddHostObject(const QString &Name, void *Obj, const QStr
         AddObject(Name, static_cast<TfrxReport *>(Obj));
         return;
     }
+    if (TypeName.compare(QLatin1StringView("TfrxEngine"), Qt::CaseInsensitive) == 0)
+        frxSetScriptEngineReport(static_cast<TfrxReportEngine *>(Obj), FReport);
+    if (TypeName.compare(QLatin1StringView("TfrxCustomOutline"), Qt::CaseInsensitive) == 0 && !Obj)
+        // The outline script calls reach is the one of the prepared pages.
+        if (auto *pages = dynamic_cast<TfrxCustomPreviewPages *>(FReport->PreviewPages()))
+            Obj = pages->Outline();
     const TfsClassVariable *cv = FScript->FindClass(TypeName);
     FScript->AddObject(Name, Obj, cv && cv->ClassRef ? cv->ClassRef : fsTObjectClass());
     if (Obj && !FHostObjects.contains(Obj))

@@ -394,6 +394,11 @@ public:
         p.GetObject = [get](const TfrxPersistent &o) -> TfrxPersistent * {
             return frxAsPointer(std::invoke(get, static_cast<const C &>(o)));
         };
+        // The declared class is the one the getter returns (scripts type the
+        // property by it).
+        using T = std::remove_cv_t<std::remove_pointer_t<std::remove_cvref_t<std::invoke_result_t<G, const C &>>>>;
+        if constexpr (requires { T::StaticClassInfo(); })
+            p.ObjectClassFn = &T::StaticClassInfo;
         return TfrxPropChain<C>(FInfo.AddProp(std::move(p)));
     }
 
