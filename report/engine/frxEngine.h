@@ -33,6 +33,7 @@
 
 #include "report/engine/frxAggregate.h"
 #include "report/engine/frxCustomEngine.h"
+#include "report/engine/frxReportRTTI.h"
 
 class TfrxBand;
 class TfrxComponent;
@@ -54,7 +55,7 @@ struct TfrxHeaderListItem
     bool IsInKeepList = false;
 };
 
-class TfrxEngine : public TfrxCustomEngine
+class TfrxEngine : public TfrxCustomEngine, public TfrxEngineScriptAPI
 {
 public:
     explicit TfrxEngine(TfrxReport *Report);
@@ -76,17 +77,17 @@ public:
 
     // ---- The script API ------------------------------------------------------------------
     // Shows a band now (its child and aggregates too); nothing for null.
-    void ShowBand(TfrxBand *Band);
+    void ShowBand(TfrxBand *Band) override;
     // The first band of that class on the page being run.
     void ShowBand(const TfrxClassInfo &BandClass);
     // The band of that name in the report.
     void ShowBandByName(const QString &Name);
-    void NewPage();
-    void NewColumn();
+    void NewPage() override;
+    void NewColumn() override;
     // Height left on the page for bands (page footer excluded).
-    double FreeSpace();
+    double FreeSpace() override;
     // Stops the run at the next check.
-    void StopReport();
+    void StopReport() override;
     // Closes any open keep block.
     void BreakAllKeep();
     // An anchor at the current position (a hyperlink may jump to it).

@@ -718,6 +718,41 @@ TEST_F(EngineScriptTest, AScriptCanBreakPagesAndReadTheFreeSpace)
     EXPECT_EQ(PageCount(), 3);
 }
 
+TEST_F(EngineScriptTest, TheScriptsEngineObjectBreaksPagesShowsBandsAndStopsTheRun)
+{
+    struct TCase
+    {
+        const char *What;
+        QString Body;
+        int Pages;      // -1: the run fails
+        QString Error;
+    };
+    const QList<TCase> cases = {
+        {"free space and new page", u"if Engine.FreeSpace < 1120 then Engine.NewPage;"_s, 3, {}},
+        {"stop after the first row", u"Engine.StopReport;"_s, 1, {}},
+        {"a band showing itself", u"Engine.ShowBand(MasterData1);"_s, -1,
+         u"MasterData1 is shown again while it is being shown"_s},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        TearDown();
+        SetUp();
+        SetScript(c.Body);
+        auto *data = AddData(u"MasterData1"_s, 0, 20);
+        data->OnBeforePrint = u"Ev"_s;
+        AddMemo(data, u"Memo1"_s, kN);
+        SetRows(3);
+        const bool ok = Prepare();
+        if (c.Pages < 0) {
+            EXPECT_FALSE(ok);
+            EXPECT_TRUE(R->Errors().join(u'\n').contains(c.Error)) << R->Errors().join(u'\n').toStdString();
+        } else {
+            ASSERT_TRUE(ok) << R->Errors().join(u'\n').toStdString();
+            EXPECT_EQ(PageCount(), c.Pages);
+        }
+    }
+}
+
 TEST_F(EngineScriptTest, LoadingClearingOrShowingTheReportFromItsOwnRunIsRefused)
 {
     for (const QString call : {u"Reload;"_s, u"ClearIt;"_s, u"ShowIt;"_s}) {
