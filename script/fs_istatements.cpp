@@ -378,7 +378,9 @@ void TfsForStmt::Execute()
     std::int64_t i = b;
     for (;;) {
         // Continue was cleared below, so any flag set here is Terminated.
-        if (p->Stopping())
+        // Terminated() also counts the turn against a step budget, which an
+        // empty body would otherwise never reach.
+        if (p->Stopping() || p->Terminated())
             break;
         Variable->Slot()->SetInt(i);
         if (single)
