@@ -375,12 +375,13 @@ void TfsForStmt::Execute()
     const std::int64_t step = Down ? -1 : 1;
     // A body of one statement runs without the list around it.
     TfsStatement *single = Count() == 1 ? Statement(0) : nullptr;
+    const bool countTurns = Count() == 0 && fsStepBudgetsInUse.load(std::memory_order_relaxed) != 0;
     std::int64_t i = b;
     for (;;) {
         // Continue was cleared below, so any flag set here is Terminated.
-        // Terminated() also counts the turn against a step budget, which an
-        // empty body would otherwise never reach.
-        if (p->Stopping() || p->Terminated())
+        // An empty body counts its turns against a step budget here (a body
+        // with statements counts them as they run).
+        if (p->Stopping() || (countTurns && p->Terminated()))
             break;
         Variable->Slot()->SetInt(i);
         if (single)
