@@ -96,6 +96,22 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"C++Script", "{ int i = 0; i++; i += 4; ShowMessage(i); }", "5\n"},
         SourceCase{"C++Script", "{ ShowMessage(\"a\\tb\\x41\"); }", "atbA\n"}));
 
+// Objects read through the languages' own forms: BasicScript indexes with
+// parentheses (the default property), a member read straight off a
+// constructor call, and a never-assigned variable handed to a var parameter.
+INSTANTIATE_TEST_SUITE_P(
+    ObjectReads, SourceTable,
+    ::testing::Values(
+        SourceCase{"BasicScript", "Dim L\nL = TStringList.Create\nL.Add(\"a\")\nL.Add(\"b\")\nShowMessage(L(1) & L(0))",
+                   "ba\n"},
+        SourceCase{"BasicScript", "Dim L As TStringList\nL = TStringList.Create\nL.Add(\"a\")\nShowMessage(L(0))",
+                   "a\n"},
+        SourceCase{"BasicScript", "Dim L As TStringList\nL = TStringList.Create\nL.Add(\"a\")\nL(0) = \"z\"\nShowMessage(L.Strings(0))",
+                   "z\n"},
+        SourceCase{"BasicScript", "Dim n As Integer\nShowMessage(n(0))", "2:14: Too many actual parameters"},
+        SourceCase{"PascalScript", "var L: TStringList; begin L := TStringList.Create; L.Add('a'); ShowMessage(L[0]) end.",
+                   "a\n"}));
+
 TEST_F(Lang, TextAfterTheLastStatementIsAnErrorInJScriptAndBasicScript)
 {
     EXPECT_EQ(Src.Compile(QStringLiteral("JScript"), QStringLiteral("x = 1;\n)")), QStringLiteral("2:1: Statement expected"));
