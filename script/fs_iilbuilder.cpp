@@ -912,6 +912,14 @@ TfsDesignator *TfsILBuilder::DoDesignator(TfsXMLItem *xml, TfsScript *prog, TfsE
         }
         TfsVarType ptyp = p->Typ;
         QString ptypeName = p->TypeName;
+        if (ptyp == fvtConstructor && d->ItemCount() >= 2) {
+            // "TStringList.Create.Count": the member of the object just made,
+            // whose class is the one named before the constructor.
+            if (auto *made = dynamic_cast<TfsClassVariable *>(d->Items(d->ItemCount() - 2)->Ref)) {
+                ptyp = fvtClass;
+                ptypeName = made->Name;
+            }
+        }
         if (ptyp == fvtVariant) {
             Variant *st = p->Storage();
             const Variant value = st ? *st : Variant::Null();

@@ -110,7 +110,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "z\n"},
         SourceCase{"BasicScript", "Dim n As Integer\nShowMessage(n(0))", "2:14: Too many actual parameters"},
         SourceCase{"PascalScript", "var L: TStringList; begin L := TStringList.Create; L.Add('a'); ShowMessage(L[0]) end.",
-                   "a\n"}));
+                   "a\n"},
+        SourceCase{"PascalScript", "begin ShowMessage(TStringList.Create.Count) end.", "0\n"},
+        SourceCase{"PascalScript", "begin ShowMessage(TStringList.Create().Count) end.", "0\n"},
+        SourceCase{"PascalScript", "var L: TStringList; begin L := TStringList.Create; L.Add('b'); "
+                   "ShowMessage(TStringList.Create.IndexOf('b')); ShowMessage(L.Count) end.", "-1\n1\n"},
+        SourceCase{"PascalScript", "var F: TForm; begin F := TForm.Create(nil); "
+                   "ShowMessage(TButton.Create(F).Anchors = akLeft + akTop) end.", "True\n"},
+        SourceCase{"BasicScript", "ShowMessage(TStringList.Create.Count)", "0\n"}));
 
 TEST_F(Lang, TextAfterTheLastStatementIsAnErrorInJScriptAndBasicScript)
 {
