@@ -117,7 +117,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "ShowMessage(TStringList.Create.IndexOf('b')); ShowMessage(L.Count) end.", "-1\n1\n"},
         SourceCase{"PascalScript", "var F: TForm; begin F := TForm.Create(nil); "
                    "ShowMessage(TButton.Create(F).Anchors = akLeft + akTop) end.", "True\n"},
-        SourceCase{"BasicScript", "ShowMessage(TStringList.Create.Count)", "0\n"}));
+        SourceCase{"BasicScript", "ShowMessage(TStringList.Create.Count)", "0\n"},
+        SourceCase{"BasicScript", "Dim L, idx\nL = TStringList.Create\nL.Add(\"a\")\nL.Add(\"x\")\n"
+                   "ShowMessage(L.Find(\"x\", idx))\nShowMessage(idx)", "True\n1\n"},
+        SourceCase{"BasicScript", "Dim L\nL = TStringList.Create\nL.Add(\"a\")\n"
+                   "ShowMessage(L.Find(\"b\", at))\nShowMessage(at)", "False\n1\n"},
+        SourceCase{"BasicScript", "Sub SetTo(ByRef n As Integer)\n  n = 5\nEnd Sub\nDim k\nSetTo(k)\nShowMessage(k)",
+                   "5\n"},
+        SourceCase{"PascalScript", "var v: Variant; L: TStringList; begin L := TStringList.Create; L.Add('q'); "
+                   "ShowMessage(L.Find('q', v)); ShowMessage(v) end.", "True\n0\n"}));
 
 TEST_F(Lang, TextAfterTheLastStatementIsAnErrorInJScriptAndBasicScript)
 {
