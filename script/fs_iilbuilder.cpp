@@ -887,14 +887,22 @@ TfsDesignator *TfsILBuilder::DoDesignator(TfsXMLItem *xml, TfsScript *prog, TfsE
         const QString cn = NameOf(c);
         SetPos(c);
         TfsDesignatorItem *prevStep = d->Items(d->ItemCount() - 1);
-        if (cn == u"expr") {
+        TfsCustomVariable *p = prevStep->Ref;
+        // An argument list after a plain value (not a routine) indexes it, the
+        // way BasicScript writes "L(0)" for the default property or an element.
+        const bool parenIndex = cn == u"expr" && IsIndexedByParentheses(prevStep);
+        if (cn == u"expr" && !parenIndex) {
             prevStep->Add(DoExpression(c, prog));
             continue;
         }
-        if (cn != u"node")
+        if (cn != u"node" && !parenIndex)
             continue;
-        const QString name = c->Prop(QStringLiteral("text"));
-        TfsCustomVariable *p = prevStep->Ref;
+        const QString name = parenIndex ? QStringLiteral("[") : c->Prop(QStringLiteral("text"));
+        // The index of that form goes to the step the bracket adds.
+        auto addParenIndex = [&] {
+            if (parenIndex)
+                d->Items(d->ItemCount() - 1)->Add(DoExpression(c, prog));
+        };
         auto *method = dynamic_cast<TfsMethodHelper *>(p);
         if (method && method->IndexMethod && !prevStep->Flag) {
             prevStep->Flag = true;
@@ -904,6 +912,14 @@ TfsDesignator *TfsILBuilder::DoDesignator(TfsXMLItem *xml, TfsScript *prog, TfsE
         }
         TfsVarType ptyp = p->Typ;
         QString ptypeName = p->TypeName;
+        if (ptyp == fvtConstructor && d->ItemCount() >= 2) {
+            // "TStringList.Create.Count": the member of the object just made,
+            // whose class is the one named before the constructor.
+            if (auto *made = dynamic_cast<TfsClassVariable *>(d->Items(d->ItemCount() - 2)->Ref)) {
+                ptyp = fvtClass;
+                ptypeName = made->Name;
+            }
+        }
         if (ptyp == fvtVariant) {
             Variant *st = p->Storage();
             const Variant value = st ? *st : Variant::Null();
@@ -925,6 +941,7 @@ TfsDesignator *TfsILBuilder::DoDesignator(TfsXMLItem *xml, TfsScript *prog, TfsE
                 TfsDesignatorItem *step = d->AddItem();
                 step->Ref = Helper(QStringLiteral("__ArrayHelper"), prog);
                 step->SourcePos = ErrorPos;
+                addParenIndex();
                 continue;
             } else {
                 const TfsInstance inst = fsVariantToObject(value);
@@ -996,6 +1013,7 @@ TfsDesignator *TfsILBuilder::DoDesignator(TfsXMLItem *xml, TfsScript *prog, TfsE
             Error(QStringLiteral("Array type required"));
         }
         step->SourcePos = ErrorPos;
+        addParenIndex();
     }
 
     if (emitOp == emFree) {
@@ -1011,6 +1029,18 @@ TfsDesignator *TfsILBuilder::DoDesignator(TfsXMLItem *xml, TfsScript *prog, TfsE
     d->Finalize();
     CheckArguments(d, prog);
     return Specialised(owner.release());
+}
+
+bool TfsILBuilder::IsIndexedByParentheses(TfsDesignatorItem *step)
+{
+    TfsCustomVariable *r = step->Ref;
+    if (step->ArgCount() > 0 || r->ParamCount() > 0 || dynamic_cast<TfsDesignator *>(r))
+        return false;
+    if (r->Typ != fvtClass && r->Typ != fvtVariant)
+        return false;
+    // Routines keep their argument lists (too many of them is an error).
+    return !dynamic_cast<TfsMethodHelper *>(r) && !dynamic_cast<TfsProcVariable *>(r) &&
+           (dynamic_cast<TfsVariable *>(r) || dynamic_cast<TfsPropertyHelper *>(r));
 }
 
 void TfsILBuilder::CheckArguments(TfsDesignator *d, TfsScript *prog)

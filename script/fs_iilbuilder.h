@@ -38,6 +38,7 @@
 #include <vector>
 
 class TfsDesignator;
+class TfsDesignatorItem;
 class TfsExpression;
 class TfsScript;
 class TfsSetExpression;
@@ -91,6 +92,8 @@ private:
     Variant BuildArray(TfsXMLItem *arrayEl, TfsScript *prog, int &dims);
     TfsVariable *FindLoopVariable(TfsXMLItem *ident, TfsScript *prog);
     void CheckArguments(TfsDesignator *d, TfsScript *prog);
+    // A value step (variable or property, no parameters) that "(args)" indexes.
+    static bool IsIndexedByParentheses(TfsDesignatorItem *step);
     void CheckTypes(TfsCustomVariable *target, TfsCustomVariable *value);
     // Resolves a type name (aliases, registered types); raises "Unknown type".
     TfsVarType ResolveType(QString &typeName, TfsScript *prog);

@@ -195,6 +195,11 @@ TfsParamItem::TfsParamItem(const QString &name, TfsVarType typ, const QString &t
 {
 }
 
+void TfsParamItem::SetValue(const Variant &value)
+{
+    TfsVariable::SetValue(Received(value));
+}
+
 // ---- procedures -------------------------------------------------------------
 
 TfsProcVariable::TfsProcVariable(const QString &name, TfsVarType typ, const QString &typeName, TfsScript *parent,
@@ -401,7 +406,7 @@ Variant TfsProcVariable::Call(const Variant *args, int count, std::vector<Varian
             continue;
         Variant &slot = frame.P[p->FrameSlot()];
         if (i < count)
-            StoreArgument(slot, args[i], p->Typ);
+            StoreArgument(slot, p->Received(args[i]), p->Typ);
         else if (p->IsOptional)
             slot = p->DefValue;
         else

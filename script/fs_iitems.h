@@ -166,6 +166,13 @@ class TfsParamItem : public TfsVariable
 {
 public:
     TfsParamItem(const QString &name, TfsVarType typ, const QString &typeName, bool isOptional, bool isVarParam);
+    void SetValue(const Variant &value) override;
+    // The argument as the parameter receives it: a var parameter takes a
+    // never-assigned variable as its type's empty value, the callee writes it.
+    Variant Received(const Variant &arg) const
+    {
+        return IsVarParam && (arg.IsNull() || arg.IsEmpty()) ? fsInitialValue(Typ) : arg;
+    }
     bool IsOptional;
     bool IsVarParam;
     Variant DefValue;

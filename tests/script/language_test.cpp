@@ -96,6 +96,37 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"C++Script", "{ int i = 0; i++; i += 4; ShowMessage(i); }", "5\n"},
         SourceCase{"C++Script", "{ ShowMessage(\"a\\tb\\x41\"); }", "atbA\n"}));
 
+// Objects read through the languages' own forms: BasicScript indexes with
+// parentheses (the default property), a member read straight off a
+// constructor call, and a never-assigned variable handed to a var parameter.
+INSTANTIATE_TEST_SUITE_P(
+    ObjectReads, SourceTable,
+    ::testing::Values(
+        SourceCase{"BasicScript", "Dim L\nL = TStringList.Create\nL.Add(\"a\")\nL.Add(\"b\")\nShowMessage(L(1) & L(0))",
+                   "ba\n"},
+        SourceCase{"BasicScript", "Dim L As TStringList\nL = TStringList.Create\nL.Add(\"a\")\nShowMessage(L(0))",
+                   "a\n"},
+        SourceCase{"BasicScript", "Dim L As TStringList\nL = TStringList.Create\nL.Add(\"a\")\nL(0) = \"z\"\nShowMessage(L.Strings(0))",
+                   "z\n"},
+        SourceCase{"BasicScript", "Dim n As Integer\nShowMessage(n(0))", "2:14: Too many actual parameters"},
+        SourceCase{"PascalScript", "var L: TStringList; begin L := TStringList.Create; L.Add('a'); ShowMessage(L[0]) end.",
+                   "a\n"},
+        SourceCase{"PascalScript", "begin ShowMessage(TStringList.Create.Count) end.", "0\n"},
+        SourceCase{"PascalScript", "begin ShowMessage(TStringList.Create().Count) end.", "0\n"},
+        SourceCase{"PascalScript", "var L: TStringList; begin L := TStringList.Create; L.Add('b'); "
+                   "ShowMessage(TStringList.Create.IndexOf('b')); ShowMessage(L.Count) end.", "-1\n1\n"},
+        SourceCase{"PascalScript", "var F: TForm; begin F := TForm.Create(nil); "
+                   "ShowMessage(TButton.Create(F).Anchors = akLeft + akTop) end.", "True\n"},
+        SourceCase{"BasicScript", "ShowMessage(TStringList.Create.Count)", "0\n"},
+        SourceCase{"BasicScript", "Dim L, idx\nL = TStringList.Create\nL.Add(\"a\")\nL.Add(\"x\")\n"
+                   "ShowMessage(L.Find(\"x\", idx))\nShowMessage(idx)", "True\n1\n"},
+        SourceCase{"BasicScript", "Dim L\nL = TStringList.Create\nL.Add(\"a\")\n"
+                   "ShowMessage(L.Find(\"b\", at))\nShowMessage(at)", "False\n1\n"},
+        SourceCase{"BasicScript", "Sub SetTo(ByRef n As Integer)\n  n = 5\nEnd Sub\nDim k\nSetTo(k)\nShowMessage(k)",
+                   "5\n"},
+        SourceCase{"PascalScript", "var v: Variant; L: TStringList; begin L := TStringList.Create; L.Add('q'); "
+                   "ShowMessage(L.Find('q', v)); ShowMessage(v) end.", "True\n0\n"}));
+
 TEST_F(Lang, TextAfterTheLastStatementIsAnErrorInJScriptAndBasicScript)
 {
     EXPECT_EQ(Src.Compile(QStringLiteral("JScript"), QStringLiteral("x = 1;\n)")), QStringLiteral("2:1: Statement expected"));
