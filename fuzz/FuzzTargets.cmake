@@ -12,6 +12,7 @@ set(FRX_FUZZ_TARGETS
   "report_expr    | report"
   "fp3            | report"
   "script         | script"
+  "csv            | report"
 )
 
 # frx_fuzz_targets(<out-names> <out-libraries>)
