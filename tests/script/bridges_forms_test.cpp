@@ -32,6 +32,15 @@ protected:
         return qobject_cast<TfsForm *>(fsVariantToQObject(Src.S.Variables(QString::fromLatin1(var))));
     }
 
+    // The next form shown modally runs and has its first button clicked.
+    void ClickTheFirstButtonOfTheNextModalForm()
+    {
+        Src.Prompts.QueueModal([](QDialog *d) {
+            QTimer::singleShot(0, d, [d] { d->findChild<QPushButton *>()->click(); });
+            return d->exec();
+        });
+    }
+
     SourceScript Src;
 };
 
@@ -77,10 +86,7 @@ end.)")),
 
 TEST_F(Forms, AButtonWithAModalResultClosesTheFormAfterItsOnClick)
 {
-    Src.Prompts.QueueModal([](QDialog *d) {
-        QTimer::singleShot(0, d, [d] { d->findChild<QPushButton *>()->click(); });
-        return d->exec();
-    });
+    ClickTheFirstButtonOfTheNextModalForm();
     EXPECT_EQ(Run(QStringLiteral(R"(
 var F: TForm; B: TButton;
 procedure Clicked(Sender: TObject);
@@ -327,10 +333,7 @@ end.)")),
 
 TEST_F(Forms, AFormFreedInsideItsOwnButtonHandlerGoesAfterTheEvent)
 {
-    Src.Prompts.QueueModal([](QDialog *d) {
-        QTimer::singleShot(0, d, [d] { d->findChild<QPushButton *>()->click(); });
-        return d->exec();
-    });
+    ClickTheFirstButtonOfTheNextModalForm();
     EXPECT_EQ(Run(QStringLiteral(R"(
 var F: TForm; B: TButton;
 procedure Clicked(Sender: TObject);
@@ -354,10 +357,7 @@ end.)")),
 
 TEST_F(Forms, AHandlerErrorInsideShowModalClosesTheFormAndIsRaisedByShowModal)
 {
-    Src.Prompts.QueueModal([](QDialog *d) {
-        QTimer::singleShot(0, d, [d] { d->findChild<QPushButton *>()->click(); });
-        return d->exec();
-    });
+    ClickTheFirstButtonOfTheNextModalForm();
     EXPECT_EQ(Run(QStringLiteral(R"(
 var F: TForm; B: TButton;
 procedure Clicked(Sender: TObject);
