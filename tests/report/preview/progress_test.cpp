@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -184,4 +185,29 @@ TEST_F(ReportProgressTest, ShownWhenTheOptionsAskAndCancelStopsTheRun)
     EXPECT_EQ(shownProgress()[0]->Message(), u"Exporting page 7"_s);
     R.InternalOnProgressStop(ptExporting);
     EXPECT_TRUE(shownProgress().isEmpty());
+}
+
+TEST(Progress, APressAnywhereDragsTheWindowAndRightToLeftMirrorsIt)
+{
+    TfrxTestPrompts prompts;
+    TfrxProgress progress(nullptr);
+    progress.Execute(0, u"Working"_s, true, false);
+    const QPoint start = progress.pos();
+    const QPoint grab = start + QPoint(20, 80);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 80), QPointF(grab), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&progress, &press);
+    QMouseEvent move(QEvent::MouseMove, QPointF(20, 80), QPointF(grab - QPoint(30, 15)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&progress, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(20, 80), QPointF(grab - QPoint(30, 15)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&progress, &release);
+    EXPECT_EQ(progress.pos(), start - QPoint(30, 15));
+
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    TfrxProgress mirrored(nullptr);
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+    EXPECT_EQ(mirrored.CancelB->x(), 271 - 100 - 75);
+    EXPECT_EQ(mirrored.Bar->x(), 271 - 16 - 237);
 }
