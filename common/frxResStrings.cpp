@@ -131,6 +131,10 @@ const char *frxBuiltInStrings()
 <StrRes Name="uInch" Text="in"/>
 <StrRes Name="uPix" Text="px"/>
 <StrRes Name="uChar" Text="chr"/>
+<StrRes Name="psNotNumber" Text="%s: &quot;%s&quot; is not a number"/>
+<StrRes Name="psBadSide" Text="%s: a paper side must be above 0 and at most %s"/>
+<StrRes Name="psBadMargin" Text="%s: a margin cannot be negative"/>
+<StrRes Name="psNoRoom" Text="The margins leave no room on the paper"/>
 <StrRes Name="5000" Text="Password"/>
 <StrRes Name="5001" Text="Enter the password:"/>
 <StrRes Name="mbConfirm" Text="Confirm"/>

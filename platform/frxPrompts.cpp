@@ -2,6 +2,7 @@
 
 #include <QColorDialog>
 #include <QDateTime>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -10,9 +11,11 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPageSetupDialog>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -179,15 +182,81 @@ bool TfrxQtPrompts::SaveFileDialog(QWidget *parent, const TfrxFileDialogOptions 
     return true;
 }
 
+namespace {
+
+// A key, drawn anew for the password window (32 x 32).
+QPixmap keyPicture()
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x80, 0x60, 0x00), 1.5));
+    p.setBrush(QColor(0xF0, 0xC0, 0x30));
+    p.drawEllipse(QRectF(2, 2, 14, 14));
+    p.setBrush(QColor(0xFF, 0xF4, 0xD0));
+    p.drawEllipse(QRectF(6, 6, 6, 6));
+    p.setBrush(QColor(0xF0, 0xC0, 0x30));
+    const QPointF shaft[] = {{14, 13}, {29, 28}, {27, 30}, {24, 27}, {22, 29}, {20, 27}, {22, 25}, {12, 15}};
+    p.drawPolygon(shaft, 8);
+    return pm;
+}
+
+// The password window: a picture, the prompt, a masked edit, OK and Cancel,
+// placed as the engine's other small dialogs are (client 252 x 92).
+class TfrxPasswordForm : public QDialog
+{
+public:
+    TfrxPasswordForm(QWidget *parent, const QString &caption, const QString &prompt) : QDialog(parent)
+    {
+        setObjectName(QStringLiteral("frxPasswordForm"));
+        setWindowTitle(caption);
+        QFont font(QStringLiteral("Tahoma"));
+        font.setPixelSize(11);
+        setFont(font);
+        setFixedSize(252, 92);
+        Image1 = new QLabel(this);
+        Image1->setGeometry(8, 8, 32, 32);
+        Image1->setPixmap(keyPicture());
+        PasswordL = new QLabel(prompt, this);
+        PasswordL->setGeometry(88, 8, 157, 16);
+        PasswordE = new QLineEdit(this);
+        PasswordE->setGeometry(88, 28, 157, 21);
+        PasswordE->setEchoMode(QLineEdit::Password);
+        // The toolkit's own (translated) texts of OK and Cancel.
+        const QDialogButtonBox standard(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        OkB = new QPushButton(standard.button(QDialogButtonBox::Ok)->text(), this);
+        CancelB = new QPushButton(standard.button(QDialogButtonBox::Cancel)->text(), this);
+        OkB->setGeometry(88, 60, 75, 25);
+        CancelB->setGeometry(168, 60, 75, 25);
+        OkB->setDefault(true);
+        connect(OkB, &QPushButton::clicked, this, &QDialog::accept);
+        connect(CancelB, &QPushButton::clicked, this, &QDialog::reject);
+        if (QGuiApplication::isRightToLeft())
+            for (QWidget *w : {static_cast<QWidget *>(Image1), static_cast<QWidget *>(PasswordL),
+                               static_cast<QWidget *>(PasswordE), static_cast<QWidget *>(OkB),
+                               static_cast<QWidget *>(CancelB)})
+                w->move(width() - w->x() - w->width(), w->y());
+        PasswordE->setFocus();
+    }
+
+    QLabel *Image1 = nullptr;
+    QLabel *PasswordL = nullptr;
+    QLineEdit *PasswordE = nullptr;
+    QPushButton *OkB = nullptr;
+    QPushButton *CancelB = nullptr;
+};
+
+} // namespace
+
 bool TfrxQtPrompts::PasswordDialog(QWidget *parent, const QString &caption, const QString &prompt,
                                    QString &password)
 {
-    bool ok = false;
-    const QString text =
-        QInputDialog::getText(parent, caption, prompt, QLineEdit::Password, QString(), &ok);
-    if (ok)
-        password = text;
-    return ok;
+    TfrxPasswordForm form(parent, caption, prompt);
+    if (form.exec() != QDialog::Accepted)
+        return false;
+    password = form.PasswordE->text();
+    return true;
 }
 
 bool TfrxQtPrompts::InputQuery(QWidget *parent, const QString &caption, const QString &prompt, QString &value)

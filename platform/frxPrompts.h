@@ -111,6 +111,11 @@ public:
     // code (0 when it is not shown).
     virtual bool ShowWindow(QWidget *window);
     virtual int ExecDialog(QDialog *dialog);
+
+    // The progress window of a long run (preparing, printing, exporting),
+    // shown without waiting; false when it is not shown. By default it is
+    // shown like any window a program builds (ShowWindow).
+    virtual bool ShowProgress(QWidget *window) { return ShowWindow(window); }
 };
 
 // The standard implementation on Qt dialogs.
@@ -153,6 +158,9 @@ public:
     bool PasswordDialog(QWidget *, const QString &, const QString &, QString &) override { return false; }
     bool ShowWindow(QWidget *window) override;
     int ExecDialog(QDialog *dialog) override;
+    // A run without windows has no one to watch or cancel it: no window
+    // and no line.
+    bool ShowProgress(QWidget *) override { return false; }
 
 private:
     QString FPrefix;

@@ -10,6 +10,7 @@
 #include "report/model/frxPages.h"
 #include "report/model/frxReport.h"
 #include "report/preview/frxPreviewPages.h"
+#include "report/preview/frxProgress.h"
 #include "report/views/frxMemoView.h"
 #include "report/views/frxViews.h"
 #include "script/fs_isysrtti.h"
@@ -30,6 +31,7 @@ void frxRegisterReportClasses()
         frxRegisterEngine();
         frxRegisterReportRTTI();
         frxRegisterPreviewPages();
+        frxRegisterProgressWindow();
         // The script languages and the function library every report script receives.
         fsRegisterScriptLibrary();
     });

@@ -60,7 +60,7 @@ bool unpackFails(const QByteArray &bytes, QByteArray *written = nullptr)
 TEST(ResTable, BuiltInRows)
 {
     TfrxResources r;
-    EXPECT_EQ(r.Count(), 235);
+    EXPECT_EQ(r.Count(), 239);
     EXPECT_EQ(r.CodePage(), 1252);
     struct Case { const char *key; const char *text; };
     const Case cases[] = {
@@ -97,14 +97,14 @@ TEST(ResTable, OverlayReplacesOnlyItsKeys)
     r.AddXML(table("<StrRes Name=\"101\" Text=\"Печать\"/>"));
     EXPECT_EQ(r.Get("101"), QStringLiteral("Печать"));
     EXPECT_EQ(r.Get("102"), before102);
-    EXPECT_EQ(r.Count(), 235);
+    EXPECT_EQ(r.Count(), 239);
     EXPECT_EQ(r.CodePage(), 1251);
 
     r.AddW("MBERROR", "Ошибка"); // an existing key keeps its place
-    EXPECT_EQ(r.Count(), 235);
+    EXPECT_EQ(r.Count(), 239);
     EXPECT_EQ(r.Get("mbError"), QStringLiteral("Ошибка"));
     r.Add("newKey", "!Shown");
-    EXPECT_EQ(r.Count(), 236);
+    EXPECT_EQ(r.Count(), 240);
     EXPECT_EQ(r.Get("NEWKEY"), QStringLiteral("Shown"));
 
     // Other children and escaped texts.
@@ -144,7 +144,7 @@ TEST(ResTable, MalformedTablesChangeNothing)
     EXPECT_THROW(r.AddXML(table("<StrRes Name=\"101\" Text=\"X\"/><StrRes Name=\"102\" Text=\"&#zz;\"/>")),
                  EfrxError);
     EXPECT_EQ(r.Get("101"), QStringLiteral("Print"));
-    EXPECT_EQ(r.Count(), 235);
+    EXPECT_EQ(r.Count(), 239);
     EXPECT_EQ(r.CodePage(), 1252);
 
     // A root in another case adds nothing and raises nothing.

@@ -3,6 +3,9 @@
 // button.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -115,4 +118,34 @@ TEST(Prompts, ConsolePromptsAnswerWithoutWaitingAndChangeNothing)
     EXPECT_FALSE(frxSaveFileDialog(nullptr, TfrxFileDialogOptions(), answer));
     EXPECT_EQ(answer, QStringLiteral("unchanged"));
     frxSetPrompts(previous);
+}
+
+TEST(Prompts, QtPasswordWindowMasksTheTextAndAnswersIt)
+{
+    for (const bool ok : {true, false}) {
+        QTimer::singleShot(0, [&] {
+            QWidget *w = QApplication::activeModalWidget();
+            ASSERT_NE(w, nullptr);
+            EXPECT_EQ(w->windowTitle(), QString("Password"));
+            EXPECT_EQ(w->size(), QSize(252, 92));
+            QStringList labels;
+            for (QLabel *l : w->findChildren<QLabel *>())
+                labels << l->text();
+            EXPECT_TRUE(labels.contains(QString("Enter the password:"))) << labels.join(", ").toStdString();
+            auto *edit = w->findChild<QLineEdit *>();
+            ASSERT_NE(edit, nullptr);
+            EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+            edit->setText(QString("s3cret"));
+            QList<QPushButton *> buttons = w->findChildren<QPushButton *>();
+            ASSERT_EQ(buttons.size(), 2);
+            // OK is the default button, Cancel the other.
+            QPushButton *okB = buttons[0]->isDefault() ? buttons[0] : buttons[1];
+            QPushButton *cancelB = okB == buttons[0] ? buttons[1] : buttons[0];
+            (ok ? okB : cancelB)->click();
+        });
+        TfrxQtPrompts qt;
+        QString answer = QString("unchanged");
+        EXPECT_EQ(qt.PasswordDialog(nullptr, "Password", "Enter the password:", answer), ok);
+        EXPECT_EQ(answer, ok ? QString("s3cret") : QString("unchanged"));
+    }
 }

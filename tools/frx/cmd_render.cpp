@@ -5,10 +5,6 @@
 // PNG shows one page as the preview does (several pages give OUT-1.png,
 // OUT-2.png ...).
 #include <QFileInfo>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QSaveFile>
 #include <QTextStream>
 
@@ -18,6 +14,7 @@
 #include "report/model/frxComponent.h"
 #include "report/model/frxPages.h"
 #include "report/model/frxReport.h"
+#include "report/preview/frxPDFExport.h"
 #include "report/preview/frxPreviewPages.h"
 #include "tools/frx/frxCommands.h"
 #include "tools/frx/frxPreparedFile.h"
@@ -25,9 +22,7 @@
 
 namespace {
 
-constexpr int kPdfDpi = 600;
 constexpr double kMaxPngSide = 20000;
-constexpr double kMaxPdfSideMM = 5000; // 5 m: long endless pages, but not absurd ones
 
 // The prepared pages of the input, chosen by its extension: a prepared
 // report is loaded, a definition is prepared (Run keeps its sources).
@@ -52,47 +47,6 @@ TfrxPreparedFile loadInput(const QString &file, const TfrxPrepareArgs &options, 
     }
     errors << QStringLiteral("the input must be a prepared report (.fp3) or a report definition (.fr3)");
     return {};
-}
-
-bool renderPdf(TfrxPreviewPages *pages, const QList<int> &indexes, const QString &out, QString &why)
-{
-    QSaveFile file(out);
-    if (!file.open(QIODevice::WriteOnly)) {
-        why = file.errorString();
-        return false;
-    }
-    QPdfWriter writer(&file);
-    writer.setResolution(kPdfDpi);
-    writer.setCreator(QStringLiteral("frx"));
-    QPainter painter;
-    for (qsizetype k = 0; k < indexes.size(); ++k) {
-        const TfrxReportPage *page = pages->GetPage(indexes[k]);
-        const QSizeF mm = page ? QSizeF(page->PaperWidth(), page->PaperHeight()) : QSizeF(210, 297);
-        if (!(mm.width() >= 1 && mm.height() >= 1 && mm.width() <= kMaxPdfSideMM && mm.height() <= kMaxPdfSideMM)) {
-            why = QStringLiteral("page %1 is %2 x %3 mm; that is not a size this tool draws")
-                      .arg(indexes[k] + 1)
-                      .arg(mm.width())
-                      .arg(mm.height());
-            if (painter.isActive())
-                painter.end();
-            file.cancelWriting();
-            return false;
-        }
-        writer.setPageLayout(QPageLayout(QPageSize(mm, QPageSize::Millimeter), QPageLayout::Portrait, QMarginsF()));
-        if (k == 0 ? !painter.begin(&writer) : !writer.newPage()) {
-            why = QStringLiteral("the PDF document cannot be started");
-            file.cancelWriting();
-            return false;
-        }
-        TfrxPainterCanvas canvas(&painter, kPdfDpi, kPdfDpi, TfrxCanvasKind::Printer);
-        pages->DrawPage(indexes[k], &canvas, kPdfDpi / 96.0, kPdfDpi / 96.0, 0, 0);
-    }
-    painter.end();
-    if (!file.commit()) {
-        why = file.errorString();
-        return false;
-    }
-    return true;
 }
 
 bool renderPng(TfrxPreviewPages *pages, const QList<int> &indexes, const QString &out, QString &why)
@@ -194,7 +148,7 @@ int runRender(const QStringList &rawArgs)
     }
 
     QString why;
-    const bool written = outExt == u"pdf" ? renderPdf(pages, indexes, out, why) : renderPng(pages, indexes, out, why);
+    const bool written = outExt == u"pdf" ? frxExportPdf(pages, indexes, out, why) : renderPng(pages, indexes, out, why);
     const QStringList late = frxToolNewErrors(*prepared.Report, seen);
     for (const QString &e : late)
         err << "frx render: " << in << ": " << e << "\n";
