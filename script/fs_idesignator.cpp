@@ -42,6 +42,7 @@ void TfsDesignator::Finalize()
     TfsCustomVariable *first = Items(0)->Ref;
     Kind = dkOther;
     FCallFast = false;
+    FHostCall = nullptr;
     if (n == 1 && dynamic_cast<TfsVariable *>(first)) {
         Kind = dkVariable;
         RefItem = first;
@@ -57,6 +58,12 @@ void TfsDesignator::Finalize()
         Ref2 = Items(1)->Ref;
     } else if (n == 1 && dynamic_cast<TfsProcVariable *>(first)) {
         FCallFast = true;
+    } else if (auto *host = dynamic_cast<TfsMethodHelper *>(first); host && n == 1) {
+        bool byValue = Items(0)->ArgCount() <= host->Count();
+        for (int j = 0; byValue && j < host->Count(); ++j)
+            byValue = !host->Params(j)->IsVarParam && !host->Params(j)->IsReadOnly;
+        if (byValue && !host->ClassRef && !host->IndexMethod && !host->IsMacro && host->Typ != fvtConstructor)
+            FHostCall = host;
     }
     FCallDirect = CallPlan::Unknown;
 }
@@ -73,6 +80,7 @@ void TfsDesignator::TakeOver(TfsDesignator *other)
     TypeName = other->TypeName;
     IsReadOnly = other->IsReadOnly;
     FCallFast = other->FCallFast;
+    FHostCall = other->FHostCall;
     FCallDirect = CallPlan::Unknown;
 }
 
@@ -252,9 +260,49 @@ inline const Variant &TfsDesignator::Call(Variant &result)
     return result;
 }
 
+const Variant &TfsDesignator::CallHost(Variant &result)
+{
+    // What Walk does for this one step: every argument first, then the
+    // parameters in order (a call among the arguments may use the same
+    // function), then the callback.
+    fsCheckStack();
+    TfsMethodHelper *h = FHostCall;
+    TfsDesignatorItem *item = Items(0);
+    const int n = item->ArgCount();
+    ArgBuffer args(n);
+    for (int j = 0; j < n; ++j) {
+        const Variant &v = item->Arg(j)->Eval(args.Data[j]);
+        if (&v != &args.Data[j])
+            args.Data[j] = v;
+    }
+    for (int j = 0; j < n; ++j) {
+        TfsParamItem *p = h->Params(j);
+        const Variant &v = args.Data[j];
+        const TfsVarType typ = p->Typ;
+        // The values a parameter keeps as they are (TfsParamItem::SetValue
+        // otherwise converts them).
+        if (typ == fvtVariant || (typ == fvtInt && v.IsInt32()) || (typ == fvtString && v.IsString()) ||
+            (typ == fvtFloat && v.IsDouble()) || (typ == fvtBool && v.IsBool()))
+            p->StaticValue() = std::move(args.Data[j]);
+        else
+            p->SetValue(v);
+    }
+    h->ParentRef = nullptr;
+    h->ParentValue = Variant::Null();
+    h->Program = Program;
+    h->NeedResult = NeedResult;
+    result = h->GetValue();
+    return result;
+}
+
 Variant TfsDesignator::GetValue()
 {
     ResolveLateBinding();
+    if (FHostCall) {
+        Variant result;
+        CallHost(result);
+        return result;
+    }
     if (FCallFast) {
         Variant result;
         Call(result);
@@ -267,6 +315,8 @@ const Variant &TfsDesignator::Eval(Variant &tmp)
 {
     if (FCallFast && !LateBindingXmlSource)
         return Call(tmp);
+    if (FHostCall && !LateBindingXmlSource)
+        return CallHost(tmp);
     tmp = GetValue();
     return tmp;
 }

@@ -19,6 +19,7 @@
 #include <memory>
 
 class TfsXMLItem;
+class TfsMethodHelper;
 
 enum TfsDesignatorKind : std::uint8_t { dkOther, dkVariable, dkStringArray, dkArray };
 
@@ -76,11 +77,17 @@ private:
     const Variant &Call(Variant &result);
     void CallGeneral(Variant &result);
     void PlanCall();
+    // A call of a host function (FHostCall): arguments straight into its
+    // parameters, then its callback, without the general walk.
+    const Variant &CallHost(Variant &result);
     enum class CallPlan : std::uint8_t { Unknown, Direct, General };
     bool FCallFast = false;
     CallPlan FCallDirect = CallPlan::Unknown;
     std::vector<TfsCustomVariable *> FCallArgs;
     TfsProcVariable *FCallProc = nullptr;
+    // The one step is a global host function taking its arguments by value
+    // (no method of an object, no macro, no indexed property).
+    TfsMethodHelper *FHostCall = nullptr;
 };
 
 // One variable: reads and writes it directly.

@@ -168,6 +168,43 @@ bool fsTryDoubleToInt64(double d, std::int64_t &out)
 
 // ---- construction -----------------------------------------------------------
 
+namespace {
+
+// Freed text records of this thread, handed out again before the heap is asked.
+struct StrRepCache
+{
+    static constexpr int Capacity = 64;
+    void *Free[Capacity];
+    int N = 0;
+    ~StrRepCache()
+    {
+        while (N > 0)
+            ::operator delete(Free[--N]);
+    }
+};
+
+thread_local StrRepCache gStrReps;
+
+} // namespace
+
+void *TfsStrRep::operator new(std::size_t size)
+{
+    StrRepCache &c = gStrReps;
+    if (c.N > 0 && size == sizeof(TfsStrRep))
+        return c.Free[--c.N];
+    return ::operator new(size);
+}
+
+void TfsStrRep::operator delete(void *p) noexcept
+{
+    StrRepCache &c = gStrReps;
+    if (c.N < StrRepCache::Capacity) {
+        c.Free[c.N++] = p;
+        return;
+    }
+    ::operator delete(p);
+}
+
 Variant::Variant(const QString &s) : FKind(TfsVariantKind::String)
 {
     FU.S = new TfsStrRep;

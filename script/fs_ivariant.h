@@ -267,6 +267,10 @@ struct TfsStrRep
 {
     std::atomic<int> Ref{1};
     QString S;
+    // From a small per-thread cache of freed ones: every text value takes
+    // one, so a loop making texts would otherwise allocate twice per value.
+    static void *operator new(std::size_t size);
+    static void operator delete(void *p) noexcept;
 };
 
 struct TfsArrayRep

@@ -236,6 +236,28 @@ TEST_F(FastPaths, OneDimensionalArraysKeepBoundsAndValueSemantics)
     EXPECT_TRUE(w.ArrayGet(&one, 1).ArrayGet(&one, 1).IsEmpty());
 }
 
+TEST_F(FastPaths, HostFunctionsTakeTheirArgumentsAsTheGeneralCallDoes)
+{
+    // Every argument is computed before any parameter is set (an argument
+    // may call the same function), and each is converted by its parameter's
+    // type; a text result is a value of its own once the call returns.
+    S.AddMethod(QStringLiteral("function Join(a: Integer; b: String): String"),
+                TfsCallMethodNewEvent([](TfsInstance, const TfsHostClass *, const QString &, TfsMethodHelper *m) {
+                    const Variant a = m->GetVParam(0), b = m->GetVParam(1);
+                    return Variant(QString::number(a.RawInt32()) + u'|' + b.StringRef());
+                }));
+    BuildAndRun(S, R"((program (var s t (type String)) (var v w)
+        (callstmt (dsgn Log (expr (dsgn Join (expr 1) (expr (dsgn Join (expr 2) (expr 'z')))))))
+        (assignstmt (dsgn v) (expr '12')) (assignstmt (dsgn w) (expr 7))
+        (callstmt (dsgn Log (expr (dsgn Join (expr v) (expr w)))))
+        (assignstmt (dsgn s) (expr (dsgn Join (expr 3) (expr 'a'))))
+        (assignstmt (dsgn t) (expr s))
+        (assignstmt (dsgn s) (expr s + (dsgn IntToStr (expr 4))))
+        (callstmt (dsgn Log (expr t)))
+        (callstmt (dsgn Log (expr s)))))");
+    EXPECT_EQ(Lib.Log, QStringList({"1|2|z", "12|7", "3|a", "3|a4"}));
+}
+
 TEST_F(FastPaths, ProcedureLocalsOutsideACallAreTheirStaticValues)
 {
     BuildAndRun(S, R"((program
