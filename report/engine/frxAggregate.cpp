@@ -573,12 +573,18 @@ void TfrxAggregateList::AddItem(const QString &CallText, const QStringList *Args
     else
         item->ParseName(CallText, DataBand);
     TfrxBand *parent = frx_cast<TfrxBand>(Memo->Parent());
-    if (parent && parent->Vertical() && isFooterKind(ScannedBand))
+    if (ScannedBand && isFooterKind(ScannedBand) && (ScannedBand->Vertical() || (parent && parent->Vertical())))
         parent = ScannedBand;
     item->FParentBand = parent;
     item->FIsPageFooter = frx_cast<TfrxPageFooter>(parent) != nullptr;
     item->FMemoName = Memo->Name();
     FList.push_back(std::move(item));
+}
+
+void TfrxAggregateList::AddCellItems(TfrxCustomMemoView *Memo, TfrxBand *DataBand, TfrxBand *ShownIn)
+{
+    if (Memo && ShownIn)
+        FindAggregates(Memo, DataBand, ShownIn);
 }
 
 void TfrxAggregateList::AddValue(TfrxBand *Band, int VColumn)

@@ -135,6 +135,10 @@ public:
     void Clear() { FList.clear(); }
     // Finds the aggregate calls in the memos of the page's footer-type bands.
     void AddItems(TfrxReportPage *Page);
+    // The calls in a memo that is shown in ShownIn although it belongs to
+    // another band (a cell of a horizontal band shown by a vertical footer):
+    // they count the rows of DataBand and are read while ShownIn is shown.
+    void AddCellItems(TfrxCustomMemoView *Memo, TfrxBand *DataBand, TfrxBand *ShownIn);
     // Every item of that data band takes the current row.
     void AddValue(TfrxBand *Band, int VColumn = 0);
     // Every item of that data band takes back its last row.

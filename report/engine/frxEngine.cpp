@@ -4,6 +4,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <limits>
 
@@ -231,6 +232,7 @@ bool TfrxEngine::Run(bool RunDialogsFlag, bool ClearLastReport, TfrxReportPage *
                         continue;
                     pages->AddSourcePage(p);
                     FAggregates.AddItems(p);
+                    AddVerticalAggregates(p);
                 }
                 FinalPass = !DoublePass();
                 SetTotalPages(0);
@@ -267,6 +269,9 @@ bool TfrxEngine::Run(bool RunDialogsFlag, bool ClearLastReport, TfrxReportPage *
         for (TfrxDataSet *ds : extraSources)
             ds->Finalize();
     }
+    for (auto it = FDrillVisible.cbegin(); it != FDrillVisible.cend(); ++it)
+        it.key()->SetVisible(it.value());
+    FDrillVisible.clear();
     pages->Finish();
     FinalPass = true;
     FCurBand = nullptr;
@@ -389,13 +394,24 @@ bool TfrxEngine::CheckStructure(TfrxReportPage *Page)
     return ok;
 }
 
+// Before the pages are prepared: the report's OnRunDialogs procedure
+// decides, or else every visible dialog page that holds controls is shown
+// in turn; a dialog closed with Cancel ends the run.
 bool TfrxEngine::RunDialogs()
 {
-    if (FReport->OnRunDialogs.isEmpty())
-        return true;
-    QList<QVariant> params{true};
-    FReport->DoParamEvent(FReport->OnRunDialogs, params);
-    return params.value(0).toBool();
+    if (!FReport->OnRunDialogs.isEmpty()) {
+        QList<QVariant> params{true};
+        FReport->DoParamEvent(FReport->OnRunDialogs, params);
+        return isTrue(params.value(0));
+    }
+    for (int i = 0; i < FReport->PagesCount() && !Terminated(); ++i) {
+        TfrxComponent *p = FReport->Pages(i);
+        if (!p || !p->ClassInfo().Is(ckDialogPage) || !p->Visible() || p->Objects().isEmpty())
+            continue;
+        if (OnRunDialog && !OnRunDialog(p))
+            return false;
+    }
+    return !Terminated();
 }
 
 void TfrxEngine::RunReportPages(TfrxReportPage *Page)
@@ -403,6 +419,9 @@ void TfrxEngine::RunReportPages(TfrxReportPage *Page)
     FFirstReportPage = true;
     FFirstPageSet = false;
     FIsFirstPage = true;
+    FVBase = -1;
+    FVPageCount = 1;
+    FVPart = 0;
     auto runAll = [&] {
         for (int i = 0; i < FReport->PagesCount() && !Terminated(); ++i) {
             TfrxReportPage *p = frx_cast<TfrxReportPage>(FReport->Pages(i));
@@ -500,24 +519,14 @@ void TfrxEngine::ShowPage(TfrxReportPage *Page)
     ShowNullBand(Page);
 
     if (FReport->OnManualBuild)
-        FReport->OnManualBuild(FReport);
+        FReport->OnManualBuild(Page);
     else if (!Page->OnManualBuild().isEmpty())
         FReport->DoNotifyEvent(Page, Page->OnManualBuild());
     else
         ShowBandTree(Page);
 
     FIsLastPage = true;
-    TfrxCustomPreviewPages *pages = Pages();
-    if (Page->EndlessWidth() || Page->EndlessHeight()) {
-        const double w = Page->EndlessWidth() ? Page->LeftMargin() * fr01cm + PageWidth + Page->RightMargin() * fr01cm
-                                              : Page->PaperWidth() * fr01cm;
-        double h = Page->PaperHeight() * fr01cm;
-        if (Page->EndlessHeight()) {
-            PageHeight = FCurY + FooterHeight();
-            h = GetPageHeight() + Page->TopMargin() * fr01cm + Page->BottomMargin() * fr01cm;
-        }
-        pages->UpdatePageDimensions(Page, w, h);
-    }
+    UpdateEndlessDimensions();
     EndPage();
     FIsLastPage = false;
 }
@@ -603,6 +612,8 @@ void TfrxEngine::InitPage()
         pages->ResetLogicalPageNumber();
     if (pages->Count() > 0 && FPage->PrintOnPreviousPage() && !FFirstReportPage) {
         pages->CurPage = pages->Count() - 1;
+        FVBase = pages->CurPage;
+        FVPageCount = 1;
         FCurY = pages->GetLastY();
         FIsFirstPage = false;
         if (title) {
@@ -647,11 +658,18 @@ void TfrxEngine::RemoveFromHeaderList(TfrxBand *Band)
         }
 }
 
-void TfrxEngine::AddPage()
+void TfrxEngine::AddPage(bool Continuation)
 {
     TfrxCustomPreviewPages *pages = Pages();
     FPrevFooterHeight = 0;
+    // The next page comes after the pages that carry the vertical bands of this one.
+    if (!Continuation && FVBase >= 0 && FVPageCount > 1)
+        pages->CurPage = std::max(pages->CurPage, std::min(FVBase + FVPageCount - 1, pages->Count() - 1));
     pages->AddPage(FPage);
+    if (!Continuation) {
+        FVBase = pages->CurPage;
+        FVPageCount = 1;
+    }
     FCurY = 0;
     if (TfrxOverlay *ov = frx_cast<TfrxOverlay>(FPage->FindBand<TfrxOverlay>()); ov && !ov->PrintOnTop()) {
         const bool fixed = FShowingFixed;
@@ -667,6 +685,9 @@ void TfrxEngine::AddPage()
     const bool callFromAddPage = FCallFromAddPage;
     FCallFromAddPage = true;
     const double savedX = FCurX;
+    // The headers shown take their own line numbers; the band that broke
+    // the page gets its own back.
+    const int line = CurLine, lineThrough = CurLineThrough;
     const QList<TfrxHeaderListItem> list = FHeaderList;
     for (const TfrxHeaderListItem &item : list) {
         if (Terminated())
@@ -709,6 +730,8 @@ void TfrxEngine::AddPage()
     }
     FCurX = savedX;
     FCallFromAddPage = callFromAddPage;
+    CurLine = line;
+    CurLineThrough = lineThrough;
     FBandsSinceBreak = 0;
 }
 
@@ -765,26 +788,46 @@ void TfrxEngine::EndPage()
             ShowBand(summary);
             FCallFromEndPage = false;
             FIsLastPage = true;
-            if (FPage->EndlessHeight()) {
-                PageHeight = FCurY + FooterHeight();
-                Pages()->UpdatePageDimensions(FPage, FPage->PaperWidth() * fr01cm,
-                                              GetPageHeight() + (FPage->TopMargin() + FPage->BottomMargin()) * fr01cm);
-            }
+            if (FPage->EndlessHeight())
+                UpdateEndlessDimensions();
         }
     }
+    EndVPages();
     ShowPageFooter();
-    if (TfrxOverlay *ov = frx_cast<TfrxOverlay>(FPage->FindBand<TfrxOverlay>()); ov && ov->PrintOnTop()) {
-        const double y = FCurY, x = FCurX;
-        FCurY = 0;
-        FCurX = 0;
-        const bool fixed = FShowingFixed;
-        FShowingFixed = true;
-        ShowBand(ov);
-        FShowingFixed = fixed;
-        FCurY = y;
-        FCurX = x;
-    }
+    ShowTopOverlay();
     FIsFirstPage = false;
+}
+
+void TfrxEngine::ShowTopOverlay()
+{
+    TfrxOverlay *ov = frx_cast<TfrxOverlay>(FPage->FindBand<TfrxOverlay>());
+    if (!ov || !ov->PrintOnTop())
+        return;
+    const double y = FCurY, x = FCurX;
+    FCurY = 0;
+    FCurX = 0;
+    const bool fixed = FShowingFixed;
+    FShowingFixed = true;
+    ShowBand(ov);
+    FShowingFixed = fixed;
+    FCurY = y;
+    FCurX = x;
+}
+
+// A page of endless height or width takes the size of what it holds.
+void TfrxEngine::UpdateEndlessDimensions()
+{
+    if (!FPage || !(FPage->EndlessWidth() || FPage->EndlessHeight()))
+        return;
+    const double w = FPage->EndlessWidth()
+                         ? FPage->LeftMargin() * fr01cm + PageWidth + FPage->RightMargin() * fr01cm
+                         : FPage->PaperWidth() * fr01cm;
+    double h = FPage->PaperHeight() * fr01cm;
+    if (FPage->EndlessHeight()) {
+        PageHeight = FCurY + FooterHeight();
+        h = GetPageHeight() + (FPage->TopMargin() + FPage->BottomMargin()) * fr01cm;
+    }
+    Pages()->UpdatePageDimensions(FPage, w, h);
 }
 
 double TfrxEngine::GetPageHeight()
@@ -904,9 +947,11 @@ void TfrxEngine::NewPage()
     }
     FLastBandOnPage = FCurBand;
     EndPage();
-    if (FPage->EndlessHeight()) {
-        pages->UpdatePageDimensions(FPage, FPage->PaperWidth() * fr01cm,
-                                    FooterHeight() + FCurY + (FPage->TopMargin() + FPage->BottomMargin()) * fr01cm);
+    if (FPage->EndlessWidth() || FPage->EndlessHeight()) {
+        // PageHeight is set again for the next page by the page's own height.
+        const double pageHeight = PageHeight;
+        UpdateEndlessDimensions();
+        PageHeight = pageHeight;
     }
     AddPage();
     if (cut) {
@@ -1034,18 +1079,27 @@ void TfrxEngine::PreparePage(TfrxReportPage *Page, bool IsSubReport, bool Vertic
         b->Header = b->Footer = b->Group = nullptr;
     }
     if (Vertical) {
-        // Objects of horizontal bands that lie within a vertical band are its cells.
+        // Objects of horizontal bands that lie within a vertical band are its
+        // cells (an object within two overlapping vertical bands belongs to
+        // the first of them).
+        FVLeft.remove(Page);
+        for (TfrxBand *vb : all)
+            FVLeft[Page] = FVLeft.contains(Page) ? std::min(FVLeft[Page], vb->Left()) : vb->Left();
         for (TfrxComponent *c : Page->Objects()) {
             TfrxBand *hb = frx_cast<TfrxBand>(c);
             if (!hb || hb->Vertical())
                 continue;
             FVCells.remove(hb);
+            QSet<TfrxComponent *> taken;
             for (TfrxBand *vb : all) {
                 QList<TfrxComponent *> cells;
                 for (TfrxComponent *o : hb->Objects())
-                    if (o->Left() >= vb->Left() - kEps && o->Left() + o->Width() <= vb->Left() + vb->Width() + kEps)
+                    if (frx_cast<TfrxReportComponent>(o) && o != hb->FillMemo() && !taken.contains(o) &&
+                        o->Left() >= vb->Left() - kEps && o->Left() + o->Width() <= vb->Left() + vb->Width() + kEps)
                         cells.append(o);
                 if (!cells.isEmpty()) {
+                    for (TfrxComponent *o : cells)
+                        taken.insert(o);
                     FVCells[hb].append({vb, cells});
                     hb->HasVBands = true;
                 }
@@ -1423,18 +1477,27 @@ void TfrxEngine::CheckDrill(TfrxDataBand *Band, TfrxGroupHeader *Group)
         if (g->ExpandDrillDown())
             expanded = !expanded;
         if (g->Child() && !g->ShowChildIfDrillDown())
-            g->Child()->SetVisible(expanded);
+            SetDrillVisible(g->Child(), expanded);
         for (qsizetype k = i + 1; k < chain.size(); ++k) {
-            chain[k]->SetVisible(expanded);
-            if (chain[k]->Footer)
-                chain[k]->Footer->SetVisible(expanded);
+            SetDrillVisible(chain[k], expanded);
+            SetDrillVisible(chain[k]->Footer, expanded);
         }
-        Band->SetVisible(expanded);
-        if (g->Footer && !g->ShowFooterIfDrillDown())
-            g->Footer->SetVisible(expanded);
+        SetDrillVisible(Band, expanded);
+        if (!g->ShowFooterIfDrillDown())
+            SetDrillVisible(g->Footer, expanded);
         if (!expanded)
             break;
     }
+}
+
+void TfrxEngine::SetDrillVisible(TfrxBand *Band, bool Visible)
+{
+    if (!Band)
+        return;
+    if (!FDrillVisible.contains(Band))
+        FDrillVisible.insert(Band, Band->Visible());
+    // A band hidden by design stays hidden.
+    Band->SetVisible(Visible && FDrillVisible.value(Band));
 }
 
 void TfrxEngine::CheckBandColumns(TfrxDataBand *Band, int Position, double RowY)
@@ -1552,6 +1615,25 @@ void TfrxEngine::DoShow(TfrxBand *Band)
         }
     } restore{this, Band, hidden};
     Stretch(Band);
+    // The copies of the cells of vertical bands, made before the band is
+    // placed: they decide its height.
+    TVParts vparts;
+    struct TFreeParts
+    {
+        TVParts &P;
+        ~TFreeParts()
+        {
+            for (const QList<TfrxComponent *> &part : std::as_const(P))
+                qDeleteAll(part);
+        }
+    } freeParts{vparts};
+    if (Band->HasVBands && Band->Visible() && !FOutputTo && !Terminated()) {
+        double bottom = 0;
+        const QSet<TfrxComponent *> cells(hidden.begin(), hidden.end());
+        vparts = MakeVParts(Band, cells, bottom);
+        if (Band->Stretched())
+            Band->SetHeight(std::max(Band->Height(), bottom));
+    }
     Band->StretchedHeight = Band->Height();
     bool split = false;
     if (Band->Visible() && !Terminated()) {
@@ -1559,7 +1641,7 @@ void TfrxEngine::DoShow(TfrxBand *Band)
                            frx_cast<TfrxNullBand>(Band) || FOutputTo;
         if (!fixed && FreeSpace() < Band->Height() - kEps) {
             const bool tallerThanPage = Band->Height() > GetPageHeight() - FooterHeight() - HeaderHeight();
-            if ((Band->AllowSplit() && !FKeeping) || (tallerThanPage && !Band->HasVBands)) {
+            if (!Band->HasVBands && ((Band->AllowSplit() && !FKeeping) || tallerThanPage)) {
                 if (!Band->AllowSplit() && Band->LineThrough > 1 && !Band->StartNewPage() && !PageIsFresh())
                     NewColumn();
                 BreakAllKeep();
@@ -1567,9 +1649,12 @@ void TfrxEngine::DoShow(TfrxBand *Band)
                 split = true;
             } else if (PageIsFresh() && !FKeeping) {
                 // Nothing else is on this page: a break would only repeat it.
-                // The band is split so that the run moves on.
-                DrawSplit(Band);
-                split = true;
+                // The band is split so that the run moves on (a band with
+                // vertical bands is placed as it is).
+                if (!Band->HasVBands) {
+                    DrawSplit(Band);
+                    split = true;
+                }
             } else {
                 if (!FKeeping)
                     CheckSuppress(Band);
@@ -1599,11 +1684,11 @@ void TfrxEngine::DoShow(TfrxBand *Band)
                     copy->SetLeft(Band->Left() + c->Left());
                     copy->SetTop(Band->Top() + c->Top());
                 }
+            } else if (Band->HasVBands) {
+                RenderVBand(Band, vparts);
             } else if (!FCallFromAddPage || !pages->BandExists(Band)) {
                 pages->AddObject(Band);
             }
-            if (Band->HasVBands && !FOutputTo)
-                ShowVBands(Band);
             FCurY += Band->Height();
             if (!FCallFromAddPage && !FShowingFixed)
                 ++FBandsSinceBreak;
@@ -1614,7 +1699,10 @@ void TfrxEngine::DoShow(TfrxBand *Band)
     UnStretch(Band);
     for (TfrxComponent *c : hidden)
         c->SetVisible(true);
-    FAggregates.Reset(Band);
+    // A page footer shown again on the continuation pages of vertical
+    // bands shows the same totals there.
+    if (FVPart == 0)
+        FAggregates.Reset(Band);
     if (Band->Visible() && !split) {
         Band->SetTop(placedTop);
         CheckSubReports(Band);
@@ -1911,7 +1999,7 @@ void TfrxEngine::DrawSplit(TfrxBand *Band)
     restore();
 }
 
-// ---- Subreports, vertical bands, outline ---------------------------------------------------------------------
+// ---- Subreports ---------------------------------------------------------------------
 
 void TfrxEngine::CheckSubReports(TfrxBand *Band)
 {
@@ -1998,71 +2086,401 @@ void TfrxEngine::DoSubReports(TfrxBand *Band)
     FCurBand = curBand;
 }
 
-void TfrxEngine::ShowVBands(TfrxBand *HBand)
+// ---- Vertical bands ----------------------------------------------------------------------------------------
+//
+// The objects of a horizontal band that lie within a vertical band are its
+// cells. When the horizontal band is shown, the vertical band tree is walked
+// (data rows, headers, groups, footers, child bands) and every vertical band
+// shown contributes a copy of the cells lying within it, placed at the next
+// column; the columns begin where the leftmost vertical band stands. A
+// column that would pass the page width starts a new part at that place
+// again, with the vertical headers shown first. Part 0 goes onto the current
+// page; part k onto the k-th page after it, which carries the bands of the
+// current page that have vertical bands (page headers and footers too, data
+// headers not: the flow writes them itself). The next page of the flow comes
+// after all of them. On a page of endless width the page widens instead.
+
+namespace {
+
+bool isFooterKind(const TfrxBand *b)
 {
-    const auto cells = FVCells.value(HBand);
-    if (cells.isEmpty())
-        return;
-    TfrxNullBand out(nullptr);
-    out.SetParent(FPage);
-    struct TDetach
+    return frx_cast<TfrxReportSummary>(b) || frx_cast<TfrxPageFooter>(b) || frx_cast<TfrxFooter>(b) ||
+           frx_cast<TfrxGroupFooter>(b) || frx_cast<TfrxColumnFooter>(b);
+}
+
+} // namespace
+
+struct TfrxEngine::TVWalk
+{
+    TfrxBand *HBand = nullptr;
+    QHash<const TfrxBand *, QList<TfrxComponent *>> Cells;
+    // The cells that are visible by design (the others are not shown).
+    const QSet<TfrxComponent *> *Visible = nullptr;
+    double X = 0;  // where the next column goes
+    double X0 = 0; // where the columns of each part begin
+    double Right = 0;
+    bool Endless = false;
+    bool PartHasData = false; // the part holds more than reprinted headers
+    TVParts Parts;
+    QList<TfrxBand *> Headers; // shown again at the start of each part
+    QHash<const TfrxBand *, QVariant> GroupValues;
+    QHash<const TfrxBand *, int> GroupRows;
+    int VColumn = 0;
+    double Bottom = 0;
+};
+
+TfrxEngine::TVParts TfrxEngine::MakeVParts(TfrxBand *HBand, const QSet<TfrxComponent *> &Cells, double &Bottom)
+{
+    TVWalk W;
+    W.HBand = HBand;
+    for (const auto &entry : FVCells.value(HBand))
+        W.Cells[entry.first] = entry.second;
+    W.Visible = &Cells;
+    W.X0 = W.X = FVLeft.value(FPage, 0);
+    W.Endless = FPage->EndlessWidth();
+    W.Right = PageWidth - FCurX;
+    W.Parts.append(QList<TfrxComponent *>());
+    struct TGuard
     {
-        TfrxNullBand &B;
-        ~TDetach() { B.SetParent(nullptr); }
-    } detach{out};
-    out.SetBounds(0, HBand->Top(), PageWidth, HBand->Height());
-    // The columns start where the first vertical band stands.
-    double x = -1;
-    const TfrxBand *saved = FCurBand;
-    for (TfrxBand *vb : FVMasters.value(FPage)) {
-        TfrxDataBand *vd = frx_cast<TfrxDataBand>(vb);
-        TfrxDataSet *ds = bandDataSet(vd);
-        QList<TfrxComponent *> mine;
-        for (const auto &entry : cells)
-            if (entry.first == vb)
-                mine = entry.second;
-        if (!ds || mine.isEmpty())
-            continue;
-        if (x < 0)
-            x = vb->Left();
-        ds->First();
-        CurVColumn = 0;
-        while (!ds->Eof() && !Terminated()) {
-            ++CurVColumn;
-            if (!FPage->EndlessWidth() && x + vb->Width() > PageWidth + kEps)
-                break;
-            for (TfrxComponent *c : mine) {
-                TfrxReportComponent *rc = frx_cast<TfrxReportComponent>(c);
-                if (!rc)
+        TfrxEngine *E;
+        TVWalk &W;
+        TfrxBand *Band;
+        int VColumn;
+        bool Armed = true;
+        ~TGuard()
+        {
+            E->FCurBand = Band;
+            E->CurVColumn = VColumn;
+            if (Armed)
+                for (const QList<TfrxComponent *> &part : std::as_const(W.Parts))
+                    qDeleteAll(part);
+        }
+    } guard{this, W, FCurBand, CurVColumn};
+    VShowTree(W, FVMasters.value(FPage));
+    if (W.Endless)
+        PageWidth = std::max(PageWidth, FCurX + W.X);
+    Bottom = W.Bottom;
+    guard.Armed = false;
+    return std::move(W.Parts);
+}
+
+// The aggregate calls in cells that vertical footers show (row totals): the
+// cells of the horizontal bands that are no footers themselves.
+void TfrxEngine::AddVerticalAggregates(TfrxReportPage *Page)
+{
+    std::function<void(TfrxBand *, int)> scan = [&](TfrxBand *data, int depth) {
+        if (!data || depth > 8)
+            return;
+        QList<TfrxBand *> footers{data->Footer};
+        if (TfrxBand *g = data->Group)
+            for (TfrxBand *level : g->SubBands)
+                footers.append(level->Footer);
+        for (TfrxBand *f : footers) {
+            if (!f)
+                continue;
+            for (auto it = FVCells.cbegin(); it != FVCells.cend(); ++it) {
+                if (it.key()->Parent() != Page || isFooterKind(it.key()))
                     continue;
-                c->SetVisible(true);
-                FReport->CurObject = c->Name();
-                rc->BeforePrint();
+                for (const auto &entry : it.value())
+                    if (entry.first == f)
+                        for (TfrxComponent *c : entry.second)
+                            if (TfrxCustomMemoView *m = frx_cast<TfrxCustomMemoView>(c))
+                                FAggregates.AddCellItems(m, data, f);
+            }
+        }
+        for (TfrxBand *sub : data->SubBands)
+            scan(sub, depth + 1);
+    };
+    for (TfrxBand *b : FVMasters.value(Page))
+        scan(b, 0);
+}
+
+void TfrxEngine::VShowTree(TVWalk &W, const QList<TfrxBand *> &Subs)
+{
+    for (TfrxBand *b : Subs) {
+        if (Terminated())
+            return;
+        if (TfrxDataBand *d = frx_cast<TfrxDataBand>(b))
+            VShowData(W, d);
+    }
+}
+
+void TfrxEngine::VShowData(TVWalk &W, TfrxDataBand *Band)
+{
+    TfrxDataSet *ds = bandDataSet(Band);
+    if (!ds)
+        return;
+    TfrxGroupHeader *group = frx_cast<TfrxGroupHeader>(Band->Group);
+    ds->First();
+    int shown = 0;
+    int rows = 0;
+    while (!ds->Eof() && !Terminated()) {
+        if (Band->RowCount() > 0 && Band->DataSet() && rows >= Band->RowCount())
+            break;
+        ++rows;
+        if (!Band->Filter().trimmed().isEmpty()) {
+            FReport->CurObject = Band->Name();
+            if (!isTrue(FReport->Calc(Band->Filter()))) {
+                ds->Next();
+                continue;
+            }
+        }
+        if (shown == 0 && Band->Header) {
+            VShow(W, Band->Header);
+            W.Headers.append(Band->Header);
+        }
+        if (group) {
+            const QList<TfrxBand *> &chain = group->SubBands;
+            qsizetype from = shown == 0 ? 0 : -1;
+            for (qsizetype i = 0; i < chain.size() && from < 0; ++i) {
+                FReport->CurObject = chain[i]->Name();
+                if (FReport->Calc(frx_cast<TfrxGroupHeader>(chain[i])->Condition()) != W.GroupValues.value(chain[i]))
+                    from = i;
+            }
+            if (from >= 0) {
+                if (shown > 0) {
+                    // The footers see the last record of the group.
+                    bool stepped = false;
+                    try {
+                        if (ds->RecNo() > 0) {
+                            ds->Prior();
+                            stepped = true;
+                        }
+                    } catch (const EfrxError &) {
+                    }
+                    VGroupFooters(W, group, int(from));
+                    if (stepped)
+                        ds->Next();
+                }
+                for (qsizetype i = from; i < chain.size() && !Terminated(); ++i) {
+                    TfrxGroupHeader *g = frx_cast<TfrxGroupHeader>(chain[i]);
+                    FReport->CurObject = g->Name();
+                    W.GroupValues[g] = FReport->Calc(g->Condition());
+                    W.GroupRows[g] = 0;
+                    VShow(W, g);
+                    if (g->ReprintOnNewPage())
+                        W.Headers.append(g);
+                }
+            }
+            for (TfrxBand *g : chain)
+                ++W.GroupRows[g];
+        }
+        ++W.VColumn;
+        VShow(W, Band);
+        if (isDataBand(W.HBand))
+            FAggregates.AddValue(W.HBand, W.VColumn);
+        FAggregates.AddValue(Band);
+        VShowTree(W, Band->SubBands);
+        if (Band->FooterAfterEach() && Band->Footer) {
+            VShow(W, Band->Footer);
+            FAggregates.Reset(Band->Footer);
+        }
+        ++shown;
+        ds->Next();
+    }
+    if (shown > 0) {
+        if (group)
+            VGroupFooters(W, group, 0);
+        if (!Band->FooterAfterEach() && Band->Footer) {
+            VShow(W, Band->Footer);
+            FAggregates.Reset(Band->Footer);
+        }
+        W.Headers.removeAll(Band->Header);
+    }
+}
+
+void TfrxEngine::VGroupFooters(TVWalk &W, TfrxGroupHeader *Group, int From)
+{
+    const QList<TfrxBand *> &chain = Group->SubBands;
+    for (qsizetype i = chain.size() - 1; i >= From; --i) {
+        TfrxBand *g = chain[i];
+        if (TfrxGroupFooter *f = frx_cast<TfrxGroupFooter>(g->Footer)) {
+            if (!(f->HideIfSingleDataRecord() && W.GroupRows.value(g) < 2))
+                VShow(W, f);
+            FAggregates.Reset(f);
+        }
+        W.Headers.removeAll(g);
+    }
+}
+
+void TfrxEngine::VNewPart(TVWalk &W)
+{
+    W.Parts.append(QList<TfrxComponent *>());
+    W.X = W.X0;
+    W.PartHasData = false;
+    const QList<TfrxBand *> headers = W.Headers;
+    for (TfrxBand *h : headers)
+        VShow(W, h, true);
+}
+
+void TfrxEngine::VShow(TVWalk &W, TfrxBand *Band, bool Reprint, int Depth)
+{
+    if (!Band || Depth > kMaxShowDepth || Terminated())
+        return;
+    Band->BeforePrint();
+    FReport->DoBeforePrint(Band);
+    const bool visible = Band->Visible();
+    if (visible) {
+        const double width = Band->Width();
+        if (!Reprint && !W.Endless && W.PartHasData && W.X + width > W.Right + kEps)
+            VNewPart(W);
+        // Aggregates in the cells: those of a horizontal footer count the
+        // rows of its data band in this column; those of a vertical footer
+        // the columns of its data band in this row.
+        FCurBand = isFooterKind(W.HBand) || !isFooterKind(Band) ? W.HBand : Band;
+        CurVColumn = isDataBand(Band) ? W.VColumn : 0;
+        for (TfrxComponent *c : W.Cells.value(Band)) {
+            TfrxReportComponent *rc = frx_cast<TfrxReportComponent>(c);
+            if (!rc || !W.Visible->contains(c) || Terminated())
+                continue;
+            c->SetVisible(true);
+            struct THide
+            {
+                TfrxComponent *C;
+                ~THide() { C->SetVisible(false); }
+            } hide{c};
+            FReport->CurObject = c->Name();
+            rc->BeforePrint();
+            FReport->DoBeforePrint(rc);
+            if (c->Visible()) {
                 rc->GetData();
-                TfrxComponent *copy = c->ClassInfo().Create ? c->ClassInfo().Create(&out) : nullptr;
-                if (copy) {
+                FReport->DoNotifyEvent(c, rc->OnAfterData);
+                TfrxStretcheable *s = stretcheable(c);
+                if (s && s->StretchMode() != smDontStretch) {
+                    const double h = s->CalcHeight();
+                    if (h > c->Height() + kEps || s->StretchMode() == smActualHeight)
+                        c->SetHeight(h);
+                }
+                if (TfrxComponent *copy = c->ClassInfo().Create ? c->ClassInfo().Create(nullptr) : nullptr) {
+                    W.Parts.last().append(copy);
                     copy->Assign(c);
-                    copy->SetParent(&out);
                     copy->SetOriginalComponent(c->OriginalComponent());
                     copy->SetAliasName(c->AliasName());
-                    copy->SetLeft(x + c->Left() - vb->Left());
+                    copy->SetLeft(W.X + c->Left() - Band->Left());
+                    copy->SetTop(c->Top());
+                    W.Bottom = std::max(W.Bottom, c->Top() + c->Height());
                 }
-                rc->AfterPrint();
-                c->SetVisible(false);
             }
-            FAggregates.AddValue(vb, CurVColumn);
-            x += vb->Width();
-            ds->Next();
+            FReport->DoNotifyEvent(c, rc->OnAfterPrint);
+            rc->AfterPrint();
         }
-        if (FPage->EndlessWidth() && x > PageWidth) {
-            PageWidth = x;
-        }
+        FReport->CurObject.clear();
+        W.X += width;
+        if (!Reprint)
+            W.PartHasData = true;
     }
-    CurVColumn = 0;
-    FCurBand = const_cast<TfrxBand *>(saved);
-    out.SetLeft(HBand->Left());
-    Pages()->AddObject(&out);
+    FReport->DoNotifyEvent(Band, Band->OnAfterPrint);
+    Band->AfterPrint();
+    if (visible || Band->PrintChildIfInvisible())
+        VShow(W, Band->Child(), Reprint, Depth + 1);
 }
+
+void TfrxEngine::RenderVBand(TfrxBand *HBand, TVParts &Parts)
+{
+    TfrxCustomPreviewPages *pages = Pages();
+    auto write = [&](QList<TfrxComponent *> &part) {
+        for (TfrxComponent *c : part) {
+            c->SetParent(HBand);
+            TfrxStretcheable *s = stretcheable(c);
+            if (s && s->StretchMode() == smMaxHeight)
+                c->SetHeight(std::max(0.0, HBand->Height() - c->Top()));
+        }
+        if (!FCallFromAddPage || !pages->BandExists(HBand))
+            pages->AddObject(HBand);
+        qDeleteAll(part);
+        part.clear();
+    };
+    if (Parts.isEmpty())
+        Parts.append(QList<TfrxComponent *>());
+    if (FVPart > 0) {
+        // On a continuation page only its own part.
+        if (FVPart < Parts.size()) {
+            write(Parts[FVPart]);
+        } else {
+            QList<TfrxComponent *> none;
+            write(none);
+        }
+        return;
+    }
+    const int base = pages->CurPage;
+    if (FVBase != base) {
+        FVBase = base;
+        FVPageCount = 1;
+    }
+    struct TBack
+    {
+        TfrxCustomPreviewPages *P;
+        int Page;
+        ~TBack() { P->CurPage = Page; }
+    } back{pages, base};
+    for (qsizetype v = 0; v < Parts.size() && !Terminated(); ++v) {
+        if (v > 0) {
+            if (base + v < pages->Count())
+                pages->CurPage = base + int(v);
+            else
+                AddVPage(int(v));
+            FVPageCount = std::max(FVPageCount, int(v) + 1);
+        }
+        write(Parts[v]);
+    }
+}
+
+void TfrxEngine::AddVPage(int Part)
+{
+    TfrxCustomPreviewPages *pages = Pages();
+    pages->CurPage = pages->Count() - 1;
+    const double y = FCurY, x = FCurX, firstColumnY = FFirstColumnY, prevFooter = FPrevFooterHeight;
+    const int bands = FBandsSinceBreak, part = FVPart, line = CurLine, lineThrough = CurLineThrough;
+    const bool dontShowHeaders = FDontShowHeaders, fromPHeader = FCallFromPHeader;
+    TfrxBand *curBand = FCurBand;
+    struct TRestore
+    {
+        std::function<void()> F;
+        ~TRestore() { F(); }
+    } restore{[&] {
+        FCurY = y;
+        FCurX = x;
+        FFirstColumnY = firstColumnY;
+        FPrevFooterHeight = prevFooter;
+        FBandsSinceBreak = bands;
+        FVPart = part;
+        CurLine = line;
+        CurLineThrough = lineThrough;
+        FDontShowHeaders = dontShowHeaders;
+        FCallFromPHeader = fromPHeader;
+        FCurBand = curBand;
+    }};
+    FDontShowHeaders = true;
+    FVPart = Part;
+    AddPage(true);
+}
+
+void TfrxEngine::EndVPages()
+{
+    if (FVPart > 0 || FVPageCount <= 1 || FVBase < 0)
+        return;
+    TfrxCustomPreviewPages *pages = Pages();
+    const int cur = pages->CurPage;
+    struct TBack
+    {
+        TfrxEngine *E;
+        TfrxCustomPreviewPages *P;
+        int Page;
+        ~TBack()
+        {
+            P->CurPage = Page;
+            E->FVPart = 0;
+        }
+    } back{this, pages, cur};
+    for (int v = 1; v < FVPageCount && FVBase + v < pages->Count() && !Terminated(); ++v) {
+        pages->CurPage = FVBase + v;
+        FVPart = v;
+        ShowPageFooter();
+        ShowTopOverlay();
+    }
+}
+
+// ---- Outline -----------------------------------------------------------------------------------------------
 
 void TfrxEngine::AddBandOutline(TfrxBand *Band)
 {

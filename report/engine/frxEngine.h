@@ -31,6 +31,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 #include "report/engine/frxAggregate.h"
 #include "report/engine/frxCustomEngine.h"
 #include "report/engine/frxReportRTTI.h"
@@ -96,6 +98,11 @@ public:
     double FooterHeight();
     // Printable height of the current page (on an endless page, what is used so far).
     double GetPageHeight();
+    // Shows a dialog page of the report before the pages are prepared:
+    // true to go on (the dialog was closed with OK), false to end the run
+    // without pages. Without it dialog pages are passed over: this system
+    // has no window for them.
+    std::function<bool(TfrxComponent *DialogPage)> OnRunDialog;
     // An object told about every data row (its OnNotify).
     void AddNotify(TfrxComponent *Obj) { FNotifyList.append(Obj); }
 
@@ -129,8 +136,12 @@ private:
     void ShowPage(TfrxReportPage *Page);
     bool CanShow(TfrxComponent *Obj, bool PrintIfEmpty);
     void InitPage();
-    void AddPage();
+    // Continuation: a page that carries the further parts of vertical
+    // bands of the current page (headers suppressed).
+    void AddPage(bool Continuation = false);
     void EndPage();
+    void ShowTopOverlay();
+    void UpdateEndlessDimensions();
     void AddColumn();
     void EndColumn();
     void ShowNullBand(TfrxReportPage *Page);
@@ -144,6 +155,9 @@ private:
     void CheckGroups(TfrxDataBand *Band, TfrxGroupHeader *Group, double RowY, int Position);
     void ShowGroupFooters(TfrxGroupHeader *Group, int From, TfrxDataBand *Band);
     void CheckDrill(TfrxDataBand *Band, TfrxGroupHeader *Group);
+    // Shows or hides a band for a drill-down group; the run gives every
+    // band its own visibility back when it ends.
+    void SetDrillVisible(TfrxBand *Band, bool Visible);
     void CheckBandColumns(TfrxDataBand *Band, int Position, double RowY);
     void AddToHeaderList(TfrxBand *Band);
     void RemoveFromHeaderList(TfrxBand *Band);
@@ -157,7 +171,24 @@ private:
     void CheckSuppress(TfrxBand *Band);
     void CheckSubReports(TfrxBand *Band);
     void DoSubReports(TfrxBand *Band);
-    void ShowVBands(TfrxBand *HBand);
+    // Vertical bands.
+    struct TVWalk;
+    using TVParts = QList<QList<TfrxComponent *>>;
+    // Walks the vertical band tree for a horizontal band: the copies of its
+    // cells, part by part (one part per page width). Bottom: the lowest
+    // bottom of a copy.
+    TVParts MakeVParts(TfrxBand *HBand, const QSet<TfrxComponent *> &Cells, double &Bottom);
+    void VShowTree(TVWalk &W, const QList<TfrxBand *> &Subs);
+    void VShowData(TVWalk &W, TfrxDataBand *Band);
+    void VShow(TVWalk &W, TfrxBand *Band, bool Reprint = false, int Depth = 0);
+    void VNewPart(TVWalk &W);
+    void VGroupFooters(TVWalk &W, TfrxGroupHeader *Group, int From);
+    // Writes the band once per part: part 0 on the current page, each
+    // further part on the page after it (made when needed).
+    void RenderVBand(TfrxBand *HBand, TVParts &Parts);
+    void AddVPage(int Part);
+    void EndVPages();
+    void AddVerticalAggregates(TfrxReportPage *Page);
     void AddBandOutline(TfrxBand *Band);
     void OutlineUp(TfrxBand *Band);
     void AddPageOutline();
@@ -218,6 +249,16 @@ private:
     // Vertical bands: per horizontal band, the objects that lie within each vertical band.
     QHash<TfrxBand *, QList<QPair<TfrxBand *, QList<TfrxComponent *>>>> FVCells;
     QHash<TfrxReportPage *, QList<TfrxBand *>> FVMasters;
+    // Per page, where the columns of vertical bands begin (the leftmost vertical band).
+    QHash<TfrxReportPage *, double> FVLeft;
+    // The store page of the current page and how many pages it spans with
+    // the further parts of its vertical bands.
+    int FVBase = -1;
+    int FVPageCount = 1;
+    // Bands shown on a continuation page write only this part of their vertical bands.
+    int FVPart = 0;
+    // Bands whose visibility drill-down groups changed, with their own.
+    QHash<TfrxBand *, bool> FDrillVisible;
     // Group headers: the last value of their condition.
     QHash<TfrxBand *, QVariant> FGroupValues;
 };

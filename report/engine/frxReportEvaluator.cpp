@@ -17,6 +17,7 @@
 #include "report/model/frxCustomPreviewPages.h"
 #include "report/model/frxDataSets.h"
 #include "report/model/frxReport.h"
+#include "report/model/frxReportCollections.h"
 #include "script/fs_iclasses.h"
 #include "script/fs_iobjects.h"
 #include "script/fs_iinterpreter.h"
@@ -116,11 +117,10 @@ bool TfrxReportEvaluator::DoGetValue(const QString &Name, Variant &Value)
         }
     }
 
-    if (Name.contains(QLatin1StringView(".\""))) {
-        TfrxDataSet *ds = nullptr;
-        QString field;
-        FReport->GetDatasetAndField(Name, ds, field);
-        if (ds && !field.isEmpty()) {
+    TfrxDataSet *ds = nullptr;
+    QString field;
+    if (FieldName(Name, ds, field)) {
+        {
             QVariant v = ds->GetValue(field);
             if (frxIsNullValue(v) && FReport->EngineOptions()->ConvertNulls) {
                 switch (ds->GetFieldType(field)) {
@@ -165,6 +165,43 @@ bool TfrxReportEvaluator::DoGetValue(const QString &Name, Variant &Value)
             return true;
         }
     return false;
+}
+
+bool TfrxReportEvaluator::FieldName(const QString &Name, TfrxDataSet *&DataSet, QString &Field)
+{
+    const TfrxReportDataSets *list = FReport->DataSets();
+    if (auto it = FFieldNames.constFind(Name); it != FFieldNames.cend()) {
+        const TFieldName &f = it.value();
+        if (!f.DataSet)
+            return false;
+        // The list may have changed since: the data set must still be there,
+        // under the same name.
+        if (f.Index < list->Count() && list->Items(f.Index)->DataSet() == f.DataSet &&
+            frxSameName(f.DataSet->UserName(), f.Alias)) {
+            DataSet = f.DataSet;
+            Field = f.Field;
+            return !Field.isEmpty();
+        }
+    }
+    if (FFieldNames.size() > 4096)
+        FFieldNames.clear();
+    TFieldName f;
+    const qsizetype dot = Name.indexOf(QLatin1StringView(".\""));
+    if (dot >= 0) {
+        f.Alias = Name.left(dot);
+        FReport->GetDatasetAndField(Name, f.DataSet, f.Field);
+        for (int i = 0; f.DataSet && i < list->Count(); ++i)
+            if (list->Items(i)->DataSet() == f.DataSet) {
+                f.Index = i;
+                break;
+            }
+    }
+    DataSet = f.DataSet;
+    Field = f.Field;
+    // A data set found outside the report's list is looked up every time.
+    if (!f.DataSet || f.Index >= 0)
+        FFieldNames.insert(Name, f);
+    return DataSet && !Field.isEmpty();
 }
 
 bool TfrxReportEvaluator::SystemVariable(const QString &Name, Variant &Value)

@@ -46,6 +46,7 @@
 class TfsHostClass;
 struct TfrxClassInfo;
 
+class TfrxDataSet;
 class TfrxExpressionCache;
 class TfrxReport;
 class TfrxVariable;
@@ -109,6 +110,17 @@ private:
     // The script class each component class is shown as ("Self"): found once,
     // since the classes a program knows are fixed when it is made.
     QHash<const TfrxClassInfo *, const TfsHostClass *> FSelfClasses;
+    // "Alias."Field"" names already taken apart: the data set found for the
+    // alias (checked against the report's list on every use) and the field.
+    struct TFieldName
+    {
+        int Index = -1; // in the report's data set list
+        TfrxDataSet *DataSet = nullptr;
+        QString Alias, Field;
+    };
+    QHash<QString, TFieldName> FFieldNames;
+    // The data set and field a name stands for (false: none).
+    bool FieldName(const QString &Name, TfrxDataSet *&DataSet, QString &Field);
     // Report variables being evaluated now, innermost last (one variable
     // has one item whatever letter case names it).
     QList<const TfrxVariable *> FEvaluating;

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "common/frxFormat.h"
+#include "common/frxUtils.h"
 #include "report/engine/frxScriptValues.h"
 #include "report/model/frxBands.h"
 #include "report/model/frxCustomPreviewPages.h"
@@ -293,8 +294,105 @@ void RememberSubObject(TfrxPersistent *owner, TfrxPersistent *sub)
     s.ByComponent[root].append(sub);
 }
 
+// A memo's Lines as scripts see them: the memo's own lines, so that
+// Memo1.Lines.Add('x') changes the memo. Once the memo is gone the list
+// is empty and refuses changes.
+class TfrxMemoLines : public TfsStrings
+{
+public:
+    explicit TfrxMemoLines(TfrxCustomMemoView *memo) : Memo(memo) {}
+
+    int Count() const override { return Memo ? Memo->Memo().Count() : 0; }
+    QString Get(int index) const override
+    {
+        Check(index, Count());
+        return Memo->Memo().Get(index);
+    }
+    void Put(int index, const QString &s) override
+    {
+        Check(index, Count());
+        Memo->Memo().Put(index, s);
+    }
+    void Insert(int index, const QString &s, const Variant &) override
+    {
+        Check(index, Count() + 1);
+        if (Count() >= fsMaxListCount)
+            fsRaise(QStringLiteral("Out of memory"), "EOutOfMemory");
+        Memo->Memo().Insert(index, s);
+    }
+    void Delete(int index) override
+    {
+        Check(index, Count());
+        Memo->Memo().Delete(index);
+    }
+    void Clear() override
+    {
+        if (Memo)
+            Memo->Memo().Clear();
+    }
+    void SetLines(const QStringList &lines) override
+    {
+        Check(0, 1);
+        Memo->Memo().Clear();
+        Memo->Memo().AddStrings(lines);
+    }
+
+    TfrxCustomMemoView *Memo;
+
+private:
+    void Check(int index, int limit) const
+    {
+        if (!Memo)
+            fsRaise(QStringLiteral("The memo of these lines no longer exists"), "EInvalidOperation");
+        if (index < 0 || index >= limit)
+            fsRaise(QStringLiteral("List index out of bounds (%1)").arg(index), "EStringListError");
+    }
+};
+
+// A text a script gives a memo. Text made of byte characters (one
+// character per byte, as streams read them: none above 0xFF, some above
+// 0x7F) is read through the code page of the memo's character set, unless
+// that is the default character set; any other text is taken as it is.
+QString MemoTextFromScript(const QString &text, int charset)
+{
+    if (charset == DEFAULT_CHARSET)
+        return text;
+    bool high = false;
+    for (QChar ch : text) {
+        if (ch.unicode() > 0xFF)
+            return text;
+        high = high || ch.unicode() > 0x7F;
+    }
+    if (!high)
+        return text;
+    try {
+        return AnsiToUnicode(text.toLatin1(), charset);
+    } catch (const EfrxError &) {
+        return text; // a character set without a code page of its own
+    }
+}
+
+// The line lists handed out, by memo (one per memo and script).
+std::mutex &MemoLinesLock()
+{
+    static std::mutex m;
+    return m;
+}
+QMultiHash<TfrxComponent *, QPointer<TfrxMemoLines>> &MemoLines()
+{
+    static auto *h = new QMultiHash<TfrxComponent *, QPointer<TfrxMemoLines>>;
+    return *h;
+}
+
 void ComponentGone(TfrxComponent *c)
 {
+    {
+        std::lock_guard lock(MemoLinesLock());
+        for (const QPointer<TfrxMemoLines> &l : MemoLines().values(c))
+            if (l)
+                l->Memo = nullptr;
+        MemoLines().remove(c);
+    }
     fsObjectDestroyed(c);
     QList<void *> subs;
     {
@@ -433,7 +531,12 @@ void TfrxScriptClass::SetPublished(void *obj, int index, const Variant &value) c
     case TfrxPropKind::Float: p->SetFloat(*o, value.ToDouble()); break;
     case TfrxPropKind::Reference: p->SetRef(*o, frxVariantToComponent(value)); break;
     case TfrxPropKind::Object: break;
-    default: p->SetStr(*o, value.ToString()); break;
+    default:
+        if (auto *memo = frx_cast<TfrxCustomMemoView>(o); memo && p->Name == u"Text")
+            memo->SetText(MemoTextFromScript(value.ToString(), memo->Font()->Charset()));
+        else
+            p->SetStr(*o, value.ToString());
+        break;
     }
 }
 
@@ -481,7 +584,7 @@ private:
     // loop over Page1.Objects makes no new object per step.
     Variant ChildList(TfrxComponent *c, bool all);
     QHash<QPair<TfrxComponent *, bool>, QPointer<TfsList>> FLists;
-    QHash<TfrxCustomMemoView *, QPointer<TfsStringList>> FLines;
+    QHash<TfrxCustomMemoView *, QPointer<TfrxMemoLines>> FLines;
 };
 
 QHash<const TfrxReportEngine *, TfrxReport *> &EngineReports()
@@ -978,13 +1081,19 @@ Variant TfrxReportFunctions::GetProp(int tag, TfsInstance inst)
     case tWsCount: return Variant(fsInstanceAs<TfsStrings>(inst)->Count());
     case tWsText: return Variant(fsInstanceAs<TfsStrings>(inst)->Text());
     case tMLines: {
-        // A copy of the memo's lines; assigning a list back sets them.
-        QPointer<TfsStringList> &list = FLines[Obj<TfrxCustomMemoView>(inst)];
-        if (!list) {
-            list = static_cast<TfsStringList *>(WideStringsClass()->Create(nullptr));
+        // The memo's own lines; assigning a list copies its lines.
+        TfrxCustomMemoView *memo = Obj<TfrxCustomMemoView>(inst);
+        QPointer<TfrxMemoLines> &list = FLines[memo];
+        if (!list || list->Memo != memo) {
+            list = new TfrxMemoLines(memo);
+            fsTagObject(list.data(), WideStringsClass());
+            memo->WatchDestruction();
+            {
+                std::lock_guard lock(MemoLinesLock());
+                MemoLines().insert(memo, list);
+            }
             Track(fsObjectToVariant(list.data(), WideStringsClass(), true));
         }
-        list->SetText(Obj<TfrxCustomMemoView>(inst)->Text());
         return fsQObjectToVariant(list.data());
     }
     case tDsRecNo: return Variant(Obj<TfrxDataSet>(inst)->RecNo());
@@ -1020,8 +1129,12 @@ void TfrxReportFunctions::SetProp(int tag, TfsInstance inst, const Variant &valu
         break;
     }
     case tVTagStr: Obj<TfrxView>(inst)->SetTagStr(value.ToString()); break;
-    case tMText:
-    case tMAnsiText: Obj<TfrxCustomMemoView>(inst)->SetText(value.ToString()); break;
+    case tMText: {
+        TfrxCustomMemoView *memo = Obj<TfrxCustomMemoView>(inst);
+        memo->SetText(MemoTextFromScript(value.ToString(), memo->Font()->Charset()));
+        break;
+    }
+    case tMAnsiText: Obj<TfrxCustomMemoView>(inst)->SetAnsiText(value.ToString()); break;
     case tEoDestroyForms: Obj<TfrxEngineOptions>(inst)->DestroyForms = value.ToBool(); break;
     case tRTerminated: Obj<TfrxReport>(inst)->SetTerminated(value.ToBool()); break;
     default: break;

@@ -237,7 +237,10 @@ public:
     std::function<void(const QString &VarName, QVariant &Value)> OnGetValue;
     std::function<void(TfrxReport *, const QString &VarName, QVariant &Value)> OnNewGetValue;
     std::function<QVariant(const QString &MethodName, QList<QVariant> &Params)> OnUserFunction;
-    std::function<void(TfrxReport *)> OnManualBuild, OnPrintReport, OnAfterPrintReport;
+    // Builds the given report page in place of its band tree (the engine's
+    // ShowBand, NewPage ... called from here).
+    std::function<void(TfrxPage *)> OnManualBuild;
+    std::function<void(TfrxReport *)> OnPrintReport, OnAfterPrintReport;
     std::function<void(TfrxReport *, int)> OnPrintPage;
     std::function<void(TfrxReport *, TfrxProgressType, int)> OnProgressStart, OnProgress, OnProgressStop;
     // Loads the ancestor report named by ParentReport; when set, it replaces

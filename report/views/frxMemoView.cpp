@@ -985,7 +985,7 @@ void TfrxCustomMemoView::BeforePrint()
 {
     TfrxStretcheable::BeforePrint();
     if (!IsDataField())
-        FTempMemo = FMemo.Text();
+        FTempMemo = FMemo;
     FDesignSaved = true;
 }
 
@@ -1202,7 +1202,7 @@ void TfrxCustomMemoView::RestoreDesignState(bool Appearance)
 {
     if (FDesignSaved) {
         if (!IsDataField())
-            FMemo.SetText(FTempMemo);
+            FMemo = FTempMemo;
         SetTagStr(FTempTag);
         Hyperlink()->Value = FTempHyperlink;
     }

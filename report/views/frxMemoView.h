@@ -341,7 +341,7 @@ private:
     bool FRTLReading = false;
     QString FStyle;
     bool FSuppressRepeated = false;
-    QString FTempMemo;
+    TfrxWideStrings FTempMemo; // the design lines while the memo is printed (shared, not copied)
     bool FUnderlines = false;
     TfrxVAlign FVAlign = vaTop;
     QVariant FValue;

@@ -73,14 +73,17 @@ TEST_F(EngineTest, StartNewPageBreaksBeforeEveryRowButTheFirst)
     auto *data = AddData(u"MasterData1"_s, 0, 20);
     data->SetStartNewPage(true);
     AddMemo(data, u"Memo1"_s, kN);
+    // The row keeps its line number across the page header the break shows.
+    AddMemo(data, u"Memo2"_s, u"[Line]"_s, 300);
+    AddBand<TfrxPageHeader>(u"PageHeader1"_s, 0, 10);
     SetRows(3);
     ASSERT_TRUE(Prepare());
     ASSERT_EQ(PageCount(), 3);
     for (int p = 0; p < 3; ++p) {
         const QList<TfrxPlacedBand> rows = Bands(p, u"MasterData1"_s);
         ASSERT_EQ(rows.size(), 1);
-        EXPECT_DOUBLE_EQ(rows[0].Top, 0);
-        EXPECT_EQ(rows[0].Texts, QStringList{QString::number(p + 1)});
+        EXPECT_DOUBLE_EQ(rows[0].Top, 10);
+        EXPECT_EQ(rows[0].Texts, (QStringList{QString::number(p + 1), QString::number(p + 1)}));
     }
 }
 
@@ -770,4 +773,180 @@ TEST_F(EngineScriptTest, LoadingClearingOrShowingTheReportFromItsOwnRunIsRefused
         // The definition is still there.
         EXPECT_NE(R->FindObject(u"MasterData1"_s), nullptr);
     }
+}
+
+// ---- Manual builds, dialog pages, scripts changing the layout -----------------------------------------------
+
+TEST_F(EngineScriptTest, AManualBuildShowsTheBandsItAsksForInPlaceOfTheBandTree)
+{
+    auto *child = AddBand<TfrxChild>(u"Child1"_s, 0, 30);
+    AddMemo(child, u"Memo1"_s, u"[Line#]x"_s);
+    AddMemo(AddData(u"MasterData1"_s, 40, 20), u"Memo2"_s, kN);
+    SetRows(2);
+    // The application's builder gets the page.
+    TfrxPage *given = nullptr;
+    R->OnManualBuild = [&](TfrxPage *P) {
+        given = P;
+        for (int i = 0; i < 3; ++i)
+            Engine()->ShowBand(child);
+        Engine()->NewPage();
+        Engine()->ShowBand(child);
+    };
+    ASSERT_TRUE(Prepare()) << R->Errors().join(u'\n').toStdString();
+    EXPECT_EQ(given, Page);
+    ASSERT_EQ(PageCount(), 2);
+    ASSERT_EQ(Bands(0, u"Child1"_s).size(), 3);
+    EXPECT_DOUBLE_EQ(Bands(0, u"Child1"_s)[2].Top, 60);
+    EXPECT_TRUE(Bands(0, u"MasterData1"_s).isEmpty());
+    EXPECT_EQ(Bands(1, u"Child1"_s).size(), 1);
+
+    // Without one, the page's own OnManualBuild procedure builds it.
+    R->OnManualBuild = nullptr;
+    SetScript(u"Engine.ShowBand(Child1); Engine.ShowBand(Child1);"_s);
+    Page->SetOnManualBuild(u"Ev"_s);
+    ASSERT_TRUE(Prepare()) << R->Errors().join(u'\n').toStdString();
+    EXPECT_EQ(PageCount(), 1);
+    EXPECT_EQ(Bands(0, u"Child1"_s).size(), 2);
+}
+
+TEST_F(EngineScriptTest, BandHeightsChangedByTheScriptDecideWhereBandsGoAndWhatFits)
+{
+    // The page header grows to 100 when it is shown; the page footer to 500
+    // before the page starts; each odd row to 40.
+    SetScript(u"if Sender = PageHeader1 then PageHeader1.Height := 100"
+              u" else if Sender = Page1 then PageFooter1.Height := 500"
+              u" else if (<Line> mod 2) = 1 then MasterData1.Height := 40;"_s);
+    auto *ph = AddBand<TfrxPageHeader>(u"PageHeader1"_s, 0, 20);
+    ph->OnBeforePrint = u"Ev"_s;
+    auto *pf = AddBand<TfrxPageFooter>(u"PageFooter1"_s, 200, 20);
+    Page->SetOnBeforePrint(u"Ev"_s);
+    auto *data = AddData(u"MasterData1"_s, 40, 20);
+    data->OnBeforePrint = u"Ev"_s;
+    AddMemo(data, u"Memo1"_s, kN);
+    SetRows(30);
+    ASSERT_TRUE(Prepare()) << R->Errors().join(u'\n').toStdString();
+    const QList<TfrxPlacedBand> rows = Bands(0, u"MasterData1"_s);
+    ASSERT_GE(rows.size(), 3);
+    EXPECT_DOUBLE_EQ(rows[0].Top, 100);
+    EXPECT_DOUBLE_EQ(rows[1].Top, 140);
+    EXPECT_DOUBLE_EQ(rows[2].Top, 160);
+    // 1122.5 - 500 - 100 leaves room for 522.5 units: 17 rows (40 + 20 ...).
+    double used = 0;
+    for (const TfrxPlacedBand &b : rows)
+        used += b.Height;
+    EXPECT_LE(used, PageH - 500 - 100 + 0.001);
+    EXPECT_GT(used + 40, PageH - 500 - 100);
+    EXPECT_DOUBLE_EQ(Bands(0, u"PageFooter1"_s)[0].Top, PageH - 500);
+    // The definition keeps its heights.
+    EXPECT_DOUBLE_EQ(data->Height(), 20);
+    EXPECT_DOUBLE_EQ(ph->Height(), 20);
+    (void)pf;
+}
+
+TEST_F(EngineScriptTest, OutlineItemsAndAnchorsFromTheScriptTakeThePlaceOfTheBand)
+{
+    SetScript(u"Outline.AddItem('Row ' + IntToStr(<Line>)); Outline.LevelUp; Engine.AddAnchor('A' + IntToStr(<Line>));"_s);
+    auto *data = AddData(u"MasterData1"_s, 40, 30);
+    data->OnBeforePrint = u"Ev"_s;
+    data->SetStartNewPage(true);
+    AddMemo(data, u"Memo1"_s, kN);
+    auto *header = AddBand<TfrxPageHeader>(u"PageHeader1"_s, 0, 25);
+    (void)header;
+    SetRows(3);
+    ASSERT_TRUE(Prepare()) << R->Errors().join(u'\n').toStdString();
+    ASSERT_EQ(PageCount(), 3);
+    TfrxCustomOutline *o = Store()->Outline();
+    o->LevelRoot();
+    ASSERT_EQ(o->Count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QString text;
+        int page = -1, top = -1;
+        o->GetItem(i, text, page, top);
+        EXPECT_EQ(text, u"Row %1"_s.arg(i + 1));
+        EXPECT_EQ(page, i);
+        EXPECT_EQ(top, 25); // below the page header, where the row goes
+        EXPECT_EQ(Store()->GetAnchorPage(u"A%1"_s.arg(i + 1)), i + 1);
+    }
+}
+
+TEST_F(EngineTest, DrillDownLeavesTheBandsAsVisibleAsTheyWere)
+{
+    auto *gh = AddBand<TfrxGroupHeader>(u"GroupHeader1"_s, 0, 20);
+    gh->SetCondition(u"<DS.\"G\">"_s);
+    gh->SetDrillDown(true);
+    AddMemo(gh, u"Memo1"_s, u"[DS.\"G\"]"_s);
+    auto *data = AddData(u"MasterData1"_s, 30, 20);
+    AddMemo(data, u"Memo2"_s, kN);
+    auto *gf = AddBand<TfrxGroupFooter>(u"GroupFooter1"_s, 60, 20);
+    AddMemo(gf, u"Memo3"_s, u"end"_s);
+    Groups = {u"A"_s, u"B"_s};
+    SetRows(2);
+    ASSERT_TRUE(Prepare()) << R->Errors().join(u'\n').toStdString();
+    EXPECT_EQ(Texts(0), (QStringList{u"A"_s, u"B"_s}));
+    EXPECT_TRUE(data->Visible());
+    EXPECT_TRUE(gf->Visible());
+    // A band hidden by design stays hidden when its group opens.
+    gf->SetVisible(false);
+    R->DrillState = {u"GroupHeader1.1"_s, u"GroupHeader1.2"_s};
+    ASSERT_TRUE(Prepare());
+    EXPECT_EQ(Texts(0), (QStringList{u"A"_s, u"1"_s, u"B"_s, u"2"_s}));
+    EXPECT_FALSE(gf->Visible());
+}
+
+namespace {
+
+// A dialog page as a report file may hold one: shown by the application
+// before the report pages are prepared.
+class TfrxDialogPage : public TfrxPage
+{
+    FRX_DECLARE_CLASS(TfrxDialogPage, TfrxPage)
+public:
+    explicit TfrxDialogPage(TfrxComponent *AOwner) : TfrxPage(AOwner) {}
+};
+
+} // namespace
+
+FRX_IMPLEMENT_COMPONENT(TfrxDialogPage, TfrxPage)
+void TfrxDialogPage::DeclareProperties(TfrxDeclare<TfrxDialogPage> &) {}
+
+TEST_F(EngineScriptTest, DialogPagesAndOnRunDialogsDecideWhetherTheRunGoesOn)
+{
+    auto *dialog = new TfrxDialogPage(R.get());
+    dialog->SetName(u"DialogPage1"_s);
+    auto *control = new TfrxMemoView(dialog);
+    control->SetName(u"Edit1"_s);
+    auto *empty = new TfrxDialogPage(R.get()); // no controls: never shown
+    empty->SetName(u"DialogPage2"_s);
+    AddMemo(AddData(u"MasterData1"_s, 0, 20), u"Memo1"_s, kN);
+    SetRows(2);
+
+    QList<TfrxComponent *> shown;
+    bool answer = false;
+    Engine()->OnRunDialog = [&](TfrxComponent *P) {
+        shown << P;
+        return answer;
+    };
+    // Cancel: no pages, no error.
+    EXPECT_FALSE(Prepare());
+    EXPECT_EQ(shown, (QList<TfrxComponent *>{dialog}));
+    EXPECT_TRUE(R->Errors().isEmpty()) << R->Errors().join(u'\n').toStdString();
+    EXPECT_EQ(PageCount(), 0);
+    // OK: the pages follow; a hidden dialog page is passed over.
+    answer = true;
+    ASSERT_TRUE(Prepare()) << R->Errors().join(u'\n').toStdString();
+    EXPECT_EQ(PageCount(), 1);
+    dialog->SetVisible(false);
+    shown.clear();
+    ASSERT_TRUE(Prepare());
+    EXPECT_TRUE(shown.isEmpty());
+
+    // The report's OnRunDialogs procedure decides in place of the dialogs.
+    dialog->SetVisible(true);
+    shown.clear();
+    R->SetScriptText({u"procedure Dialogs(var Result: Boolean);"_s, u"begin"_s, u"  Result := False;"_s, u"end;"_s,
+                      u"begin"_s, u"end."_s});
+    R->OnRunDialogs = u"Dialogs"_s;
+    EXPECT_FALSE(Prepare());
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(PageCount(), 0);
 }

@@ -169,8 +169,60 @@ TEST_F(ReportRTTITest, MemoLinesComeAsAWideStringListAndGoBackByAssignment)
     });
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_EQ(Memo2->Text().trimmed(), "two2");
-    EXPECT_EQ(Memo->Text().trimmed(), "");
+    // The lines are the memo's own: adding one changes the memo.
+    EXPECT_EQ(Memo->Text().trimmed(), "a");
     EXPECT_EQ(Memo2->TagStr(), "0-1");
+}
+
+TEST_F(ReportRTTITest, MemoLinesChangeTheMemoThemselves)
+{
+    Memo->SetText(QStringLiteral("one\r\ntwo"));
+    const QString error = Run({
+        QStringLiteral("Memo1.Lines.Add('three');"),
+        QStringLiteral("Memo1.Lines.Insert(0, 'zero');"),
+        QStringLiteral("Memo1.Lines.Delete(1);"),
+        QStringLiteral("Memo1.Lines[0] := 'first';"),
+    });
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(Memo->Text(), "first\r\ntwo\r\nthree\r\n");
+    EXPECT_EQ(Run({QStringLiteral("Memo1.Lines.Delete(5);")}), "List index out of bounds (5)");
+    EXPECT_EQ(Memo->Memo().Count(), 3);
+}
+
+TEST_F(ReportRTTITest, ByteTextGivenToAMemoIsReadInTheCodePageOfItsCharacterSet)
+{
+    struct TCase
+    {
+        int Charset;
+        QString Assigned; // PascalScript expression
+        QString Expected;
+    };
+    const QList<TCase> cases = {
+        {204, QStringLiteral("#192#225"), QStringLiteral("\u0410\u0431")}, // Cyrillic code page
+        {1, QStringLiteral("#192#225"), QStringLiteral("\u00C0\u00E1")},   // the default character set: as it is
+        {204, QStringLiteral("'abc'"), QStringLiteral("abc")},
+        {204, QStringLiteral("#$0416 + #192"), QStringLiteral("\u0416\u00C0")}, // Unicode text: as it is
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Assigned.toStdString());
+        Memo->Font()->SetCharset(std::uint8_t(c.Charset));
+        const QString error = Run({QStringLiteral("Memo1.Text := ") + c.Assigned + QStringLiteral(";")});
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_EQ(Memo->Text(), c.Expected + QStringLiteral("\r\n"));
+    }
+}
+
+TEST_F(ReportRTTITest, TheAggregateFunctionsAreListedWithCategoryAndDescription)
+{
+    TfsScript plain;
+    plain.AddRTTI();
+    for (const char *name : {"SUM", "AVG", "MIN", "MAX", "COUNT"}) {
+        SCOPED_TRACE(name);
+        auto *f = dynamic_cast<TfsMethodHelper *>(plain.Find(QString::fromLatin1(name)));
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->Category, QStringLiteral("ctAggregate"));
+        EXPECT_EQ(f->Description, QString::fromLatin1(name));
+    }
 }
 
 TEST_F(ReportRTTITest, AComponentTravelsThroughAStreamInTheReportFileFormat)

@@ -1,0 +1,223 @@
+// Vertical bands: the cells of horizontal bands repeated across the page for
+// the rows of a vertical data source, with vertical headers, footers and
+// groups, continuation pages when the columns pass the page width, and
+// pages of endless width.
+
+#include "tests/report/engine/engine_fixture.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The layout every test starts from (x positions on the page):
+//   RowMemo 0..100 (a plain object of the data band, on every page)
+//   VHeader1 100..200 | VData1 200..350 (one column per row of Cols) | VFooter1 350..450
+class VerticalBandsTest : public EngineTest
+{
+public:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        Cols = std::make_unique<TfrxUserDataSet>(nullptr);
+        Cols->SetUserName(u"Cols"_s);
+        Cols->SetFields({u"C"_s, u"X"_s, u"G"_s});
+        Cols->SetRangeEnd(reCount);
+        Cols->OnGetValue = [this](const QString &field, QVariant &v) {
+            const int row = Cols->RecNo();
+            if (field == u"C")
+                v = QString(QChar(u'a' + row));
+            else if (field == u"X")
+                v = row + 1;
+            else
+                v = ColGroups.value(row);
+        };
+        R->DataSets()->Add(Cols.get());
+    }
+    void TearDown() override
+    {
+        R.reset();
+        Cols.reset();
+        EngineTest::TearDown();
+    }
+
+    template <class B>
+    B *AddVBand(const QString &Name, double Left, double Width)
+    {
+        auto *b = AddBand<B>(Name, 0, 0);
+        b->SetVertical(true);
+        b->SetLeft(Left);
+        b->SetWidth(Width);
+        return b;
+    }
+
+    // Page header, a header row, the data rows and a footer row, with
+    // cells in the vertical header, data and footer bands.
+    void MakeCrossTab(int Rows, int Columns)
+    {
+        SetRows(Rows);
+        Cols->SetRangeEndCount(Columns);
+        auto *ph = AddBand<TfrxPageHeader>(u"PageHeader1"_s, 0, 20);
+        AddMemo(ph, u"Head"_s, u"Head [Page#]"_s, 0, 0, 100, 20);
+        auto *header = AddBand<TfrxHeader>(u"Header1"_s, 30, 20);
+        AddMemo(header, u"Corner"_s, u"Name"_s, 100, 0, 100, 20);
+        AddMemo(header, u"Title"_s, u"[Cols.\"C\"]"_s, 200, 0, 150, 20);
+        AddMemo(header, u"TotalTitle"_s, u"Total"_s, 350, 0, 100, 20);
+        Data = AddData(u"MasterData1"_s, 60, 20);
+        AddMemo(Data, u"RowMemo"_s, u"[DS.\"N\"]"_s, 0, 0, 100, 20);
+        AddMemo(Data, u"RowLabel"_s, u"R[DS.\"N\"]"_s, 100, 0, 100, 20);
+        AddMemo(Data, u"Value"_s, u"[DS.\"N\"][Cols.\"C\"]"_s, 200, 0, 150, 20);
+        AddMemo(Data, u"RowTotal"_s, u"[SUM(<Cols.\"X\">, VData1)]"_s, 350, 0, 100, 20);
+        auto *footer = AddBand<TfrxFooter>(u"Footer1"_s, 90, 20);
+        AddMemo(footer, u"ColumnTotal"_s, u"[SUM(<DS.\"N\">, MasterData1)]"_s, 200, 0, 150, 20);
+        AddMemo(footer, u"GrandTotal"_s, u"[SUM(<DS.\"N\">, MasterData1)]"_s, 350, 0, 100, 20);
+        AddVBand<TfrxHeader>(u"VHeader1"_s, 100, 100);
+        VData = AddVBand<TfrxMasterData>(u"VData1"_s, 200, 150);
+        VData->SetDataSet(Cols.get());
+        AddVBand<TfrxFooter>(u"VFooter1"_s, 350, 100);
+    }
+
+    // The texts of the bands of that name on a page, one list per band.
+    QList<QStringList> Rows(int PageIndex, const QString &Name)
+    {
+        QList<QStringList> r;
+        for (const TfrxPlacedBand &b : Bands(PageIndex, Name))
+            r << b.Texts;
+        return r;
+    }
+    // The lefts of the memos of that name on a page.
+    QList<double> Lefts(int PageIndex, const QString &Name)
+    {
+        QList<double> r;
+        TfrxReportPage *p = Store()->GetPage(PageIndex);
+        for (TfrxComponent *b : p->Objects())
+            for (TfrxComponent *o : b->Objects())
+                if (o->Name() == Name)
+                    r << o->Left();
+        return r;
+    }
+
+    std::unique_ptr<TfrxUserDataSet> Cols;
+    QList<QVariant> ColGroups; // field G by row of Cols
+    TfrxMasterData *Data = nullptr;
+    TfrxMasterData *VData = nullptr;
+};
+
+} // namespace
+
+TEST_F(VerticalBandsTest, ColumnsPastThePageWidthContinueOnTheNextPageBesideTheSameRows)
+{
+    // 793.7 units of width: the header and three columns (100..650) fit; the
+    // fourth column (650..800) does not.
+    MakeCrossTab(2, 5);
+    ASSERT_TRUE(Prepare()) << R->Errors().join(u'\n').toStdString();
+    ASSERT_EQ(PageCount(), 2);
+
+    EXPECT_EQ(Rows(0, u"PageHeader1"_s), (QList<QStringList>{{u"Head 1"_s}}));
+    EXPECT_EQ(Rows(0, u"Header1"_s), (QList<QStringList>{{u"Name"_s, u"a"_s, u"b"_s, u"c"_s}}));
+    EXPECT_EQ(Rows(0, u"MasterData1"_s),
+              (QList<QStringList>{{u"1"_s, u"R1"_s, u"1a"_s, u"1b"_s, u"1c"_s},
+                                  {u"2"_s, u"R2"_s, u"2a"_s, u"2b"_s, u"2c"_s}}));
+    // Column totals: each column adds up the rows.
+    EXPECT_EQ(Rows(0, u"Footer1"_s), (QList<QStringList>{{u"3"_s, u"3"_s, u"3"_s}}));
+    EXPECT_EQ(Lefts(0, u"Value"_s), (QList<double>{200, 350, 500, 200, 350, 500}));
+
+    // The second page: the page header again, the vertical header again at
+    // the left, the remaining columns and the vertical footer with the row
+    // totals (1 + 2 + 3 + 4 + 5).
+    EXPECT_EQ(Rows(1, u"PageHeader1"_s), (QList<QStringList>{{u"Head 2"_s}}));
+    EXPECT_EQ(Rows(1, u"Header1"_s), (QList<QStringList>{{u"Name"_s, u"d"_s, u"e"_s, u"Total"_s}}));
+    EXPECT_EQ(Rows(1, u"MasterData1"_s),
+              (QList<QStringList>{{u"1"_s, u"R1"_s, u"1d"_s, u"1e"_s, u"15"_s},
+                                  {u"2"_s, u"R2"_s, u"2d"_s, u"2e"_s, u"15"_s}}));
+    EXPECT_EQ(Rows(1, u"Footer1"_s), (QList<QStringList>{{u"3"_s, u"3"_s, u"3"_s}}));
+    EXPECT_EQ(Lefts(1, u"RowLabel"_s), (QList<double>{100, 100}));
+    EXPECT_EQ(Lefts(1, u"Value"_s), (QList<double>{200, 350, 200, 350}));
+    EXPECT_EQ(Lefts(1, u"RowTotal"_s), (QList<double>{500, 500}));
+
+    // The rows stand at the same height on both pages.
+    for (const QString &band : {u"Header1"_s, u"MasterData1"_s, u"Footer1"_s}) {
+        QList<double> tops0, tops1;
+        for (const TfrxPlacedBand &b : Bands(0, band))
+            tops0 << b.Top;
+        for (const TfrxPlacedBand &b : Bands(1, band))
+            tops1 << b.Top;
+        EXPECT_EQ(tops0, tops1) << band.toStdString();
+    }
+    // The definition is as it was designed.
+    EXPECT_EQ(Data->Objects().size(), 4);
+    for (TfrxComponent *c : Data->Objects())
+        EXPECT_TRUE(c->Visible());
+}
+
+TEST_F(VerticalBandsTest, RowsThatRunPastThePageBottomComeAfterTheContinuationPages)
+{
+    Page->SetPaperHeight(60); // 226.8 units: page header, footer and nine rows
+    MakeCrossTab(15, 5);
+    Page->FindBand<TfrxHeader>()->SetVisible(false);
+    Page->FindBand<TfrxFooter>()->SetVisible(false);
+    auto *pf = AddBand<TfrxPageFooter>(u"PageFooter1"_s, 200, 20);
+    AddMemo(pf, u"Foot"_s, u"Foot [Page#]"_s, 0, 0, 100, 20);
+    ASSERT_TRUE(Prepare()) << R->Errors().join(u'\n').toStdString();
+    ASSERT_EQ(PageCount(), 4);
+
+    // Rows 1-9 with columns a-c, the same rows with d-e, then rows 10-15.
+    const QStringList firstValues{u"1a"_s, u"1d"_s, u"10a"_s, u"10d"_s};
+    const QList<int> rowCounts{9, 9, 6, 6};
+    for (int p = 0; p < 4; ++p) {
+        SCOPED_TRACE(p);
+        const QList<QStringList> rows = Rows(p, u"MasterData1"_s);
+        ASSERT_EQ(rows.size(), rowCounts[p]);
+        EXPECT_EQ(rows[0].value(2), firstValues[p]);
+        EXPECT_EQ(Rows(p, u"PageHeader1"_s), (QList<QStringList>{{u"Head %1"_s.arg(p + 1)}}));
+        EXPECT_EQ(Rows(p, u"PageFooter1"_s), (QList<QStringList>{{u"Foot %1"_s.arg(p + 1)}}));
+    }
+}
+
+TEST_F(VerticalBandsTest, APageOfEndlessWidthWidensToHoldEveryColumn)
+{
+    Page->SetEndlessWidth(true);
+    MakeCrossTab(2, 8);
+    ASSERT_TRUE(Prepare()) << R->Errors().join(u'\n').toStdString();
+    ASSERT_EQ(PageCount(), 1);
+    const QList<QStringList> rows = Rows(0, u"MasterData1"_s);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0], (QStringList{u"1"_s, u"R1"_s, u"1a"_s, u"1b"_s, u"1c"_s, u"1d"_s, u"1e"_s, u"1f"_s, u"1g"_s,
+                                    u"1h"_s, u"36"_s}));
+    // Vertical header, eight columns of 150 and the footer: up to x 1500.
+    EXPECT_NEAR(Store()->GetPageSize(0).x(), 1500, 1);
+}
+
+TEST_F(VerticalBandsTest, VerticalGroupsShowAHeaderColumnPerValueAndAFooterColumnWithItsCount)
+{
+    SetRows(1);
+    Cols->SetRangeEndCount(3);
+    ColGroups = {u"x"_s, u"x"_s, u"y"_s};
+    auto *data = AddData(u"MasterData1"_s, 60, 20);
+    AddMemo(data, u"GroupCell"_s, u"[Cols.\"G\"]"_s, 100, 0, 50, 20);
+    AddMemo(data, u"Value"_s, u"[Cols.\"C\"]"_s, 150, 0, 50, 20);
+    AddMemo(data, u"Count"_s, u"n=[COUNT(VData1)]"_s, 200, 0, 50, 20);
+    auto *gh = AddVBand<TfrxGroupHeader>(u"VGroup1"_s, 100, 50);
+    gh->SetCondition(u"Cols.\"G\""_s);
+    auto *vd = AddVBand<TfrxMasterData>(u"VData1"_s, 150, 50);
+    vd->SetDataSet(Cols.get());
+    AddVBand<TfrxGroupFooter>(u"VGroupFooter1"_s, 200, 50);
+    ASSERT_TRUE(Prepare()) << R->Errors().join(u'\n').toStdString();
+    EXPECT_EQ(Rows(0, u"MasterData1"_s),
+              (QList<QStringList>{{u"x"_s, u"a"_s, u"b"_s, u"n=2"_s, u"y"_s, u"c"_s, u"n=1"_s}}));
+    EXPECT_EQ(Lefts(0, u"Value"_s), (QList<double>{150, 200, 350}));
+}
+
+TEST_F(VerticalBandsTest, AStretchingCellMakesItsRowTaller)
+{
+    MakeCrossTab(2, 2);
+    Data->SetStretched(true);
+    auto *tall = frx_cast<TfrxMemoView>(Data->FindObject(u"Value"_s));
+    tall->SetText(u"[DS.\"N\"][Cols.\"C\"]\nsecond line\nthird line\nfourth line"_s);
+    tall->SetStretchMode(smActualHeight);
+    ASSERT_TRUE(Prepare()) << R->Errors().join(u'\n').toStdString();
+    const QList<TfrxPlacedBand> rows = Bands(0, u"MasterData1"_s);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_GT(rows[0].Height, 40);
+    EXPECT_DOUBLE_EQ(rows[1].Top, rows[0].Top + rows[0].Height);
+    EXPECT_DOUBLE_EQ(Data->Height(), 20);
+}
