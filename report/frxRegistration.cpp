@@ -9,6 +9,7 @@
 #include "report/model/frxFrames.h"
 #include "report/model/frxPages.h"
 #include "report/model/frxReport.h"
+#include "report/preview/frxPreviewForm.h"
 #include "report/preview/frxPreviewPages.h"
 #include "report/views/frxMemoView.h"
 #include "report/views/frxViews.h"
@@ -30,6 +31,7 @@ void frxRegisterReportClasses()
         frxRegisterEngine();
         frxRegisterReportRTTI();
         frxRegisterPreviewPages();
+        frxRegisterPreviewWindow();
         // The script languages and the function library every report script receives.
         fsRegisterScriptLibrary();
     });
