@@ -279,6 +279,14 @@ TfrxReportPreviewPages *TfrxReport::PreviewPages()
     return FPreviewPages.get();
 }
 
+std::unique_ptr<TfrxReportPreviewPages> TfrxReport::ExchangePreviewPages(std::unique_ptr<TfrxReportPreviewPages> Pages)
+{
+    RefuseWhileRunning("exchange the prepared pages of");
+    PreviewPages();
+    std::swap(FPreviewPages, Pages);
+    return Pages;
+}
+
 TfrxReportScript *TfrxReport::Script()
 {
     if (!FScript && frxReportServices().CreateScript)

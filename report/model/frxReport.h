@@ -63,6 +63,10 @@ public:
     // Null until the engine library has installed its factories.
     TfrxReportEngine *Engine();
     TfrxReportPreviewPages *PreviewPages();
+    // Puts another store of prepared pages in the report's place and answers
+    // the one it held (the preview prepares a detail page into a store of
+    // its own and then gives the report its store back).
+    std::unique_ptr<TfrxReportPreviewPages> ExchangePreviewPages(std::unique_ptr<TfrxReportPreviewPages> Pages);
     TfrxReportScript *Script();
 
     // ---- Errors ------------------------------------------------------------------

@@ -1169,7 +1169,7 @@ void TfrxPreview::SaveTab()
 }
 
 void TfrxPreview::AddPreviewTab(TfrxReport *Report, const QString &TabName, const QString &TabCaption,
-                                std::shared_ptr<TfrxReport> Owned)
+                                std::shared_ptr<TfrxReport> Owned, std::shared_ptr<TfrxReportPreviewPages> OwnedPages)
 {
     if (!Report)
         return;
@@ -1177,10 +1177,11 @@ void TfrxPreview::AddPreviewTab(TfrxReport *Report, const QString &TabName, cons
     t.Name = TabName;
     t.Caption = TabCaption.isEmpty() ? TabName : TabCaption;
     t.Report = Report;
-    t.PreviewPages = frxPreviewPagesOf(Report);
+    t.PreviewPages = OwnedPages ? dynamic_cast<TfrxCustomPreviewPages *>(OwnedPages.get()) : frxPreviewPagesOf(Report);
     t.Zoom = FZoom;
     t.PageNo = 1;
     t.Owned = std::move(Owned);
+    t.OwnedPages = std::move(OwnedPages);
     FTabs.push_back(t);
     {
         const QSignalBlocker block(FTabBar);
@@ -1370,9 +1371,13 @@ void TfrxPreview::OpenDetail(TfrxView *View)
             self->SwitchToTab(link.Value);
             return;
         }
+        TfrxReport *master = self->FReport;
+        if (link.Kind == hkDetailPage) {
+            self->OpenDetailPage(link);
+            return;
+        }
         if (link.Kind != hkDetailReport)
             return;
-        TfrxReport *master = self->FReport;
         auto detail = std::make_shared<TfrxReport>();
         detail->EngineOptions()->NewSilentMode = master->EngineOptions()->NewSilentMode;
         QString fileName = link.DetailReport;
@@ -1396,4 +1401,47 @@ void TfrxPreview::OpenDetail(TfrxView *View)
         }
         self->AddPreviewTab(detail.get(), link.Value, link.TabCaption, detail);
     });
+}
+
+void TfrxPreview::OpenDetailPage(const TfrxHyperlink &Link)
+{
+    TfrxReport *master = FReport;
+    if (!master || !frxReportServices().CreatePreviewPages)
+        return;
+    TfrxReportPage *page = nullptr;
+    for (int i = 0; i < master->PagesCount() && !page; ++i)
+        if (auto *p = frx_cast<TfrxReportPage>(master->Pages(i)); p && p->Name().compare(Link.DetailPage, Qt::CaseInsensitive) == 0)
+            page = p;
+    if (!page) {
+        frxShowError(QStringLiteral("The report has no page named \"%1\".").arg(Link.DetailPage), this);
+        return;
+    }
+    if (!Link.ReportVariable.isEmpty() && master->Variables()->IndexOf(Link.ReportVariable) >= 0) {
+        QString quoted = Link.Value;
+        quoted.replace(u'\'', QStringLiteral("''"));
+        master->Variables()->SetValue(Link.ReportVariable, QStringLiteral("'%1'").arg(quoted));
+    }
+    // The page is prepared into a store of its own, with the preview
+    // detached (its progress is not this window's); the report gets its
+    // own store back afterwards.
+    TfrxReportPreviewWindow *attached = master->Preview();
+    master->SetPreview(nullptr);
+    std::unique_ptr<TfrxReportPreviewPages> own = master->ExchangePreviewPages(frxReportServices().CreatePreviewPages(master));
+    bool ok = false;
+    QString error;
+    try {
+        ok = master->PreparePage(page);
+    } catch (const EfrxError &e) {
+        error = e.Message();
+    }
+    std::shared_ptr<TfrxReportPreviewPages> detail(master->ExchangePreviewPages(std::move(own)));
+    master->SetPreview(attached);
+    if (auto *p = dynamic_cast<TfrxPreviewPages *>(FPages))
+        p->SetPreview(this);
+    if (!error.isEmpty()) {
+        frxShowError(error, this);
+        return;
+    }
+    if (ok)
+        AddPreviewTab(master, Link.Value, Link.TabCaption, nullptr, detail);
 }

@@ -48,6 +48,7 @@ class QTabBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TfrxPreview;
+class TfrxHyperlink;
 class TfrxRecordingCanvas;
 
 // One page as the workspace places it: zoomed size and offset, in pixels of
@@ -155,6 +156,7 @@ struct TfrxPreviewTabItem
     int PageNo = 1;
     // Detail reports opened from a hyperlink belong to their tab.
     std::shared_ptr<TfrxReport> Owned;
+    std::shared_ptr<TfrxReportPreviewPages> OwnedPages;
 };
 
 class TfrxPreview : public QWidget, public TfrxPreviewPagesClient
@@ -244,8 +246,11 @@ public:
 
     // ---- Tabs ----------------------------------------------------------------------------------
     // Appends a tab for the report (its current store) and switches to it.
+    // Owned / OwnedPages: a detail report or a detail page's store that
+    // belongs to the tab (the tab shows OwnedPages when given).
     void AddPreviewTab(TfrxReport *Report, const QString &TabName, const QString &TabCaption,
-                       std::shared_ptr<TfrxReport> Owned = nullptr);
+                       std::shared_ptr<TfrxReport> Owned = nullptr,
+                       std::shared_ptr<TfrxReportPreviewPages> OwnedPages = nullptr);
     bool HasTab(const QString &TabName) const;
     void SwitchToTab(const QString &TabName);
     void SwitchToTabIndex(int Index);
@@ -303,6 +308,7 @@ private:
     void SaveTab();
     void ClearView();
     bool DoSearch();
+    void OpenDetailPage(const TfrxHyperlink &Link);
     void Attach(TfrxReport *Report, TfrxCustomPreviewPages *Pages);
     void PlacePanels();
 

@@ -159,7 +159,7 @@ TfrxPreviewForm::TfrxPreviewForm(QWidget *Parent) : QDialog(Parent)
     FPreview->OnPageChanged = [this](int PageNo) { UpdatePageStatus(PageNo); };
     FPreview->OnStateChanged = [this] { UpdateControls(); };
     FPreview->OnFirstPass = [this](int Count) {
-        Panel[0]->setText(res("clFirstPass") + QStringLiteral(" ") + QString::number(Count));
+        Panel[0]->setText(res("clFirstPass").trimmed() + QStringLiteral(" ") + QString::number(Count));
     };
     FPreview->OnPanelsChanged = [this] {
         OutlineB->setChecked(FPreview->OutlineVisible());

@@ -13,6 +13,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStatusBar>
+#include <QToolBar>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QWheelEvent>
@@ -793,6 +795,170 @@ TEST_F(PreviewWindowTest, HyperlinksShowTheirTargetAndFollowIt)
                      Qt::NoModifier);
     QCoreApplication::sendEvent(vp, &away);
     EXPECT_EQ(form->StatusText(1), "");
+    form->close();
+}
+
+TEST_F(PreviewWindowTest, ADetailReportOpensInItsTabOnce)
+{
+    auto *link = new TfrxMemoView(Band);
+    link->SetName(QStringLiteral("Link1"));
+    link->SetBounds(400, 10, 100, 30);
+    link->SetText(QStringLiteral("details"));
+    link->Hyperlink()->Kind = hkDetailReport;
+    link->Hyperlink()->Value = QStringLiteral("Detail A");
+    link->Hyperlink()->DetailReport = QStringLiteral("detail.fr3");
+    int loads = 0;
+    R->OnLoadDetailTemplate = [&](TfrxReport *d, const QString &name) {
+        ++loads;
+        EXPECT_EQ(name, "detail.fr3");
+        d->EngineOptions()->NewSilentMode = simSilent;
+        auto *page = new TfrxReportPage(d);
+        page->SetName(QStringLiteral("Page1"));
+        auto *band = new TfrxMasterData(page);
+        band->SetName(QStringLiteral("MasterData1"));
+        band->SetHeight(30);
+        band->SetRowCount(2);
+        auto *m = new TfrxMemoView(band);
+        m->SetName(QStringLiteral("Memo1"));
+        m->SetBounds(0, 0, 200, 20);
+        m->SetText(QStringLiteral("Detail [Line]"));
+    };
+    R->PreviewOptions()->Modal = false;
+    Band->SetRowCount(12);
+    bool stopped = false;
+    R->OnProgressStop = [&](TfrxReport *, TfrxProgressType, int) { stopped = true; };
+    R->ShowReport();
+    WaitForStop(stopped);
+    auto *form = dynamic_cast<TfrxPreviewForm *>(R->PreviewForm());
+    ASSERT_NE(form, nullptr);
+    form->resize(1400, 900);
+    processEvents();
+    TfrxPreview *p = form->Preview();
+    auto clickLink = [&] {
+        TfrxPreviewWorkspace *ws = p->Workspace();
+        p->First();
+        const double z = p->Zoom();
+        const QRect page = ws->PageRect(0).translated(-ws->ScrollX(), -ws->ScrollY());
+        click(ws->viewport(),
+              QPoint(page.left() + frxRound((10 * fr01cm + 450) * z), page.top() + frxRound((10 * fr01cm + 25) * z)));
+        processEvents();
+    };
+    EXPECT_FALSE(p->TabBar()->isVisible());
+    clickLink();
+    EXPECT_EQ(loads, 1);
+    ASSERT_EQ(p->TabCount(), 2);
+    EXPECT_EQ(p->CurrentTab(), 1);
+    EXPECT_TRUE(p->TabBar()->isVisible());
+    EXPECT_EQ(p->TabBar()->tabText(1), "Detail A");
+    EXPECT_EQ(p->PageCount(), 1);
+    EXPECT_EQ(form->StatusText(0), "Page 1 of 1");
+
+    p->TabBar()->setCurrentIndex(0);
+    EXPECT_EQ(p->CurrentTab(), 0);
+    EXPECT_EQ(p->PageCount(), 3);
+    clickLink(); // the tab exists: switched to, not opened again
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(p->TabCount(), 2);
+    EXPECT_EQ(p->CurrentTab(), 1);
+
+    p->RemoveTab(0); // the report's own tab stays
+    EXPECT_EQ(p->TabCount(), 2);
+    p->RemoveTab(1);
+    EXPECT_EQ(p->TabCount(), 1);
+    EXPECT_EQ(p->CurrentTab(), 0);
+    EXPECT_EQ(p->PageCount(), 3);
+    EXPECT_FALSE(p->TabBar()->isVisible());
+    form->close();
+}
+
+TEST_F(PreviewWindowTest, ADetailPageIsPreparedIntoATabOfItsOwn)
+{
+    auto *link = new TfrxMemoView(Band);
+    link->SetName(QStringLiteral("Link1"));
+    link->SetBounds(400, 10, 100, 30);
+    link->SetText(QStringLiteral("details"));
+    link->Hyperlink()->Kind = hkDetailPage;
+    link->Hyperlink()->Value = QStringLiteral("More");
+    link->Hyperlink()->DetailPage = QStringLiteral("Page2");
+    auto *page2 = new TfrxReportPage(R.get());
+    page2->SetName(QStringLiteral("Page2"));
+    auto *band2 = new TfrxMasterData(page2);
+    band2->SetName(QStringLiteral("MasterData2"));
+    band2->SetHeight(30);
+    band2->SetRowCount(2);
+    auto *m = new TfrxMemoView(band2);
+    m->SetName(QStringLiteral("Memo2"));
+    m->SetBounds(0, 0, 200, 20);
+    m->SetText(QStringLiteral("Detail [Line]"));
+    R->PreviewOptions()->Modal = false;
+    Band->SetRowCount(12);
+    bool stopped = false;
+    R->OnProgressStop = [&](TfrxReport *, TfrxProgressType, int) { stopped = true; };
+    R->ShowReport();
+    WaitForStop(stopped);
+    auto *form = dynamic_cast<TfrxPreviewForm *>(R->PreviewForm());
+    ASSERT_NE(form, nullptr);
+    form->resize(1400, 900);
+    processEvents();
+    TfrxPreview *p = form->Preview();
+    ASSERT_EQ(p->PageCount(), 4); // three pages of rows, one of the second page
+    TfrxPreviewWorkspace *ws = p->Workspace();
+    const double z = p->Zoom();
+    const QRect page = ws->PageRect(0).translated(-ws->ScrollX(), -ws->ScrollY());
+    click(ws->viewport(),
+          QPoint(page.left() + frxRound((10 * fr01cm + 450) * z), page.top() + frxRound((10 * fr01cm + 25) * z)));
+    processEvents();
+    ASSERT_EQ(p->TabCount(), 2);
+    EXPECT_EQ(p->PageCount(), 1);
+    EXPECT_EQ(p->Report(), R.get());
+    EXPECT_NE(p->PreviewPages(), R->PreviewPages());
+    // The report keeps its own store.
+    EXPECT_EQ(R->PreviewPages()->Count(), 4);
+    p->RemoveTab(1);
+    EXPECT_EQ(p->PageCount(), 4);
+    EXPECT_EQ(p->PreviewPages(), R->PreviewPages());
+    form->close();
+}
+
+TEST_F(PreviewWindowTest, FullScreenHidesTheBarsUntilF11OrADoubleClick)
+{
+    Prepare(4);
+    Open();
+    key(Form.get(), Qt::Key_F11);
+    EXPECT_TRUE(Form->IsFullScreen());
+    EXPECT_FALSE(Form->ToolBar->isVisible());
+    EXPECT_FALSE(Form->StatusBar->isVisible());
+    key(Form.get(), Qt::Key_F11);
+    EXPECT_FALSE(Form->IsFullScreen());
+    EXPECT_TRUE(Form->ToolBar->isVisible());
+    Form->FullScreenBtn->trigger();
+    EXPECT_TRUE(Form->IsFullScreen());
+    QWidget *vp = WS()->viewport();
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(50, 50), vp->mapToGlobal(QPointF(50, 50)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(vp, &dbl);
+    EXPECT_FALSE(Form->IsFullScreen());
+    EXPECT_TRUE(Form->StatusBar->isVisible());
+}
+
+TEST_F(PreviewWindowTest, TheFirstPassOfADoublePassReportCountsInTheStatus)
+{
+    R->EngineOptions()->DoublePass = true;
+    R->PreviewOptions()->Modal = false;
+    Band->SetRowCount(12);
+    QStringList seen;
+    R->OnProgress = [&](TfrxReport *r, TfrxProgressType, int) {
+        if (auto *f = dynamic_cast<TfrxPreviewForm *>(r->PreviewForm()))
+            seen << f->StatusText(0);
+    };
+    bool stopped = false;
+    R->OnProgressStop = [&](TfrxReport *, TfrxProgressType, int) { stopped = true; };
+    R->ShowReport();
+    WaitForStop(stopped);
+    EXPECT_TRUE(seen.contains(QStringLiteral("First pass: page 2"))) << seen.join(u'|').toStdString();
+    auto *form = dynamic_cast<TfrxPreviewForm *>(R->PreviewForm());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->StatusText(0), "Page 1 of 3");
     form->close();
 }
 
