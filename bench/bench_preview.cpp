@@ -13,6 +13,14 @@
 //   page width, whole page, and 25 % with many pages in a row.
 //
 // Run: build/bench/bench_preview --benchmark_min_time=0.2
+//
+// Figures of 2026-12-13, RelWithDebInfo, 2 shared cores (load average ~9):
+//   FirstPageShownWhilePreparing   3.74 ms
+//   FirstPageShownOfPreparedReport 16.6 ms
+//   Repaint mode 0 (100 %)         1.33 ms, 2 pages drawn
+//   Repaint mode 1 (page width)    1.21 ms, 2 pages
+//   Repaint mode 2 (whole page)    1.36 ms, 2 pages
+//   Repaint mode 3 (25 %, many)    4.69 ms, 30 pages
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -121,6 +129,7 @@ void BM_FirstPageShownOfPreparedReport(benchmark::State &state)
         form.Init(&r);
         form.resize(1200, 900);
         form.show();
+        QCoreApplication::processEvents();
         form.Preview()->Workspace()->viewport()->repaint();
         if (!drawn)
             state.SkipWithError("page 1 was not drawn");
@@ -135,6 +144,7 @@ void BM_Repaint(benchmark::State &state)
     form.Init(&r);
     form.resize(1200, 900);
     form.show();
+    QCoreApplication::processEvents();
     TfrxPreview *p = form.Preview();
     switch (state.range(0)) {
     case 0: p->SetZoom(1); break;
@@ -146,6 +156,7 @@ void BM_Repaint(benchmark::State &state)
         break;
     }
     p->SetPageNo(1000);
+    QCoreApplication::processEvents();
     int drawn = 0;
     p->Workspace()->OnPageDrawn = [&](int) { ++drawn; };
     for (auto _ : state)

@@ -106,14 +106,14 @@ void TfrxPreviewWorkspace::SetPageNo(int Value)
     viewport()->update();
 }
 
-void TfrxPreviewWorkspace::FillPageList(TfrxCustomPreviewPages *Pages, int Count)
+void TfrxPreviewWorkspace::FillPageList(TfrxCustomPreviewPages *Pages, int Count, bool Append)
 {
-    const int old = int(FPageList.size());
+    // While pages are being added only the new ones are measured (the sizes
+    // of the others cannot have changed at the same zoom).
+    const int from = Append && FListZoom == FZoom ? std::min(int(FPageList.size()), Count) : 0;
     FPageList.resize(size_t(std::max(0, Count)));
-    // Sizes of pages already listed only change with the zoom; a full
-    // refill is asked for by passing the same count after a zoom change.
-    (void)old;
-    for (int i = 0; i < Count; ++i) {
+    FListZoom = FZoom;
+    for (int i = from; i < Count; ++i) {
         const QPoint sz = Pages ? Pages->GetPageSize(i) : QPoint();
         FPageList[size_t(i)].Width = frxRound(FZoom * sz.x());
         FPageList[size_t(i)].Height = frxRound(FZoom * sz.y());
@@ -1293,7 +1293,7 @@ void TfrxPreview::Progress(int Page)
         relay = true;
     if (relay) {
         FWorkspace->SetZoom(FZoom);
-        FWorkspace->FillPageList(FPages, n);
+        FWorkspace->FillPageList(FPages, n, true);
         FWorkspace->LayoutRows();
         if (Page == 0)
             SetPageNoInternal(1, true);

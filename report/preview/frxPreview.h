@@ -82,8 +82,9 @@ public:
     void SetPageNo(int Value);
 
     // ---- Layout -----------------------------------------------------------------
-    // Takes the sizes of the first Count pages of the store at the zoom.
-    void FillPageList(TfrxCustomPreviewPages *Pages, int Count);
+    // Takes the sizes of the first Count pages of the store at the zoom;
+    // with Append only those of pages not listed yet.
+    void FillPageList(TfrxCustomPreviewPages *Pages, int Count, bool Append = false);
     int PageListCount() const { return int(FPageList.size()); }
     const TfrxPageItem &PageItem(int Index) const { return FPageList[size_t(Index)]; }
     // Places the pages in rows and sets the scroll ranges.
@@ -135,6 +136,7 @@ private:
     bool FThumbnail;
     bool FRTL = false;
     double FZoom = 1;
+    double FListZoom = 0; // the zoom the page list was measured at
     int FPageNo = 1;
     int FMaxWidth = 0;
     std::vector<TfrxPageItem> FPageList;

@@ -433,7 +433,22 @@ TEST_F(PreviewWindowTest, FindMovesToTheHitAndF3FindsTheNext)
     Form->FindB->trigger();
     EXPECT_EQ(P()->PageNo(), 2);
     EXPECT_EQ(WS()->HitPage, 1);
-    EXPECT_TRUE(WS()->HitRect.isValid());
+    ASSERT_TRUE(WS()->HitRect.isValid());
+    // The hit is shown inverted; clearing the search draws it as before.
+    const QRect pr = WS()->PageRect(1).translated(-WS()->ScrollX(), -WS()->ScrollY());
+    const QRect hit(pr.left() + frxRound(WS()->HitRect.left() * P()->Zoom()),
+                    pr.top() + frxRound(WS()->HitRect.top() * P()->Zoom()), frxRound(WS()->HitRect.width() * P()->Zoom()),
+                    frxRound(WS()->HitRect.height() * P()->Zoom()));
+    ASSERT_TRUE(WS()->viewport()->rect().contains(hit));
+    const QImage marked = WS()->viewport()->grab().toImage();
+    P()->FindTextClear();
+    const QImage plain = WS()->viewport()->grab().toImage();
+    int inverted = 0;
+    for (int y = hit.top(); y <= hit.bottom(); ++y)
+        for (int x = hit.left(); x <= hit.right(); ++x)
+            if ((marked.pixel(x, y) & 0xFFFFFF) == (~plain.pixel(x, y) & 0xFFFFFF))
+                ++inverted;
+    EXPECT_GT(inverted, hit.width() * hit.height() * 9 / 10);
 
     answer(QStringLiteral("Row 1"), true);
     key(Form.get(), Qt::Key_F, Qt::ControlModifier);
