@@ -9,6 +9,7 @@
 #include "report/model/frxFrames.h"
 #include "report/model/frxPages.h"
 #include "report/model/frxReport.h"
+#include "report/preview/frxPreviewForm.h"
 #include "report/preview/frxPreviewPages.h"
 #include "report/preview/frxProgress.h"
 #include "report/views/frxMemoView.h"
@@ -32,6 +33,7 @@ void frxRegisterReportClasses()
         frxRegisterReportRTTI();
         frxRegisterPreviewPages();
         frxRegisterProgressWindow();
+        frxRegisterPreviewWindow();
         // The script languages and the function library every report script receives.
         fsRegisterScriptLibrary();
     });

@@ -279,6 +279,14 @@ TfrxReportPreviewPages *TfrxReport::PreviewPages()
     return FPreviewPages.get();
 }
 
+std::unique_ptr<TfrxReportPreviewPages> TfrxReport::ExchangePreviewPages(std::unique_ptr<TfrxReportPreviewPages> Pages)
+{
+    RefuseWhileRunning("exchange the prepared pages of");
+    PreviewPages();
+    std::swap(FPreviewPages, Pages);
+    return Pages;
+}
+
 TfrxReportScript *TfrxReport::Script()
 {
     if (!FScript && frxReportServices().CreateScript)
@@ -1376,6 +1384,8 @@ void TfrxReport::InternalOnProgressStart(TfrxProgressType Type)
         if (frxReportServices().CreateProgressWindow)
             FProgress = frxReportServices().CreateProgressWindow(this);
     }
+    if (Type == ptRunning && FPreview)
+        FPreview->ProgressStart();
     if (QCoreApplication::instance())
         QCoreApplication::processEvents();
 }
@@ -1404,6 +1414,8 @@ void TfrxReport::InternalOnProgressStop(TfrxProgressType Type)
     if (OnProgressStop)
         OnProgressStop(this, Type, 0);
     FProgress.reset();
+    if (Type == ptRunning && FPreview)
+        FPreview->ProgressStop();
     if (QCoreApplication::instance())
         QCoreApplication::processEvents();
 }
@@ -1412,6 +1424,10 @@ void TfrxReport::SetProgressMessage(const QString &Value, bool IsHint)
 {
     if (FProgress && !IsHint)
         FProgress->SetMessage(Value);
-    if (FPreviewForm)
-        FPreviewForm->SetStatusMessage(Value);
+    if (FPreviewForm) {
+        if (IsHint)
+            FPreviewForm->SetHintMessage(Value);
+        else
+            FPreviewForm->SetStatusMessage(Value);
+    }
 }

@@ -63,6 +63,10 @@ public:
     // Null until the engine library has installed its factories.
     TfrxReportEngine *Engine();
     TfrxReportPreviewPages *PreviewPages();
+    // Puts another store of prepared pages in the report's place and answers
+    // the one it held (the preview prepares a detail page into a store of
+    // its own and then gives the report its store back).
+    std::unique_ptr<TfrxReportPreviewPages> ExchangePreviewPages(std::unique_ptr<TfrxReportPreviewPages> Pages);
     TfrxReportScript *Script();
 
     // ---- Errors ------------------------------------------------------------------
@@ -156,9 +160,10 @@ public:
     // ---- Running ------------------------------------------------------------------------
     bool PrepareReport(bool ClearLastReport = true);
     bool PreparePage(TfrxReportPage *APage);
-    // Prepares in the preview's loop; without a preview window (none is
-    // installed in this program yet) it prepares at once and then reports
-    // that the window is missing.
+    // Opens the preview window (installed by the preview library) and
+    // prepares inside its loop, the pages appearing as they are made;
+    // without a window (a program with no widgets) it prepares at once and
+    // then reports that the window is missing.
     void ShowReport(bool ClearLastReport = true);
     void ShowPreparedReport();
     // A modeless preview window calls this when it is destroyed.

@@ -120,9 +120,14 @@ public:
     // Shows the window and returns; the window frees itself when closed.
     virtual void ShowModeless(bool OwnTaskbarButton) = 0;
     virtual void Close() = 0;
-    // A progress step of the run (pages prepared so far).
+    // The preparation starts / a page was added (its 0-based index) / it ended.
+    virtual void ProgressStart() {}
     virtual void Progress(int Page) { (void)Page; }
+    virtual void ProgressStop() {}
+    // The report's status texts: a hovered object's hyperlink, and the long
+    // part of its hint.
     virtual void SetStatusMessage(const QString &Text) { (void)Text; }
+    virtual void SetHintMessage(const QString &Text) { (void)Text; }
 };
 
 class TfrxReportProgressWindow

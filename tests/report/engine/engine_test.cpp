@@ -6,6 +6,10 @@
 #include "tests/report/engine/engine_fixture.h"
 
 #include "report/views/frxSubreport.h"
+#include "tests/support/frxTestPrompts.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -534,7 +538,21 @@ TEST_F(EngineTest, ShowReportAndExportPrepareThroughTheEngine)
 {
     AddMemo(AddData(u"MasterData1"_s, 0, 20), u"Memo1"_s, kN);
     SetRows(3);
+    // The preview window opens modally and the report is prepared inside
+    // its loop.
+    TfrxTestPrompts prompts;
+    bool stopped = false;
+    R->OnProgressStop = [&](TfrxReport *, TfrxProgressType t, int) { stopped = stopped || t == ptRunning; };
+    prompts.QueueModal([&](QDialog *) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!stopped && waited.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return 0;
+    });
     R->ShowReport();
+    EXPECT_TRUE(stopped);
+    R->OnProgressStop = nullptr;
     EXPECT_EQ(PageCount(), 1);
     EXPECT_EQ(Texts(0), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
     R->PreviewPages()->Clear();

@@ -623,11 +623,16 @@ TEST_F(ReportTest, ErrorReportingFollowsNewSilentMode)
 
 TEST_F(ReportTest, RunEntryPointsReportAMissingEngine)
 {
-    // A program that did not install the engine library.
+    // A program that did not install the engine library (nor the preview
+    // window above it).
     struct TNoEngine
     {
         TfrxReportServices Saved = frxReportServices();
-        TNoEngine() { frxReportServices().CreateEngine = nullptr; }
+        TNoEngine()
+        {
+            frxReportServices().CreateEngine = nullptr;
+            frxReportServices().CreatePreviewWindow = nullptr;
+        }
         ~TNoEngine() { frxReportServices() = Saved; }
     } noEngine;
     TfrxTestPrompts prompts;
