@@ -114,7 +114,13 @@ TEST_F(FrxPrintTest, PageRangeCopiesAndTheQueueOptions)
     int id = JobOf(r.out);
     ASSERT_GT(id, 0) << r.out.toStdString();
     ASSERT_EQ(Server->WaitJob(u"FrxPdf"_s, id), int(IPP_JSTATE_COMPLETED));
-    EXPECT_EQ(labels(Server->PdfOf(id)), (QList<int>{1, 3, 5, 6, 7, 8, 9, 10, 11, 12}));
+    // cups-pdf rebuilds the fonts, so the queue's PDF is counted; the order is
+    // read from the same job written to a file.
+    EXPECT_EQ(pageCount(Server->PdfOf(id)), 10);
+    const QString file = Path(u"range.prn"_s);
+    r = frxRunTool({u"print"_s, in, u"--data"_s, data, u"--pages"_s, u"1,3,5-12"_s, u"--to-file"_s, file});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(labels(file), (QList<int>{1, 3, 5, 6, 7, 8, 9, 10, 11, 12}));
 
     r = frxRunTool({u"print"_s, in, u"--data"_s, data, u"--pages"_s, u"1-2"_s, u"--copies"_s, u"2"_s,
                     u"--duplex"_s, u"long"_s});
@@ -124,7 +130,9 @@ TEST_F(FrxPrintTest, PageRangeCopiesAndTheQueueOptions)
     const QString info = Server->RecordInfo(id);
     EXPECT_TRUE(info.contains(u"copies=2"_s)) << info.toStdString();
     EXPECT_TRUE(info.contains(u"sides=two-sided-long-edge"_s)) << info.toStdString();
-    EXPECT_TRUE(info.contains(u"title=p.fr3"_s)) << info.toStdString();
+    // The job is named after the report's file.
+    EXPECT_TRUE(info.contains(QRegularExpression(u"^title=.*/p\\.fr3$"_s, QRegularExpression::MultilineOption)))
+        << info.toStdString();
 }
 
 TEST_F(FrxPrintTest, PrintToFileAndNothingToPrint)
@@ -132,7 +140,7 @@ TEST_F(FrxPrintTest, PrintToFileAndNothingToPrint)
     const QString in = Write(u"p.fr3"_s, kPages);
     const QString data = u"People="_s + Write(u"p.csv"_s, people(4));
     const QString out = Path(u"out.prn"_s);
-    TfrxToolRun r = frxRunTool({u"print"_s, in, u"--data"_s, data, u"--to-file"_s, out, u"--even"_s, u"--reverse"_s});
+    TfrxToolRun r = frxRunTool({u"print"_s, in, u"--data"_s, data, u"--to-file"_s, out, u"--even"_s, u"--order"_s, u"reverse"_s});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(labels(out), (QList<int>{4, 2}));
 

@@ -15,7 +15,7 @@ namespace {
 
 const char *const kUsage =
     "print IN.fr3|IN.fp3 [--printer NAME] [--pages LIST] [--copies N] [--collate] [--duplex long|short|none]\n"
-    "      [--odd|--even] [--reverse] [--mode default|scale|split|join [--sheet PAPER]] [--splice MM]\n"
+    "      [--odd|--even] [--order reverse] [--mode default|scale|split|join [--sheet PAPER]] [--splice MM]\n"
     "      [--to-file OUT.prn] [--data Name=file.csv] [--var Name=expr]";
 
 struct TPrintArgs
@@ -83,8 +83,15 @@ bool parseArgs(QStringList args, TPrintArgs &a, TfrxPrepareArgs &prep, QString &
             }
         } else if (o == u"--odd" || o == u"--even") {
             a.Filter = o == u"--odd" ? ppOdd : ppEven;
-        } else if (o == u"--reverse") {
-            a.Reverse = true;
+        } else if (o == u"--order") {
+            // Not "--reverse": the toolkit takes that one for itself.
+            if (!value(v))
+                return false;
+            if (v != u"reverse" && v != u"direct") {
+                why = QStringLiteral("bad value for --order: %1 (direct or reverse)").arg(v);
+                return false;
+            }
+            a.Reverse = v == u"reverse";
         } else if (o == u"--mode") {
             if (!value(v))
                 return false;
@@ -219,7 +226,8 @@ const TfrxCommandRegistration reg(
      "  --copies N          copies (1 to 1000); --collate prints whole sets, otherwise\n"
      "                      the printer repeats each page\n"
      "  --duplex MODE       long, short (two-sided, flipped on that edge) or none\n"
-     "  --odd, --even       only the odd or the even pages; --reverse last page first\n"
+     "  --odd, --even       only the odd or the even pages\n"
+     "  --order reverse     last page first (default: direct)\n"
      "  --mode MODE         default (each page on its own paper), scale (each page\n"
      "                      stretched onto the sheet), split (big pages over several\n"
      "                      sheets) or join (small pages side by side on one sheet)\n"
