@@ -22,7 +22,9 @@
 #include <QVBoxLayout>
 #include <QValidator>
 
+#include "app/certificate.h"
 #include "app/datepicker.h"
+#include "common/frxErrors.h"
 #include "app/fonts.h"
 #include "app/layouts.h"
 #include "app/picture.h"
@@ -37,14 +39,6 @@ TfmMain *fmMain = nullptr;
 namespace {
 
 const QString captionMain = QStringLiteral("Свидетельство о профессии водителя (А6-автошкола)");
-
-// Month names in the genitive, for the date line of the certificate.
-const QString Mes[12] = {
-    QStringLiteral("января"),  QStringLiteral("февраля"), QStringLiteral("марта"),
-    QStringLiteral("апреля"),  QStringLiteral("мая"),     QStringLiteral("июня"),
-    QStringLiteral("июля"),    QStringLiteral("августа"), QStringLiteral("сентября"),
-    QStringLiteral("октября"), QStringLiteral("ноября"),  QStringLiteral("декабря"),
-};
 
 QFont tahoma(int pixelSize, bool bold)
 {
@@ -424,33 +418,32 @@ bool TfmMain::CorrectAll()
 
 QString TfmMain::Monthstr(const QString &kind, const QDate &date)
 {
-    if (kind == QLatin1String("day"))
-        return QStringLiteral("%1").arg(date.day(), 2, 10, QLatin1Char('0'));
-    if (kind == QLatin1String("month"))
-        return date.month() >= 1 && date.month() <= 12 ? Mes[date.month() - 1] : QString();
-    if (kind == QLatin1String("year"))
-        return QString::number(date.year());
-    return QString();
+    return certMonthstr(kind, date);
 }
 
 QString TfmMain::DateText(const QDate &date)
 {
-    return QStringLiteral("«") + Monthstr(QStringLiteral("day"), date) + QStringLiteral("»  ") +
-           Monthstr(QStringLiteral("month"), date) + QStringLiteral("  ") +
-           Monthstr(QStringLiteral("year"), date) + QStringLiteral(" г.");
+    return certDateText(date);
 }
 
-QList<QPair<QString, QString>> TfmMain::preprint() const
+TCertificateData TfmMain::CertificateData() const
 {
-    return {
-        {QStringLiteral("Memo1"), Edit_1->text()},
-        {QStringLiteral("Memo2"), Edit_2->text()},
-        {QStringLiteral("Memo3"), Edit_3->text()},
-        {QStringLiteral("Memo4"), Edit_4->text()},
-        {QStringLiteral("Memo5"), Edit_5->text()},
-        {QStringLiteral("Memo6"), Edit_6->text()},
-        {QStringLiteral("Memo_date"), DateText(DateTimePicker1->date())},
-    };
+    TCertificateData data;
+    const QLineEdit *edits[] = {Edit_1, Edit_2, Edit_3, Edit_4, Edit_5, Edit_6};
+    for (int i = 0; i < 6; ++i)
+        data.Texts[size_t(i)] = edits[i]->text();
+    data.Date = DateTimePicker1->date();
+    return data;
+}
+
+QList<QPair<QString, QString>> TfmMain::PreprintTexts() const
+{
+    return certTexts(CertificateData());
+}
+
+void TfmMain::preprint()
+{
+    certFill(FReport1.get(), CertificateData());
 }
 
 QString TfmMain::InitialDir() const
@@ -615,25 +608,36 @@ void TfmMain::N6Click()
         picker->setDate(QDate::currentDate());
 }
 
-void TfmMain::ShowReportUnavailable()
+void TfmMain::ShowLayout(TfrxReport *report)
 {
-    frxShowMessage(QStringLiteral("Печать пока недоступна: модуль отчетов еще не подключен."), this);
+    // The report shows the errors of its preparation itself (the "Error"
+    // box); anything else that goes wrong is said here, and the window
+    // stays as it was.
+    try {
+        report->ShowReport(true);
+    } catch (const EfrxError &e) {
+        frxShowError(e.Message(), this);
+    } catch (const std::exception &e) {
+        frxShowError(QString::fromUtf8(e.what()), this);
+    }
 }
 
 void TfmMain::N7Click()
 {
     if (!CorrectAll())
         return;
-    // The entered texts go into the certificate layout's text objects.
-    for (const auto &[name, text] : preprint())
-        if (auto *memo = frx_cast<TfrxMemoView>(FReport1->FindObject(name)))
-            memo->SetText(text);
-    ShowReportUnavailable();
+    try {
+        preprint();
+    } catch (const EfrxError &e) {
+        frxShowError(e.Message(), this);
+        return;
+    }
+    ShowLayout(FReport1.get());
 }
 
 void TfmMain::N11Click()
 {
-    ShowReportUnavailable();
+    ShowLayout(FReportShablon.get());
 }
 
 void TfmMain::N12Click()

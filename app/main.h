@@ -13,6 +13,7 @@
 #include <array>
 #include <memory>
 
+#include "app/certificate.h"
 #include "app/recentfiles.h"
 
 class QAction;
@@ -45,7 +46,11 @@ public:
 
     // The texts the certificate layout receives: (text object name, text)
     // for Memo1 ... Memo6 and Memo_date, in that order.
-    QList<QPair<QString, QString>> preprint() const;
+    QList<QPair<QString, QString>> PreprintTexts() const;
+    // Writes them into the certificate layout (frxReport1).
+    void preprint();
+    // The entered texts and date.
+    TCertificateData CertificateData() const;
 
     // One piece of a date's text for the certificate: kind "day" (two
     // digits), "month" (the month's name in the genitive) or "year".
@@ -159,7 +164,8 @@ private:
         bool operator==(const TFormData &) const = default;
     };
     TFormData FormData() const;
-    void ShowReportUnavailable();
+    // Shows a layout in the preview, from which the user prints.
+    void ShowLayout(TfrxReport *report);
 
     QString FFileOpenName;
     TFormData FSaved; // as last opened or saved

@@ -24,7 +24,7 @@ set(FRX_LAYERS
   "report/preview | report_preview | report_engine"
   "report         | report         | report_preview"
   "app            | app            | report"
-  "tools/frx      | frx            | report"
+  "tools/frx      | frx            | report app"
 )
 
 # frx_layer_lookup(<folder> <out-target> <out-deps>)

@@ -13,6 +13,7 @@
 #include "report/views/frxMemoView.h"
 #include "report/views/frxPictureView.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/test_preview.h"
 
 inline void PrintTo(const QString &s, std::ostream *os)
 {
@@ -285,6 +286,7 @@ TEST_F(LayoutsWindowTest, WindowOwnsBothLayoutsAndFillsTheCertificate)
     EXPECT_NE(Window->frxReport_shablon()->FindObject(QStringLiteral("Memo16")), nullptr);
 
     TfrxTestPrompts prompts;
+    TTestPreviewInstaller preview;
     Fill({QStringLiteral("ГИБДД"), QStringLiteral("77 АА"), QStringLiteral("123456"), QStringLiteral("B, C"),
           QStringLiteral("инспектор"), QStringLiteral("Иванов И.И.")});
     Window->DateTimePicker1->setDate(QDate(2015, 5, 5));

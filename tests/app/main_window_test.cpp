@@ -21,6 +21,7 @@
 #include "app/fonts.h"
 #include "app/picture.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/test_preview.h"
 
 namespace {
 
@@ -368,29 +369,31 @@ TEST_F(CertificateWindowTest, CompletenessCheckReportsOnlyTheFirstEmptyField)
 
 TEST_F(CertificateWindowTest, PrintCertificateChecksFirst)
 {
+    TTestPreviewInstaller preview;
     Window->Button1->click();
     EXPECT_EQ(Prompts.Messages(), QStringList{msgOffice});
+    EXPECT_EQ(TTestPreview::Shown, 0);
 
     Prompts.Clear();
     Fill(sample);
     Window->DateTimePicker1->setDate(QDate(2015, 5, 5));
-    Window->N7->trigger();
-    ASSERT_EQ(Prompts.Messages().size(), 1);
-    EXPECT_TRUE(Prompts.Messages()[0].startsWith("Печать пока недоступна"));
-
     const QList<QPair<QString, QString>> expected = {
         {"Memo1", sample[0]}, {"Memo2", sample[1]}, {"Memo3", sample[2]},
         {"Memo4", sample[3]}, {"Memo5", sample[4]}, {"Memo6", sample[5]},
         {"Memo_date", "«05»  мая  2015 г."},
     };
-    EXPECT_EQ(Window->preprint(), expected);
+    EXPECT_EQ(Window->PreprintTexts(), expected);
+    Window->N7->trigger();
+    EXPECT_TRUE(Prompts.Messages().isEmpty()) << Prompts.Messages().join(u'\n').toStdString();
+    EXPECT_EQ(TTestPreview::Shown, 1);
 
     // Print template needs no data.
     Prompts.Clear();
     Window->N6->trigger();
     Window->Button3->click();
-    ASSERT_EQ(Prompts.Messages().size(), 1);
-    EXPECT_TRUE(Prompts.Messages()[0].startsWith("Печать пока недоступна"));
+    EXPECT_TRUE(Prompts.Messages().isEmpty());
+    EXPECT_EQ(TTestPreview::Shown, 2);
+    EXPECT_EQ(TTestPreview::LastReport, Window->frxReport_shablon());
 }
 
 TEST_F(CertificateWindowTest, ButtonsOnlyClickTheirMenuItems)

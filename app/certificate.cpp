@@ -1,0 +1,58 @@
+#include "app/certificate.h"
+
+#include "common/frxErrors.h"
+#include "report/model/frxReport.h"
+#include "report/views/frxMemoView.h"
+
+namespace {
+
+// Month names in the genitive, for the date line of the certificate.
+const QString Mes[12] = {
+    QStringLiteral("января"),  QStringLiteral("февраля"), QStringLiteral("марта"),
+    QStringLiteral("апреля"),  QStringLiteral("мая"),     QStringLiteral("июня"),
+    QStringLiteral("июля"),    QStringLiteral("августа"), QStringLiteral("сентября"),
+    QStringLiteral("октября"), QStringLiteral("ноября"),  QStringLiteral("декабря"),
+};
+
+} // namespace
+
+QString certMonthstr(const QString &kind, const QDate &date)
+{
+    if (kind == QLatin1String("day"))
+        return QStringLiteral("%1").arg(date.day(), 2, 10, QLatin1Char('0'));
+    if (kind == QLatin1String("month"))
+        return date.month() >= 1 && date.month() <= 12 ? Mes[date.month() - 1] : QString();
+    if (kind == QLatin1String("year"))
+        return QString::number(date.year());
+    return QString();
+}
+
+QString certDateText(const QDate &date)
+{
+    return QStringLiteral("«") + certMonthstr(QStringLiteral("day"), date) + QStringLiteral("»  ") +
+           certMonthstr(QStringLiteral("month"), date) + QStringLiteral("  ") +
+           certMonthstr(QStringLiteral("year"), date) + QStringLiteral(" г.");
+}
+
+QList<QPair<QString, QString>> certTexts(const TCertificateData &data)
+{
+    QList<QPair<QString, QString>> result;
+    for (int i = 0; i < 6; ++i)
+        result.append({QStringLiteral("Memo%1").arg(i + 1), data.Texts[size_t(i)]});
+    result.append({QStringLiteral("Memo_date"), certDateText(data.Date)});
+    return result;
+}
+
+void certFill(TfrxReport *report, const TCertificateData &data)
+{
+    const QList<QPair<QString, QString>> texts = certTexts(data);
+    QList<TfrxMemoView *> memos;
+    for (const auto &[name, text] : texts) {
+        auto *memo = frx_cast<TfrxMemoView>(report->FindObject(name));
+        if (!memo)
+            throw EfrxError(QStringLiteral("The certificate layout has no text object %1").arg(name));
+        memos.append(memo);
+    }
+    for (int i = 0; i < texts.size(); ++i)
+        memos[i]->SetText(texts[i].second);
+}

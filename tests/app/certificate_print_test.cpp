@@ -1,0 +1,208 @@
+// Printing from the certificate window: the check, the data written into the
+// layout, the report shown in a preview from which the clerk prints (the
+// print dialog answered by the test), errors of the preparation, and the
+// certificate reaching the PDF queue of a private CUPS server or a file.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QPushButton>
+
+#include "tests/app/app_fixture.h"
+#include "tests/app/test_preview.h"
+#include "report/model/frxReport.h"
+#include "report/preview/frxPreviewPages.h"
+#include "report/preview/frxPrintDialog.h"
+#include "report/print/frxPrinter.h"
+#include "report/views/frxMemoView.h"
+#include "tests/support/frxCupsFixture.h"
+
+namespace {
+
+const std::array<QString, 6> kSample = {
+    QStringLiteral("МРЭО ГИБДД № 3"), QStringLiteral("77 АБ"),     QStringLiteral("123456"),
+    QStringLiteral("B, C"),           QStringLiteral("Инспектор"), QStringLiteral("Иванов И. И."),
+};
+
+class CertificatePrintTest : public CertificateWindowTest
+{
+protected:
+    TTestPreviewInstaller Preview;
+};
+
+QString pdfText(const QString &file)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString pdfInfo(const QString &file)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {file});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+TEST_F(CertificatePrintTest, EmptyFieldStopsBeforeAnythingIsPrepared)
+{
+    Window->Button1->click();
+    EXPECT_EQ(Prompts.Messages(), QStringList{QStringLiteral("Введите наименование ГИБДД!")});
+    EXPECT_EQ(TTestPreview::Shown, 0);
+}
+
+TEST_F(CertificatePrintTest, CertificateAndTemplateOpenThePreviewOfTheirLayouts)
+{
+    Fill(kSample);
+    Window->DateTimePicker1->setDate(QDate(2015, 5, 5));
+    Window->N7->trigger();
+    EXPECT_TRUE(Prompts.Messages().isEmpty()) << Prompts.Messages().join(u'\n').toStdString();
+    EXPECT_EQ(TTestPreview::Shown, 1);
+    EXPECT_EQ(TTestPreview::LastReport, Window->frxReport1());
+    EXPECT_EQ(TTestPreview::LastPageCount, 1);
+    auto *pages = dynamic_cast<TfrxPreviewPages *>(Window->frxReport1()->PreviewPages());
+    ASSERT_NE(pages, nullptr);
+    TfrxReportPage *page = pages->GetPage(0);
+    ASSERT_NE(page, nullptr);
+    auto *date = frx_cast<TfrxMemoView>(page->FindObject(QStringLiteral("Memo_date")));
+    ASSERT_NE(date, nullptr);
+    EXPECT_EQ(date->Text().trimmed(), QStringLiteral("«05»  мая  2015 г."));
+    auto *office = frx_cast<TfrxMemoView>(page->FindObject(QStringLiteral("Memo1")));
+    ASSERT_NE(office, nullptr);
+    EXPECT_EQ(office->Text().trimmed(), kSample[0]);
+
+    // A second certificate shows the second data only.
+    Window->Edit_6->setText(QStringLiteral("Петров П. П."));
+    Window->N7->trigger();
+    page = pages->GetPage(0);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(pages->GetCount(), 1);
+    EXPECT_EQ(frx_cast<TfrxMemoView>(page->FindObject(QStringLiteral("Memo6")))->Text().trimmed(),
+              QStringLiteral("Петров П. П."));
+
+    // The template needs no data.
+    Window->N6->trigger();
+    Window->Button3->click();
+    EXPECT_TRUE(Prompts.Messages().isEmpty());
+    EXPECT_EQ(TTestPreview::Shown, 3);
+    EXPECT_EQ(TTestPreview::LastReport, Window->frxReport_shablon());
+    EXPECT_EQ(TTestPreview::LastPageCount, 1);
+}
+
+TEST_F(CertificatePrintTest, PreparationErrorsShowTheErrorBoxAndTheWindowStaysUsable)
+{
+    Fill(kSample);
+    Window->Edit_2->setText(QStringLiteral("[NoSuchFunction(1]"));
+    Window->N7->trigger();
+    ASSERT_FALSE(Prompts.Messages().isEmpty());
+    const TfrxTestPrompts::TCall &box = Prompts.CallsOf(TfrxTestPrompts::TKind::Message).front();
+    EXPECT_EQ(box.Caption, QStringLiteral("Error"));
+    EXPECT_TRUE(box.Text.startsWith(QStringLiteral("The following error(s) have occured:"))) << box.Text.toStdString();
+
+    // Still usable: a good certificate prints afterwards.
+    Prompts.Clear();
+    Window->Edit_2->setText(QStringLiteral("77 АБ"));
+    Window->N7->trigger();
+    EXPECT_TRUE(Prompts.Messages().isEmpty()) << Prompts.Messages().join(u'\n').toStdString();
+    EXPECT_EQ(TTestPreview::LastPageCount, 1);
+}
+
+class CertificateCupsTest : public CertificatePrintTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        Server = new TfrxCupsServer;
+        if (Server->Start())
+            frxPrinters().FillPrinters();
+    }
+    static void TearDownTestSuite()
+    {
+        delete Server;
+        Server = nullptr;
+        frxPrinters().FillPrinters();
+    }
+    void SetUp() override
+    {
+        if (!Server->Running())
+            GTEST_SKIP() << "no private CUPS server: " << Server->Why().toStdString();
+        CertificatePrintTest::SetUp();
+    }
+
+    // Presses "Print" in the preview and answers the print dialog with `answer`.
+    void PrintFromPreview(std::function<void(TfrxPrintDialog *)> answer)
+    {
+        TTestPreview::Action = [this, answer](TfrxReport *report) {
+            Prompts.QueueModal([answer](QDialog *dialog) {
+                auto *d = dynamic_cast<TfrxPrintDialog *>(dialog);
+                if (!d)
+                    return 0;
+                answer(d);
+                d->accept();
+                return d->result();
+            });
+            Printed = report->Print();
+        };
+    }
+
+    static inline TfrxCupsServer *Server = nullptr;
+    bool Printed = false;
+};
+
+TEST_F(CertificateCupsTest, CertificateReachesThePdfQueueAsOneA5LandscapePage)
+{
+    const QList<int> before = Server->Jobs(QString::fromLatin1(TfrxCupsServer::PdfQueue));
+    PrintFromPreview([](TfrxPrintDialog *d) {
+        const int pdf = frxPrinters().IndexOf(QString::fromLatin1(TfrxCupsServer::PdfQueue));
+        d->PrintersCB->setCurrentIndex(pdf);
+        d->PrintersCB->activated(pdf);
+    });
+    Fill(kSample);
+    Window->DateTimePicker1->setDate(QDate(2015, 5, 5));
+    Window->Button1->click();
+    ASSERT_TRUE(Printed) << Window->frxReport1()->Errors().join(u'\n').toStdString();
+    QList<int> jobs;
+    for (int id : Server->Jobs(QString::fromLatin1(TfrxCupsServer::PdfQueue)))
+        if (!before.contains(id))
+            jobs << id;
+    ASSERT_EQ(jobs.size(), 1);
+    ASSERT_EQ(Server->WaitJob(QString::fromLatin1(TfrxCupsServer::PdfQueue), jobs.first()), int(IPP_JSTATE_COMPLETED));
+    const QString pdf = Server->PdfOf(jobs.first());
+    ASSERT_FALSE(pdf.isEmpty());
+    const QString info = pdfInfo(pdf);
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages: +1\\n")))) << info.toStdString();
+    // A5: the queue prints a landscape page across a sheet fed portrait, so
+    // the sheet is compared either way round.
+    const QRegularExpression size(QStringLiteral("Page size: +([\\d.]+) x ([\\d.]+) pts"));
+    const auto m = size.match(info);
+    ASSERT_TRUE(m.hasMatch()) << info.toStdString();
+    const int w = int(std::lround(m.captured(1).toDouble())), h = int(std::lround(m.captured(2).toDouble()));
+    EXPECT_NEAR(qMin(w, h), 420, 1) << info.toStdString();
+    EXPECT_NEAR(qMax(w, h), 595, 1) << info.toStdString();
+}
+
+TEST_F(CertificateCupsTest, CertificatePrintedToAFileHoldsTheDateAndTheSixTexts)
+{
+    const QString file = Path(QStringLiteral("certificate.pdf"));
+    PrintFromPreview([](TfrxPrintDialog *d) { d->FileCB->setChecked(true); });
+    Prompts.QueueFile(file);
+    Fill(kSample);
+    Window->DateTimePicker1->setDate(QDate(2015, 5, 5));
+    Window->N7->trigger();
+    ASSERT_TRUE(Printed) << Window->frxReport1()->Errors().join(u'\n').toStdString();
+    const QString prn = Path(QStringLiteral("certificate.prn"));
+    ASSERT_TRUE(QFile::exists(prn));
+    const QString text = pdfText(prn);
+    // The text extraction rebuilds spaces from the glyph positions, so runs of
+    // spaces are compared as one.
+    QString words = text;
+    words.replace(QRegularExpression(QStringLiteral(" +")), QStringLiteral(" "));
+    EXPECT_TRUE(words.contains(QStringLiteral("«05» мая 2015 г."))) << text.toStdString();
+    for (const QString &t : kSample)
+        EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
+}
