@@ -34,7 +34,7 @@
 //   Concat   30.0-32.9     120-127       0.25       25.8-36.7   (Concat/100000: 18.0-19.3,
 //                                                               linear; Lua's `..` form: 7.1-7.5 s)
 //   Array    64.2-80.3     50.8-51.7     1.2-1.6    142-202
-//   Float    81.0-95.7     57.6-68.4     1.2-1.7        292-299
+//   Float    81.0-95.7     57.6-68.4     1.2-1.7    292-299
 // Under this load the wall-clock ratios are not trustworthy (the quieter
 // runs recorded before gave Fib 22.4-24.9 ms, 1.8-2.2x Lua, CPython 23-27;
 // Concat 21.6-24.5, CPython 22-29), so the comparison that holds is by
@@ -46,7 +46,7 @@
 //            ours                  Lua 5.4   CPython 3.11
 //   Loop     1,891M                 -         -
 //   Fib      322M (unchanged)       161M      343M
-//   Concat   290M -> 232M           566M      284M
+//   Concat   290M -> 233M           566M      284M
 //   Array    642M                   -         -
 //   Float    751M                   -         -
 // Concat's drop: a call of a global host function takes its arguments
