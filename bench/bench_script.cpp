@@ -14,40 +14,58 @@
 //           appends are linear in their count
 //   Array   fill 1,000,000 integers with (i * 7919) mod 1000003, sum the even ones
 //   Float   5,000,000 divisions s := s + 1.0 / i
-// IntToStr is a test function registered with AddMethod until the function
-// library exists.
+// IntToStr is a test function registered with AddMethod (the library's own
+// IntToStr does the same work through the same call path); keeping it makes
+// these figures comparable with the earlier ones.
 //
-// CPython 3.11.7 on the same machine, same programs as functions (best of 3
-// by process time, `python3 -`, run right after each bench run below):
-// Loop 434-556 ms, Fib 23-27 ms, Concat 22-29 ms (s += str(i)), Array 122-173 ms
-// (a list of 1,000,000), Float 167-244 ms.
+// Machine: AMD EPYC, 2 cores shared with other developers' builds (load
+// average 9-10 during every run below, so every figure moves by 20-50%
+// between runs and wall times are 2-3x the CPU times); RelWithDebInfo,
+// GCC 12. Command: `./build/bench/bench_script --benchmark_min_time=0.5
+// --benchmark_repetitions=5 --benchmark_report_aggregates_only=true`;
+// CPU time per run in ms, median of 5 repetitions, two full runs
+// (2026-12-13, 13:11 and 13:19 UTC). CPython 3.11.7: the same programs as
+// functions, best of 3 by process time (`python3 -`), run right after each
+// bench run (two more runs of Fib and Concat in between gave ours 33.7/40.0
+// and 25.7/28.1, CPython 44.3/30.0 and 32.4/27.6):
+//            ours          Lua 5.4       ratio      CPython
+//   Loop     221-238       145-155       1.5        729-921
+//   Fib      46.5-50.2     19.9-20.3     2.3-2.5    28.1-33.4
+//   Concat   30.0-32.9     120-127       0.25       25.8-36.7   (Concat/100000: 18.0-19.3,
+//                                                               linear; Lua's `..` form: 7.1-7.5 s)
+//   Array    64.2-80.3     50.8-51.7     1.2-1.6    142-202
+//   Float    81.0-95.7     57.6-68.4     1.2-1.7    292-299
+// Under this load the wall-clock ratios are not trustworthy (the quieter
+// runs recorded before gave Fib 22.4-24.9 ms, 1.8-2.2x Lua, CPython 23-27;
+// Concat 21.6-24.5, CPython 22-29), so the comparison that holds is by
+// instruction count.
 //
-// Figures, CPU time per run, median of 5 repetitions, two runs (2026-12-13,
-// AMD EPYC, 2 cores shared with other developers' builds: load average 6-7,
-// so wall times were higher and a figure moves by 10-20% between runs;
-// RelWithDebInfo, GCC 12; `./build/bench/bench_script --benchmark_min_time=0.5
-// --benchmark_repetitions=5 --benchmark_report_aggregates_only=true`):
-//            ours       Lua 5.4     ratio      CPython
-//   Loop     108-128    94-97       1.1-1.4    434-556
-//   Fib      22.4-24.9  11.2-12.5   1.8-2.2    23-27
-//   Concat   21.6-24.5  74-84       0.3        22-29   (Concat/100000: 9.6-9.8 ms,
-//                                                       linear; Lua's `..` form: 3.0-3.5 s)
-//   Array    40.6-47.6  26.2-34.5   1.4-1.6    122-173
-//   Float    56.8-58.3  39.1-54.9   1.1-1.5    167-244
-// Before the run-time work (the figures recorded earlier; a run on the same
-// day gave the same ratios): Loop 157-193 ms (2.0x Lua), Fib 44-51 (4.2-4.5x),
-// Concat 27-34, Array 89-112 (3.6-3.8x), Float 64-74 (1.7-2.1x).
-// Not yet reached: Fib is within 2x of Lua only in the quieter run (1.8x;
-// 2.2x in the other), and Fib and Concat are level with CPython rather than
-// clearly faster. What a call costs now is mostly the tree's own machinery
-// (a frame of Variants, the saved run state, a virtual call per statement
-// and operator); Concat's is the host-method call path and one allocation
-// per text value.
+// Instruction counts (valgrind --tool=callgrind, one run of the workload;
+// the whole program minus its start-up, 50.3M for ours and Lua, 140.1M for
+// CPython, measured by running nothing; repeatable whatever the load):
+//            ours                  Lua 5.4   CPython 3.11
+//   Loop     1,891M                 -         -
+//   Fib      322M (unchanged)       161M      343M
+//   Concat   290M -> 233M           566M      284M
+//   Array    642M                   -         -
+//   Float    751M                   -         -
+// Concat's drop: a call of a global host function takes its arguments
+// straight into the parameters (no general designator walk), and text
+// records come from a per-thread cache of freed ones; what remains per
+// append is mostly the text itself (formatting the number, one allocation
+// of the text, the in-place append).
 //
-// Instruction counts (valgrind --tool=callgrind, one run of each, whole
-// program with about 50M of start-up; repeatable whatever the load):
-//   Loop 2,552M -> 1,882M, Fib 539M -> 368M, Concat/200000 ~520M -> 333M,
-//   Array 1,250M -> 675M, Float 1,007M -> 767M.
+// Not yet reached: Fib is 2.0x Lua by instructions and only 6% below CPython
+// (2.3-2.5x Lua and slower than CPython by time in the loaded runs above);
+// Concat is 18% below CPython by instructions but level with it by time
+// under this load. A call still costs about 500 instructions, spread over
+// the tree's own machinery (the frame of Variants, the saved run state,
+// one virtual call per statement and operator, about 220 in the call
+// itself); getting clearly under CPython needs a cheaper call protocol (a
+// compact instruction form or closures built once) rather than more work
+// on the tree. Earlier history: before the first run-time work Loop was
+// 157-193 ms (2.0x Lua), Fib 44-51 (4.2-4.5x), Concat 27-34, Array 89-112
+// (3.6-3.8x), Float 64-74 (1.7-2.1x).
 
 #include "bench/frxBenchMain.h"
 #include "tests/script/script_sexpr.h"

@@ -176,8 +176,12 @@ struct StrRepCache
     static constexpr int Capacity = 64;
     void *Free[Capacity];
     int N = 0;
+    // Set once the thread's cache is gone: texts freed by later destructors
+    // of the exiting thread go straight back to the heap.
+    bool Closed = false;
     ~StrRepCache()
     {
+        Closed = true;
         while (N > 0)
             ::operator delete(Free[--N]);
     }
@@ -198,7 +202,7 @@ void *TfsStrRep::operator new(std::size_t size)
 void TfsStrRep::operator delete(void *p) noexcept
 {
     StrRepCache &c = gStrReps;
-    if (c.N < StrRepCache::Capacity) {
+    if (c.N < StrRepCache::Capacity && !c.Closed) {
         c.Free[c.N++] = p;
         return;
     }
