@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 
 #include "common/frxRes.h"
 #include "platform/frxPrompts.h"
@@ -67,6 +68,22 @@ void drawSheet(QPainter &p, const QRect &r, const QString &label)
     p.setFont(f);
     p.drawText(r.adjusted(0, fold / 2, 0, 0), Qt::AlignCenter, label);
 }
+
+// List items of a fixed height (the printer list, the print modes with their pictures).
+class TFixedHeightDelegate : public QStyledItemDelegate
+{
+public:
+    TFixedHeightDelegate(int height, QObject *parent) : QStyledItemDelegate(parent), FHeight(height) {}
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        s.setHeight(FHeight);
+        return s;
+    }
+
+private:
+    int FHeight;
+};
 
 QIcon imageIcon(const QImage &image)
 {
@@ -178,6 +195,7 @@ TfrxPrintDialog::TfrxPrintDialog(QWidget *Parent) : QDialog(Parent)
     for (const QString &name : printers.Printers())
         PrintersCB->addItem(imageIcon(printerPicture), name);
     PrintersCB->setCurrentIndex(printers.PrinterIndex());
+    PrintersCB->setItemDelegate(new TFixedHeightDelegate(logicalDpiY() > 96 ? 19 : 16, PrintersCB));
     PropButton = new QPushButton(text("209"), Label12);
     PropButton->setObjectName(QStringLiteral("PropButton"));
     PropButton->setGeometry(444, 16, 95, 22);
@@ -240,6 +258,7 @@ TfrxPrintDialog::TfrxPrintDialog(QWidget *Parent) : QDialog(Parent)
     ScaleGB = group("ScaleGB", text("213"), 272, 200, 281, 97);
     PrintModeCB = combo(ScaleGB, "PrintModeCB", 12, 16, 257, 40);
     PrintModeCB->setIconSize(QSize(64, 32));
+    PrintModeCB->setItemDelegate(new TFixedHeightDelegate(34, PrintModeCB));
     const char *modes[] = {"pmDefault", "pmSplit", "pmJoin", "pmScale"};
     for (int i = 0; i < 4; ++i)
         PrintModeCB->addItem(imageIcon(PrintModePicture(i)), text(modes[i]));

@@ -1,5 +1,6 @@
 #include "report/preview/frxPrintRun.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QRect>
 
@@ -553,7 +554,7 @@ bool frxPrintReport(TfrxReport *Report, TfrxPrintSource &Pages, TfrxCustomPrinte
 
     bool fileChosen = false;
     if (o->ShowDialog) {
-        TfrxPrintDialog dialog;
+        TfrxPrintDialog dialog(QApplication::activeWindow());
         dialog.AReport = Report;
         dialog.ADuplexMode = dialogDuplex;
         dialog.CurPreviewPage = Pages.CurPreviewPage();

@@ -94,6 +94,27 @@ TEST_F(CertificatePrintTest, CertificateAndTemplateOpenThePreviewOfTheirLayouts)
     EXPECT_EQ(TTestPreview::LastPageCount, 1);
 }
 
+TEST_F(CertificatePrintTest, BracketsInAFieldAreExpandedAndASpacePrintsBlank)
+{
+    Fill(kSample);
+    Window->Edit_3->setText(QStringLiteral("[100 + 23]456"));
+    Window->Edit_5->setText(QStringLiteral(" "));
+    Window->DateTimePicker1->setDate(QDate(2014, 12, 31));
+    Window->N7->trigger();
+    EXPECT_TRUE(Prompts.Messages().isEmpty()) << Prompts.Messages().join(u'\n').toStdString();
+    auto *pages = dynamic_cast<TfrxPreviewPages *>(Window->frxReport1()->PreviewPages());
+    ASSERT_NE(pages, nullptr);
+    TfrxReportPage *page = pages->GetPage(0);
+    ASSERT_NE(page, nullptr);
+    auto text = [page](const char *name) {
+        auto *m = frx_cast<TfrxMemoView>(page->FindObject(QString::fromLatin1(name)));
+        return m ? m->Text() : QStringLiteral("(none)");
+    };
+    EXPECT_EQ(text("Memo3").trimmed(), QStringLiteral("123456"));
+    EXPECT_EQ(text("Memo5").trimmed(), QString());
+    EXPECT_EQ(text("Memo_date").trimmed(), QStringLiteral("«31»  декабря  2014 г."));
+}
+
 TEST_F(CertificatePrintTest, PreparationErrorsShowTheErrorBoxAndTheWindowStaysUsable)
 {
     Fill(kSample);

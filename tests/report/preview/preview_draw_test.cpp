@@ -276,9 +276,3 @@ TEST_F(PreviewPagesTest, ExportWalksThePagesTheFilterAsksFor)
     EXPECT_FALSE(P->Export(nullptr));
 }
 
-TEST_F(PreviewPagesTest, PrintingSaysItIsNotAvailableYet)
-{
-    Prepare(1, 1);
-    EXPECT_FALSE(P->Print());
-    EXPECT_EQ(R.Errors(), QStringList{u"The print run is not available"_s});
-}

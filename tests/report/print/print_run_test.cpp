@@ -5,8 +5,16 @@
 #include <gtest/gtest.h>
 
 #include "report/model/frxReport.h"
+#include "report/preview/frxPrintDialog.h"
 #include "report/preview/frxPrintRun.h"
 #include "tests/report/print/recording_printer.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 
 #include <cmath>
 
@@ -382,4 +390,36 @@ TEST_F(PrintRun, OutputFileOfTheOptionsIsUsedForOneRunOnly)
     ASSERT_TRUE(Print());
     EXPECT_EQ(seen, QStringLiteral("/tmp/out.prn"));
     EXPECT_TRUE(Printer.FileName().isEmpty());
+}
+
+TEST(PrintDialog, CaptionsAndListsComeFromTheStringTable)
+{
+    TfrxPrintDialog d;
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Print"));
+    EXPECT_EQ(d.size(), QSize(557, 333));
+    EXPECT_EQ(d.OkB->text(), QStringLiteral("OK"));
+    EXPECT_EQ(d.CancelB->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(d.FileCB->text(), QStringLiteral("Print to file"));
+    EXPECT_EQ(d.DescrL->text(),
+              QStringLiteral("Enter page numbers and/or page ranges, separated by commas. For example, 1,3,5-12"));
+    auto items = [](QComboBox *c) {
+        QStringList r;
+        for (int i = 0; i < c->count(); ++i)
+            r << c->itemText(i);
+        return r;
+    };
+    EXPECT_EQ(items(d.PrintPagesCB), (QStringList{QStringLiteral("All pages"), QStringLiteral("Odd pages"),
+                                                  QStringLiteral("Even pages")}));
+    EXPECT_EQ(items(d.OrderCB), (QStringList{QStringLiteral("Direct (1-9)"), QStringLiteral("Reverse (9-1)")}));
+    EXPECT_EQ(items(d.DuplexCB), (QStringList{QStringLiteral("Default"), QStringLiteral("Vertical"),
+                                              QStringLiteral("Horizontal"), QStringLiteral("Simplex")}));
+    EXPECT_EQ(items(d.PrintModeCB), (QStringList{QStringLiteral("Default"), QStringLiteral("Split big pages"),
+                                                 QStringLiteral("Join small pages"), QStringLiteral("Scale")}));
+    EXPECT_TRUE(d.AllRB->isChecked());
+    EXPECT_TRUE(d.CollateCB->isChecked());
+    EXPECT_EQ(d.CopiesE->value(), 1);
+    EXPECT_EQ(d.CopiesE->maximum(), 1000);
+    EXPECT_EQ(TfrxPrintDialog::CollatePicture(true).size(), QSize(74, 53));
+    EXPECT_EQ(TfrxPrintDialog::CollatePicture(false).size(), QSize(92, 40));
+    EXPECT_EQ(TfrxPrintDialog::PrintModePicture(pmJoin).size(), QSize(64, 32));
 }
