@@ -22,6 +22,8 @@
 #include "report/model/frxBands.h"
 #include "report/model/frxPages.h"
 #include "report/model/frxReport.h"
+#include "report/preview/frxPDFExport.h"
+#include "report/preview/frxPageSettings.h"
 
 namespace {
 
@@ -47,13 +49,15 @@ QIcon buttonIcon(int Index)
 
 TfrxPreviewForm::TPageSettingsDialog &TfrxPreviewForm::DefaultPageSettingsDialog()
 {
-    static TPageSettingsDialog hook;
+    static TPageSettingsDialog hook = frxShowPageSettings;
     return hook;
 }
 
 TfrxPreviewForm::TExportPdf &TfrxPreviewForm::DefaultExportPdf()
 {
-    static TExportPdf hook;
+    static TExportPdf hook = [](TfrxPreviewPages *Pages, const QString &FileName, QString &Why) {
+        return frxExportPdf(Pages, {}, FileName, Why);
+    };
     return hook;
 }
 

@@ -15,11 +15,12 @@
 // the preview is locked (printing, exporting, saving, loading); Esc then
 // cancels the preparation instead.
 //
-// Two hooks stand for dialogs kept elsewhere: PageSettingsDialog edits a
-// prepared page (answering whether the report must be prepared again), and
-// ExportPdf writes the prepared pages as a PDF file (answering why not).
-// New windows take the hooks from DefaultPageSettingsDialog() and
-// DefaultExportPdf().
+// Two hooks stand for dialogs kept in their own files: PageSettingsDialog
+// edits a prepared page (answering whether the report must be prepared
+// again), and ExportPdf writes the prepared pages as a PDF file (answering
+// why not). New windows take the hooks from DefaultPageSettingsDialog()
+// (frxShowPageSettings) and DefaultExportPdf() (frxExportPdf of every page);
+// a test may replace either on one window or for all new ones.
 
 #include <QDialog>
 

@@ -6,6 +6,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -520,7 +524,7 @@ TEST_F(PreviewWindowTest, ContextMenuMirrorsTheFirstToolbarGroups)
     for (QAction *a : Form->ContextMenu->actions())
         if (a->isVisible())
             items << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(items, (QStringList{"Print", "Open", "Save", "Find", "-", "Zoom In", "Zoom Out", "Full Screen"}));
+    EXPECT_EQ(items, (QStringList{"Print", "Open", "Save", "Export to PDF", "Find", "-", "Zoom In", "Zoom Out", "Full Screen"}));
     EXPECT_EQ(Form->windowTitle(), "Preview");
     R->ReportOptions()->Name = QStringLiteral("Certificates");
     Form->Init(R.get());
@@ -604,6 +608,29 @@ TEST_F(PreviewWindowTest, PdfEntryCallsTheExportHookAndReportsItsError)
     Form->Init(R.get());
     EXPECT_FALSE(Form->PdfItem->isVisible());
     EXPECT_FALSE(Form->ExportToPdf(dir.filePath(QStringLiteral("x.pdf"))));
+}
+
+TEST_F(PreviewWindowTest, ANewWindowsHooksAreThePdfExportAndThePageSettingsDialog)
+{
+    Prepare(12);
+    Open();
+    ASSERT_TRUE(Form->ExportPdf);
+    ASSERT_TRUE(Form->PageSettingsDialog);
+    QTemporaryDir dir;
+    Prompts.QueueFile(dir.filePath(QStringLiteral("pages")));
+    Form->PdfItem->trigger();
+    EXPECT_TRUE(Prompts.Messages().isEmpty()) << Prompts.Messages().join(u'\n').toStdString();
+    QFile pdf(dir.filePath(QStringLiteral("pages.pdf")));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF-"));
+    if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+        GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf.fileName()});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\n"))))
+        << "one PDF page per prepared page";
 }
 
 TEST_F(PreviewWindowTest, ClosingIsRefusedWhileLocked)
