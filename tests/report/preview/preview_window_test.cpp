@@ -782,6 +782,8 @@ TEST_F(PreviewWindowTest, HyperlinksShowTheirTargetAndFollowIt)
     link->SetText(QStringLiteral("to page 3"));
     link->Hyperlink()->Kind = hkPageNumber;
     link->Hyperlink()->Value = QStringLiteral("3");
+    link->SetHint(QStringLiteral("Go|Goes to the last page"));
+    link->SetShowHint(true);
     R->PreviewOptions()->Modal = false;
     Band->SetRowCount(12);
     bool stopped = false;
@@ -802,6 +804,8 @@ TEST_F(PreviewWindowTest, HyperlinksShowTheirTargetAndFollowIt)
     QCoreApplication::sendEvent(vp, &move);
     EXPECT_EQ(vp->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_EQ(form->StatusText(1), "3");
+    EXPECT_EQ(form->Preview()->HintText(), "Go");
+    EXPECT_EQ(form->StatusText(2), "Goes to the last page");
     click(vp, over);
     EXPECT_EQ(form->Preview()->PageNo(), 3);
     // Elsewhere on the page: the preview's own hand, no target.
