@@ -409,11 +409,15 @@ void TfrxPreviewWorkspace::HitTest(const QPoint &ViewPt, int Button, std::uint8_
     }
     const QRect r = PageRect(page).translated(-ScrollX(), -ScrollY());
     std::int16_t cursor = crDefault;
+    QPointer<TfrxPreview> preview(FPreview);
+    FPreview->FInHitTest = true;
     try {
         pages->ObjectOver(page, ViewPt.x(), ViewPt.y(), Button, Shift, FZoom, r.left(), r.top(), cursor, Event);
     } catch (const EfrxError &e) {
         frxShowError(e.Message(), this);
     }
+    if (preview)
+        preview->FInHitTest = false;
     viewport()->setCursor(frxCursor(cursor == crDefault ? crHand : cursor));
 }
 
@@ -626,6 +630,16 @@ void TfrxPreview::ScrolledTo(int Y)
 
 void TfrxPreview::SetPosition(int PageN, int Top)
 {
+    if (FInHitTest) {
+        // An anchor clicked: the store is still walking the page it
+        // rebuilt, which must not leave its page cache before it is done.
+        QPointer<TfrxPreview> self(this);
+        QTimer::singleShot(0, this, [self, PageN, Top] {
+            if (self)
+                self->SetPosition(PageN, Top);
+        });
+        return;
+    }
     const int n = PageCount();
     if (n == 0)
         return;

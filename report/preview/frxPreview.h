@@ -336,6 +336,7 @@ private:
     bool FOutlineVisible = false;
     bool FThumbnailVisible = false;
     bool FFollowingScroll = false;
+    bool FInHitTest = false; // the store's hit test is running
     QString FHint;
     // Progressive display.
     QElapsedTimer FFirstPageTime;

@@ -83,6 +83,8 @@ TfrxPreviewForm::TfrxPreviewForm(QWidget *Parent) : QDialog(Parent)
         StatusBar->addWidget(Panel[i], i == 0 ? 0 : 1);
     }
     layout->addWidget(StatusBar);
+    if (logicalDpiY() > 96)
+        StatusBar->setFixedHeight(24);
 
     auto button = [this](int Caption, int Hint, int Image, auto Slot) {
         auto *a = new QAction(buttonIcon(Image), Caption ? frxGet(Caption) : QString(), this);

@@ -817,6 +817,27 @@ TEST_F(PreviewWindowTest, HyperlinksShowTheirTargetAndFollowIt)
     form->close();
 }
 
+TEST_F(PreviewWindowTest, AnAnchorLinkMovesToItsPage)
+{
+    auto *link = new TfrxMemoView(Band);
+    link->SetName(QStringLiteral("Link1"));
+    link->SetBounds(400, 10, 100, 30);
+    link->SetText(QStringLiteral("to the end"));
+    link->Hyperlink()->Kind = hkAnchor;
+    link->Hyperlink()->Value = QStringLiteral("Target");
+    R->PreviewOptions()->PagesInCache = 1; // the page under the mouse is the only one kept
+    Prepare(12);
+    Store()->CurPage = 2;
+    Store()->AddAnchor(QStringLiteral("Target"));
+    Open(1400, 900);
+    const double z = P()->Zoom();
+    const QRect page = WS()->PageRect(0).translated(-WS()->ScrollX(), -WS()->ScrollY());
+    click(WS()->viewport(),
+          QPoint(page.left() + frxRound((10 * fr01cm + 450) * z), page.top() + frxRound((10 * fr01cm + 25) * z)));
+    processEvents();
+    EXPECT_EQ(P()->PageNo(), 3);
+}
+
 TEST_F(PreviewWindowTest, ADetailReportOpensInItsTabOnce)
 {
     auto *link = new TfrxMemoView(Band);
