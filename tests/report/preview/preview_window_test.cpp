@@ -981,6 +981,25 @@ TEST_F(PreviewWindowTest, FullScreenHidesTheBarsUntilF11OrADoubleClick)
     EXPECT_TRUE(Form->StatusBar->isVisible());
 }
 
+TEST_F(PreviewWindowTest, MinimisingAModalPreviewMinimisesTheProgram)
+{
+    Prepare(4);
+    QWidget main;
+    main.show();
+    Open();
+    Form->setModal(true);
+    Form->setWindowState(Qt::WindowMinimized);
+    processEvents();
+    EXPECT_TRUE(main.windowState() & Qt::WindowMinimized);
+    // A modeless preview minimises alone.
+    main.setWindowState(Qt::WindowNoState);
+    Form->setWindowState(Qt::WindowNoState);
+    Form->setModal(false);
+    Form->setWindowState(Qt::WindowMinimized);
+    processEvents();
+    EXPECT_FALSE(main.windowState() & Qt::WindowMinimized);
+}
+
 TEST_F(PreviewWindowTest, TheFirstPassOfADoublePassReportCountsInTheStatus)
 {
     R->EngineOptions()->DoublePass = true;
