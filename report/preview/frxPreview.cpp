@@ -699,17 +699,32 @@ void TfrxPreview::SetZoom(double Value)
 {
     if (!std::isfinite(Value))
         return;
+    const double old = FZoom;
     FZoom = std::clamp(Value, MinZoom, MaxZoom);
     FZoomMode = zmDefault;
-    UpdatePages();
+    RelayKeepingPlace(old);
     emit zoomChanged();
 }
 
 void TfrxPreview::SetZoomMode(TfrxZoomMode Value)
 {
+    const double old = FZoom;
     FZoomMode = Value;
-    UpdatePages();
+    RelayKeepingPlace(old);
     emit zoomChanged();
+}
+
+void TfrxPreview::RelayKeepingPlace(double OldZoom)
+{
+    // The current page keeps the part of it that was at the top of the view.
+    const bool list = FWorkspace->PageListCount() > 0 && FPageNo >= 1;
+    const int page = FPageNo;
+    const double inside = list ? (FWorkspace->ScrollY() - FWorkspace->PageRect(page - 1).top()) / OldZoom : 0;
+    FFollowingScroll = true;
+    UpdatePages();
+    if (list && FZoomMode != zmWholePage && !Locked() && FWorkspace->PageListCount() > 0)
+        FWorkspace->SetScrollPos(FWorkspace->ScrollX(), FWorkspace->PageRect(page - 1).top() + frxRound(inside * FZoom));
+    FFollowingScroll = false;
 }
 
 void TfrxPreview::MouseWheelScroll(int Delta, bool Horz, bool Zoom)

@@ -304,6 +304,7 @@ private:
     void SetPageNoInternal(int Value, bool Scroll);
     void UpdatePageNumbers();
     void ScrolledTo(int Y);
+    void RelayKeepingPlace(double OldZoom);
     void StateChanged();
     bool SearchPage(int Index, const QString &Text, bool CaseSensitive);
     void ShowHit();

@@ -187,7 +187,7 @@ TEST_F(PreviewWindowTest, ZoomModesFollowTheWindowSize)
 
 TEST_F(PreviewWindowTest, ZoomButtonsAndControlWheel)
 {
-    Prepare(4);
+    Prepare(12);
     Open();
     Form->ZoomPlusB->trigger();
     EXPECT_DOUBLE_EQ(P()->Zoom(), 1.25);
@@ -207,6 +207,12 @@ TEST_F(PreviewWindowTest, ZoomButtonsAndControlWheel)
     P()->SetZoom(0.25);
     wheel(-120, Qt::ControlModifier);
     EXPECT_DOUBLE_EQ(P()->Zoom(), 0.3); // never below 0.3 by the wheel
+    // The current page stays in view at another zoom.
+    P()->SetZoom(1);
+    P()->SetPageNo(2);
+    Form->ZoomPlusB->trigger();
+    EXPECT_EQ(P()->PageNo(), 2);
+    EXPECT_EQ(WS()->ScrollY(), WS()->PageRect(1).top() - frxRound(10 * 1.25));
     // Without Ctrl the wheel scrolls.
     P()->SetZoom(2);
     const int y = WS()->ScrollY();
