@@ -409,11 +409,15 @@ void TfrxPreviewWorkspace::HitTest(const QPoint &ViewPt, int Button, std::uint8_
     }
     const QRect r = PageRect(page).translated(-ScrollX(), -ScrollY());
     std::int16_t cursor = crDefault;
+    QPointer<TfrxPreview> preview(FPreview);
+    FPreview->FInHitTest = true;
     try {
         pages->ObjectOver(page, ViewPt.x(), ViewPt.y(), Button, Shift, FZoom, r.left(), r.top(), cursor, Event);
     } catch (const EfrxError &e) {
         frxShowError(e.Message(), this);
     }
+    if (preview)
+        preview->FInHitTest = false;
     viewport()->setCursor(frxCursor(cursor == crDefault ? crHand : cursor));
 }
 
@@ -626,6 +630,16 @@ void TfrxPreview::ScrolledTo(int Y)
 
 void TfrxPreview::SetPosition(int PageN, int Top)
 {
+    if (FInHitTest) {
+        // An anchor clicked: the store is still walking the page it
+        // rebuilt, which must not leave its page cache before it is done.
+        QPointer<TfrxPreview> self(this);
+        QTimer::singleShot(0, this, [self, PageN, Top] {
+            if (self)
+                self->SetPosition(PageN, Top);
+        });
+        return;
+    }
     const int n = PageCount();
     if (n == 0)
         return;
@@ -685,17 +699,32 @@ void TfrxPreview::SetZoom(double Value)
 {
     if (!std::isfinite(Value))
         return;
+    const double old = FZoom;
     FZoom = std::clamp(Value, MinZoom, MaxZoom);
     FZoomMode = zmDefault;
-    UpdatePages();
+    RelayKeepingPlace(old);
     emit zoomChanged();
 }
 
 void TfrxPreview::SetZoomMode(TfrxZoomMode Value)
 {
+    const double old = FZoom;
     FZoomMode = Value;
-    UpdatePages();
+    RelayKeepingPlace(old);
     emit zoomChanged();
+}
+
+void TfrxPreview::RelayKeepingPlace(double OldZoom)
+{
+    // The current page keeps the part of it that was at the top of the view.
+    const bool list = FWorkspace->PageListCount() > 0 && FPageNo >= 1;
+    const int page = FPageNo;
+    const double inside = list ? (FWorkspace->ScrollY() - FWorkspace->PageRect(page - 1).top()) / OldZoom : 0;
+    FFollowingScroll = true;
+    UpdatePages();
+    if (list && FZoomMode != zmWholePage && !Locked() && FWorkspace->PageListCount() > 0)
+        FWorkspace->SetScrollPos(FWorkspace->ScrollX(), FWorkspace->PageRect(page - 1).top() + frxRound(inside * FZoom));
+    FFollowingScroll = false;
 }
 
 void TfrxPreview::MouseWheelScroll(int Delta, bool Horz, bool Zoom)

@@ -304,6 +304,7 @@ private:
     void SetPageNoInternal(int Value, bool Scroll);
     void UpdatePageNumbers();
     void ScrolledTo(int Y);
+    void RelayKeepingPlace(double OldZoom);
     void StateChanged();
     bool SearchPage(int Index, const QString &Text, bool CaseSensitive);
     void ShowHit();
@@ -336,6 +337,7 @@ private:
     bool FOutlineVisible = false;
     bool FThumbnailVisible = false;
     bool FFollowingScroll = false;
+    bool FInHitTest = false; // the store's hit test is running
     QString FHint;
     // Progressive display.
     QElapsedTimer FFirstPageTime;

@@ -87,6 +87,8 @@ TfrxPreviewForm::TfrxPreviewForm(QWidget *Parent) : QDialog(Parent)
         StatusBar->addWidget(Panel[i], i == 0 ? 0 : 1);
     }
     layout->addWidget(StatusBar);
+    if (logicalDpiY() > 96)
+        StatusBar->setFixedHeight(24);
 
     auto button = [this](int Caption, int Hint, int Image, auto Slot) {
         auto *a = new QAction(buttonIcon(Image), Caption ? frxGet(Caption) : QString(), this);
@@ -174,6 +176,12 @@ TfrxPreviewForm::TfrxPreviewForm(QWidget *Parent) : QDialog(Parent)
             SetFullScreen(false);
     };
     connect(FPreview, &TfrxPreview::zoomChanged, this, [this] { UpdateZoomBox(); });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState State) {
+        if (State == Qt::ApplicationActive && isModal() && isVisible() && (windowState() & Qt::WindowMinimized)) {
+            setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+            activateWindow();
+        }
+    });
     UpdateZoomBox();
     UpdatePageStatus(1);
     UpdateControls();
@@ -359,6 +367,16 @@ void TfrxPreviewForm::BuildContextMenu()
         ContextMenu->addAction(item);
         FMenuMirror.append(std::make_pair(a, item));
     }
+}
+
+void TfrxPreviewForm::changeEvent(QEvent *Event)
+{
+    QDialog::changeEvent(Event);
+    if (Event->type() != QEvent::WindowStateChange || !isModal() || !(windowState() & Qt::WindowMinimized))
+        return;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible() && w->isWindow() && !(w->windowState() & Qt::WindowMinimized))
+            w->setWindowState(w->windowState() | Qt::WindowMinimized);
 }
 
 void TfrxPreviewForm::contextMenuEvent(QContextMenuEvent *Event)

@@ -112,6 +112,9 @@ protected:
     void closeEvent(QCloseEvent *Event) override;
     void reject() override;
     void contextMenuEvent(QContextMenuEvent *Event) override;
+    // A modal window minimised takes the program's other windows along;
+    // the program activated again brings it back.
+    void changeEvent(QEvent *Event) override;
 
 private:
     void BuildContextMenu();

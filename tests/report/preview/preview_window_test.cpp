@@ -191,7 +191,7 @@ TEST_F(PreviewWindowTest, ZoomModesFollowTheWindowSize)
 
 TEST_F(PreviewWindowTest, ZoomButtonsAndControlWheel)
 {
-    Prepare(4);
+    Prepare(12);
     Open();
     Form->ZoomPlusB->trigger();
     EXPECT_DOUBLE_EQ(P()->Zoom(), 1.25);
@@ -211,6 +211,12 @@ TEST_F(PreviewWindowTest, ZoomButtonsAndControlWheel)
     P()->SetZoom(0.25);
     wheel(-120, Qt::ControlModifier);
     EXPECT_DOUBLE_EQ(P()->Zoom(), 0.3); // never below 0.3 by the wheel
+    // The current page stays in view at another zoom.
+    P()->SetZoom(1);
+    P()->SetPageNo(2);
+    Form->ZoomPlusB->trigger();
+    EXPECT_EQ(P()->PageNo(), 2);
+    EXPECT_EQ(WS()->ScrollY(), WS()->PageRect(1).top() - frxRound(10 * 1.25));
     // Without Ctrl the wheel scrolls.
     P()->SetZoom(2);
     const int y = WS()->ScrollY();
@@ -809,6 +815,8 @@ TEST_F(PreviewWindowTest, HyperlinksShowTheirTargetAndFollowIt)
     link->SetText(QStringLiteral("to page 3"));
     link->Hyperlink()->Kind = hkPageNumber;
     link->Hyperlink()->Value = QStringLiteral("3");
+    link->SetHint(QStringLiteral("Go|Goes to the last page"));
+    link->SetShowHint(true);
     R->PreviewOptions()->Modal = false;
     Band->SetRowCount(12);
     bool stopped = false;
@@ -829,6 +837,8 @@ TEST_F(PreviewWindowTest, HyperlinksShowTheirTargetAndFollowIt)
     QCoreApplication::sendEvent(vp, &move);
     EXPECT_EQ(vp->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_EQ(form->StatusText(1), "3");
+    EXPECT_EQ(form->Preview()->HintText(), "Go");
+    EXPECT_EQ(form->StatusText(2), "Goes to the last page");
     click(vp, over);
     EXPECT_EQ(form->Preview()->PageNo(), 3);
     // Elsewhere on the page: the preview's own hand, no target.
@@ -838,6 +848,27 @@ TEST_F(PreviewWindowTest, HyperlinksShowTheirTargetAndFollowIt)
     QCoreApplication::sendEvent(vp, &away);
     EXPECT_EQ(form->StatusText(1), "");
     form->close();
+}
+
+TEST_F(PreviewWindowTest, AnAnchorLinkMovesToItsPage)
+{
+    auto *link = new TfrxMemoView(Band);
+    link->SetName(QStringLiteral("Link1"));
+    link->SetBounds(400, 10, 100, 30);
+    link->SetText(QStringLiteral("to the end"));
+    link->Hyperlink()->Kind = hkAnchor;
+    link->Hyperlink()->Value = QStringLiteral("Target");
+    R->PreviewOptions()->PagesInCache = 1; // the page under the mouse is the only one kept
+    Prepare(12);
+    Store()->CurPage = 2;
+    Store()->AddAnchor(QStringLiteral("Target"));
+    Open(1400, 900);
+    const double z = P()->Zoom();
+    const QRect page = WS()->PageRect(0).translated(-WS()->ScrollX(), -WS()->ScrollY());
+    click(WS()->viewport(),
+          QPoint(page.left() + frxRound((10 * fr01cm + 450) * z), page.top() + frxRound((10 * fr01cm + 25) * z)));
+    processEvents();
+    EXPECT_EQ(P()->PageNo(), 3);
 }
 
 TEST_F(PreviewWindowTest, ADetailReportOpensInItsTabOnce)
@@ -981,6 +1012,25 @@ TEST_F(PreviewWindowTest, FullScreenHidesTheBarsUntilF11OrADoubleClick)
     QCoreApplication::sendEvent(vp, &dbl);
     EXPECT_FALSE(Form->IsFullScreen());
     EXPECT_TRUE(Form->StatusBar->isVisible());
+}
+
+TEST_F(PreviewWindowTest, MinimisingAModalPreviewMinimisesTheProgram)
+{
+    Prepare(4);
+    QWidget main;
+    main.show();
+    Open();
+    Form->setModal(true);
+    Form->setWindowState(Qt::WindowMinimized);
+    processEvents();
+    EXPECT_TRUE(main.windowState() & Qt::WindowMinimized);
+    // A modeless preview minimises alone.
+    main.setWindowState(Qt::WindowNoState);
+    Form->setWindowState(Qt::WindowNoState);
+    Form->setModal(false);
+    Form->setWindowState(Qt::WindowMinimized);
+    processEvents();
+    EXPECT_FALSE(main.windowState() & Qt::WindowMinimized);
 }
 
 TEST_F(PreviewWindowTest, TheFirstPassOfADoublePassReportCountsInTheStatus)
