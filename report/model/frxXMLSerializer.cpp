@@ -1377,14 +1377,21 @@ void TfrxXMLSerializer::ReadChild(TfrxComponent *parent, TfrxXMLItem *item, QLis
 
 namespace {
 
+// An ampersand that writing changes: the start of "&quot;" is stored as a
+// quotation mark (any other ampersand comes back as it was).
+inline bool quotEntityAt(const QString &v, qsizetype i)
+{
+    return QStringView(v).sliced(i).startsWith(u"&quot;");
+}
+
 // A value as writing and reading it again would leave it: most texts come
-// back unchanged; those with a NUL, an ampersand or a surrogate go through
-// the escaping and decoding themselves.
+// back unchanged; those with a NUL, the "&quot;" entity or a surrogate go
+// through the escaping and decoding themselves.
 QString roundTripText(const QString &v)
 {
-    for (QChar c : v) {
-        const char16_t u = c.unicode();
-        if (u == 0 || u == u'&' || QChar::isSurrogate(u)) {
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        const char16_t u = v[i].unicode();
+        if (u == 0 || (u == u'&' && quotEntityAt(v, i)) || QChar::isSurrogate(u)) {
             QByteArray b;
             frxAppendStrToXMLUtf8(b, v);
             return frxXMLToStr(QByteArrayView(b));
@@ -1399,12 +1406,15 @@ bool plainLines(const TfrxWideStrings &lines)
     const int n = lines.Count();
     if (n > 0 && lines.ItemText(n - 1).isEmpty())
         return false; // a final empty line does not come back
-    for (int i = 0; i < n; ++i)
-        for (QChar c : lines.ItemText(i)) {
-            const char16_t u = c.unicode();
-            if (u == 0 || u == u'&' || u == u'\r' || u == u'\n' || u == 0x2028 || QChar::isSurrogate(u))
+    for (int i = 0; i < n; ++i) {
+        const QString &line = lines.ItemText(i);
+        for (qsizetype k = 0; k < line.size(); ++k) {
+            const char16_t u = line[k].unicode();
+            if (u == 0 || (u == u'&' && quotEntityAt(line, k)) || u == u'\r' || u == u'\n' || u == 0x2028 ||
+                QChar::isSurrogate(u))
                 return false;
         }
+    }
     return true;
 }
 
