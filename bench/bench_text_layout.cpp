@@ -9,6 +9,21 @@
 //   BM_QTextLayout     2740 ms CPU per 100,000 memos (~36k memos/s, 496,151 lines)
 //   qt_over_ours       16.5 (wall clock, alternating runs); DrawText on a
 //   recording canvas ~160k memos/s.
+//
+// The fair peer is BM_QtGreedyWrap: a greedy word wrapper written with Qt's
+// containers and string views, with the same advances (cached from the same
+// font face) and the same break rules, whose lines are checked equal to ours
+// memo by memo before it is timed (the run is refused otherwise).
+// QTextLayout, which shapes the text in full, stays as a second figure.
+//   2026-12-13 13:40, the same machine (shared, load 8 to 9), RelWithDebInfo,
+//   ./build/bench/bench_text_layout --benchmark_filter='Ratio|QtGreedy|DrawTextLayout', CPU time:
+//   BM_DrawTextLayout   266 ms per 100,000 memos (496,681 lines)
+//   BM_QtGreedyWrap     129 ms per 100,000 memos (496,681 lines, the same lines)
+//   BM_RatioGreedyOverOurs: ours 2.42 us, greedy 1.19 us per memo,
+//                       greedy_over_ours 0.49 (the greedy wrapper is 2 x faster:
+//                       ours also expands tags, keeps the plain text, the
+//                       paragraph flags and a copy of every line's characters)
+//   BM_RatioQtOverOurs: ours 5.36 us, QTextLayout 86.4 us per memo, 16.1 x
 #include <QApplication>
 #include <QFont>
 #include <QHash>

@@ -3,6 +3,18 @@
 // the same bytes. The figures that matter are the ratios printed at the end
 // (from CPU time, as the machine may be shared):
 // our reader against libxml2, and our writer against our reader.
+//
+// The Decoded cases make both sides do the same work: every element read,
+// its attributes split and every value decoded (ours into UTF-16 strings,
+// libxml2 into its UTF-8 strings), then everything freed; libxml2 once
+// building its tree, once in its streaming (SAX1) parse, whose start-element
+// callback receives the decoded values.
+//   2026-12-13 13:40, the 2-core machine shared with other builds (load 8 to
+//   9), RelWithDebInfo, ./build/bench/bench_xml, CPU time:
+//   BM_ReadOurs (tags only, no decoding)   50.7 ms   (libxml2's tree 886 ms)
+//   BM_DecodedOurs                         212 ms
+//   BM_DecodedLibxml2Tree                  988 ms    ours / libxml2 tree 0.21
+//   BM_DecodedLibxml2Sax                   421 ms    ours / libxml2 SAX  0.50
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QString>
