@@ -23,7 +23,7 @@
 //                       greedy_over_ours 0.49 (the greedy wrapper is 2 x faster:
 //                       ours also expands tags, keeps the plain text, the
 //                       paragraph flags and a copy of every line's characters)
-//   BM_RatioQtOverOurs: ours 5.36 us, QTextLayout 86.4 us per memo, 16.1 x
+//   BM_RatioQtOverOurs (wall clock): ours 5.36 us, QTextLayout 86.4 us per memo, 16.1 x
 #include <QApplication>
 #include <QFont>
 #include <QHash>

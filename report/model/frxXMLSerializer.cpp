@@ -898,7 +898,8 @@ void TfrxXMLSerializer::ApplyAttribute(TfrxPersistent *obj, QByteArrayView fullN
     // Descend through owned sub-objects only (never through a reference).
     QByteArrayView name = fullName;
     for (;;) {
-        const qsizetype dot = name.indexOf('.');
+        const void *dotAt = name.isEmpty() ? nullptr : std::memchr(name.data(), '.', size_t(name.size()));
+        const qsizetype dot = dotAt ? static_cast<const char *>(dotAt) - name.data() : -1;
         if (dot < 0)
             break;
         const TfrxPropInfo *p = obj->ClassInfo().FindProp(name.first(dot));
