@@ -23,6 +23,17 @@
 //   AssignAll (band with 20 memos), through the tables: 4.9 to 6.2 us per memo
 //   the same through the text round trip:            15.3 to 18.5 us per memo
 //   (3.0 to 3.1 x faster in the same run)
+// 2026-12-13 13:40, the same machine (load 8 to 9; libxml2's side took 250
+// to 320 ms in these runs against 133 to 145 above, so only ratios within one
+// run compare), RelWithDebInfo, medians of 3 repetitions:
+//   ./build/bench/bench_report_file --benchmark_filter='LoadSaveTeardown|AssignMemoBand' --benchmark_repetitions=3
+//   LoadSaveTeardownAgainstLibxml2/50000: ours 713 ms, libxml2 316 ms,
+//                   ratio 2.23 (the three runs 2.00, 2.23, 2.87)
+//   Assign (band, own properties):                    1.48 us per copy
+//   AssignAll (band with 20 memos), through the tables: 4.93 us per memo
+//   the same through the text round trip:            18.4 us per memo
+//   (3.7 x faster in the same run; most of what is left is creating and
+//   destroying the 20 memos and calling the table's accessors)
 #include <QApplication>
 #include <QBuffer>
 #include <benchmark/benchmark.h>

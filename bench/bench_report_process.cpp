@@ -34,6 +34,19 @@
 // The text is 2.36 million lines of 79 characters: held as UTF-16 strings,
 // one per line, the memo's text alone takes 2.3 x the file; the file's own
 // bytes (1 x) are still held while the lines are made.
+// 2026-12-13 13:30, the same machine shared with other builds (load 8 to 9),
+// RelWithDebInfo, after the name tables, the folded property lookup, short
+// floats and the text's bytes given back while its lines are made; medians
+// of 3 repetitions of 3 runs:
+//   ./build/bench/bench_report_process --benchmark_repetitions=3
+//   objects  file MiB  frx CPU ms  xmllint CPU ms  CPU ratio  wall ratio  frx / xmllint peak MiB
+//   12,500      4.7        206         116           1.78       1.82       69 / 57
+//   50,000     18.9        801         481           1.66       1.69      187 / 213
+//  100,000     37.8      1,661         996           1.62       1.78      345 / 420
+//   huge text  64 MiB: frx peak 194 MiB (3.03 x the file), xmllint --huge 2.89 x
+//   huge text 200 MiB: frx peak 565 MiB (2.82 x the file), xmllint --huge 2.84 x
+// (frx's start-up, a GUI application with its fonts registered, is about
+// 20 ms of the 12,500-object figure.)
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>

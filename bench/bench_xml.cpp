@@ -3,6 +3,18 @@
 // the same bytes. The figures that matter are the ratios printed at the end
 // (from CPU time, as the machine may be shared):
 // our reader against libxml2, and our writer against our reader.
+//
+// The Decoded cases make both sides do the same work: every element read,
+// its attributes split and every value decoded (ours into UTF-16 strings,
+// libxml2 into its UTF-8 strings), then everything freed; libxml2 once
+// building its tree, once in its streaming (SAX1) parse, whose start-element
+// callback receives the decoded values.
+//   2026-12-13 13:40, the 2-core machine shared with other builds (load 8 to
+//   9), RelWithDebInfo, ./build/bench/bench_xml, CPU time:
+//   BM_ReadOurs (tags only, no decoding)   50.7 ms   (libxml2's tree 886 ms)
+//   BM_DecodedOurs                         212 ms
+//   BM_DecodedLibxml2Tree                  988 ms    ours / libxml2 tree 0.21
+//   BM_DecodedLibxml2Sax                   421 ms    ours / libxml2 SAX  0.50
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QString>
@@ -16,6 +28,7 @@
 #endif
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -114,6 +127,128 @@ void BM_ReadLibxml2(benchmark::State &state)
 BENCHMARK(BM_ReadLibxml2)->Unit(benchmark::kMillisecond)->MinTime(2);
 #endif
 
+// ---- The same work on both sides: every element read, its attributes split
+// and every value decoded, then everything freed. Ours decodes into UTF-16
+// strings (its form), libxml2 into its UTF-8 strings; the decoded lengths
+// are summed on both sides so that nothing is left out.
+
+// Splits raw attribute text (` name="value"` ...) and decodes each value.
+qsizetype decodeAttributes(QByteArrayView text)
+{
+    qsizetype total = 0;
+    const char *d = text.data();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        while (i < n && (d[i] == ' ' || d[i] == '\t' || d[i] == '\r' || d[i] == '\n'))
+            ++i;
+        const void *eq = std::memchr(d + i, '=', size_t(n - i));
+        if (!eq)
+            break;
+        i = static_cast<const char *>(eq) - d + 2; // past '="'
+        if (i > n)
+            break;
+        const void *q = std::memchr(d + i, '"', size_t(n - i));
+        if (!q)
+            break;
+        const qsizetype end = static_cast<const char *>(q) - d;
+        total += frxXMLToStr(text.sliced(i, end - i)).size();
+        i = end + 1;
+    }
+    return total;
+}
+
+qsizetype decodeTree(const TfrxXMLItem *item)
+{
+    qsizetype total = decodeAttributes(item->TextBytes());
+    for (int i = 0; i < item->Count(); ++i)
+        total += decodeTree(item->Items(i));
+    return total;
+}
+
+void BM_DecodedOurs(benchmark::State &state)
+{
+    const QByteArray &bytes = documentBytes();
+    qsizetype total = 0;
+    for (auto _ : state) {
+        auto doc = std::make_unique<TfrxXMLDocument>();
+        QBuffer in;
+        in.setData(bytes);
+        in.open(QIODevice::ReadOnly);
+        doc->LoadFromStream(&in);
+        total = decodeTree(doc->Root());
+        doc.reset();
+    }
+    state.counters["decoded_chars"] = double(total);
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+}
+BENCHMARK(BM_DecodedOurs)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+#ifdef FRX_HAVE_LIBXML2
+qsizetype decodeLibxml2Tree(xmlNodePtr node)
+{
+    qsizetype total = 0;
+    for (xmlNodePtr n = node; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE)
+            continue;
+        for (xmlAttrPtr a = n->properties; a; a = a->next) {
+            xmlChar *v = xmlNodeListGetString(n->doc, a->children, 1);
+            total += v ? qsizetype(xmlStrlen(v)) : 0;
+            xmlFree(v);
+        }
+        total += decodeLibxml2Tree(n->children);
+    }
+    return total;
+}
+
+void BM_DecodedLibxml2Tree(benchmark::State &state)
+{
+    const QByteArray &bytes = documentBytes();
+    qsizetype total = 0;
+    for (auto _ : state) {
+        xmlDocPtr doc = xmlReadMemory(bytes.constData(), int(bytes.size()), nullptr, nullptr,
+                                      XML_PARSE_NONET | XML_PARSE_COMPACT | XML_PARSE_HUGE);
+        if (!doc) {
+            state.SkipWithError("libxml2 rejected the document");
+            break;
+        }
+        total = decodeLibxml2Tree(xmlDocGetRootElement(doc));
+        xmlFreeDoc(doc);
+    }
+    state.counters["decoded_bytes"] = double(total);
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+}
+BENCHMARK(BM_DecodedLibxml2Tree)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// libxml2's streaming parse: the start-element callback receives every
+// attribute with its value decoded (SAX1 names and values, no tree).
+void saxStartElement(void *ctx, const xmlChar *, const xmlChar **atts)
+{
+    qsizetype &total = *static_cast<qsizetype *>(ctx);
+    if (atts)
+        for (int i = 0; atts[i]; i += 2)
+            total += atts[i + 1] ? qsizetype(xmlStrlen(atts[i + 1])) : 0;
+}
+
+void BM_DecodedLibxml2Sax(benchmark::State &state)
+{
+    const QByteArray &bytes = documentBytes();
+    xmlSAXHandler sax{};
+    sax.startElement = saxStartElement;
+    qsizetype total = 0;
+    for (auto _ : state) {
+        total = 0;
+        if (xmlSAXUserParseMemory(&sax, &total, bytes.constData(), int(bytes.size())) != 0) {
+            state.SkipWithError("libxml2 rejected the document");
+            break;
+        }
+    }
+    state.counters["decoded_bytes"] = double(total);
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+}
+BENCHMARK(BM_DecodedLibxml2Sax)->Unit(benchmark::kMillisecond)->MinTime(2);
+#endif
+
 void BM_WriteOurs(benchmark::State &state)
 {
     const QByteArray &bytes = documentBytes();
@@ -189,6 +324,12 @@ int main(int argc, char **argv)
     if (t("BM_ReadOurs") > 0 && t("BM_ReadLibxml2") > 0)
         std::printf("reader speed, ours / libxml2: %.2f (above 1: ours is faster)\n",
                     t("BM_ReadLibxml2") / t("BM_ReadOurs"));
+    if (t("BM_DecodedOurs") > 0 && t("BM_DecodedLibxml2Tree") > 0)
+        std::printf("read + split + decode + free, ours / libxml2's tree: %.2f (below 1: ours is faster)\n",
+                    t("BM_DecodedOurs") / t("BM_DecodedLibxml2Tree"));
+    if (t("BM_DecodedOurs") > 0 && t("BM_DecodedLibxml2Sax") > 0)
+        std::printf("read + split + decode + free, ours / libxml2's SAX parse: %.2f (below 1: ours is faster)\n",
+                    t("BM_DecodedOurs") / t("BM_DecodedLibxml2Sax"));
     if (t("BM_ReadOurs") > 0 && t("BM_WriteOurs") > 0)
         std::printf("writer speed / reader speed: %.2f (above 1: the writer is faster)\n",
                     t("BM_ReadOurs") / t("BM_WriteOurs"));

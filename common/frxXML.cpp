@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <sys/mman.h>
+#include <type_traits>
 #include <unistd.h>
 
 namespace {
@@ -45,15 +47,16 @@ inline char lowerAscii(char c)
 // Position of the first ` ld="0"` (ignoring case) in the bytes, or -1.
 qsizetype findUnloadMark(const char *data, qsizetype len)
 {
-    const char *p = data;
+    // From '=' to '=' (a few per attribute; memchr passes over the values).
+    const char *p = data + 3;
     const char *end = data + len;
-    while (end - p >= 7) {
-        const void *q = memmem(p, size_t(end - p), "=\"0\"", 4);
+    while (end - p >= 4) {
+        const void *q = memchr(p, '=', size_t(end - p - 3));
         if (!q)
             return -1;
         const char *eq = static_cast<const char *>(q);
-        if (eq - data >= 3 && eq[-3] == ' ' && lowerAscii(eq[-2]) == 'l'
-            && lowerAscii(eq[-1]) == 'd')
+        if (eq[1] == '"' && eq[2] == '0' && eq[3] == '"' && eq[-3] == ' ' && lowerAscii(eq[-2]) == 'l' &&
+            lowerAscii(eq[-1]) == 'd')
             return (eq - 3) - data;
         p = eq + 1;
     }
@@ -386,13 +389,27 @@ namespace {
 // valid UTF-8 (the caller then goes the long way, through QString's own
 // decoder, which replaces bad sequences). Bad character references raise
 // EfrxXMLConvertError as frxXMLToStr does.
-template <class Put>
-bool decodeXMLUtf8(const char *p, qsizetype n, Put &&put)
+struct TNoProgress
+{
+    static constexpr qsizetype Step = 0; // never called
+    void operator()(qsizetype) {}
+};
+
+// `progress(i)` is called about every Progress::Step bytes with the position
+// of the decoding: nothing before it is read again.
+template <class Put, class Progress = TNoProgress>
+bool decodeXMLUtf8(const char *p, qsizetype n, Put &&put, Progress &&progress = {})
 {
     const unsigned char *s = reinterpret_cast<const unsigned char *>(p);
     qsizetype nextSemi = -2; // -2: not searched yet; -1: there is none
     qsizetype i = 0;
+    constexpr qsizetype step = std::remove_reference_t<Progress>::Step;
+    qsizetype nextProgress = step > 0 ? step : n;
     while (i < n) {
+        if (i >= nextProgress) {
+            progress(i);
+            nextProgress = i + step;
+        }
         const unsigned char b = s[i];
         if (b < 0x80) {
             if (b != '&' || i >= n - 1) {
@@ -422,11 +439,12 @@ bool decodeXMLUtf8(const char *p, qsizetype n, Put &&put)
                         if (code > 0x10FFFF)
                             break;
                     }
-                    const QString digits = QString::fromUtf8(p + amp + 2, semi - amp - 2);
-                    if (!valid)
-                        throw EfrxXMLConvertError(QStringLiteral("'%1' is not a valid integer value").arg(digits));
-                    if (code > 0x10FFFF)
+                    if (!valid || code > 0x10FFFF) {
+                        const QString digits = QString::fromUtf8(p + amp + 2, semi - amp - 2);
+                        if (!valid)
+                            throw EfrxXMLConvertError(QStringLiteral("'%1' is not a valid integer value").arg(digits));
                         throw EfrxXMLConvertError(QStringLiteral("'%1' is not a valid character code").arg(digits));
+                    }
                     if (code > 0xFFFF) {
                         put(QChar::highSurrogate(char32_t(code)));
                         put(QChar::lowSurrogate(char32_t(code)));
@@ -510,6 +528,11 @@ struct TLineSplitter
     }
     void operator()(char16_t c)
     {
+        if (Skip == 0 && c != u'\r' && c != u'\n' && c != 0x2028) {
+            Line.push_back(c);
+            Open = true;
+            return;
+        }
         if (Skip == 1) {
             if (c == u'\n') {
                 Skip = 2;
@@ -555,10 +578,94 @@ QString frxXMLToStr(QByteArrayView utf8)
     return r;
 }
 
-void frxXMLToLines(QByteArrayView utf8, TfrxWideStrings &lines)
+namespace {
+
+// Whether decodeXMLUtf8 takes these bytes as UTF-8 (the same strict rules).
+bool strictUtf8(const char *p, qsizetype n)
+{
+    const unsigned char *s = reinterpret_cast<const unsigned char *>(p);
+    qsizetype i = 0;
+    while (i < n) {
+        // Eight ASCII bytes at a time.
+        while (i + 8 <= n) {
+            quint64 w;
+            std::memcpy(&w, s + i, 8);
+            if (w & 0x8080808080808080ull)
+                break;
+            i += 8;
+        }
+        if (i >= n)
+            break;
+        const unsigned char b = s[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t u;
+        qsizetype len;
+        if (b >= 0xC2 && b <= 0xDF) {
+            len = 2;
+            u = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            len = 3;
+            u = b & 0x0F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            len = 4;
+            u = b & 0x07;
+        } else {
+            return false;
+        }
+        if (i + len > n)
+            return false;
+        for (qsizetype k = 1; k < len; ++k) {
+            const unsigned char c = s[i + k];
+            if ((c & 0xC0) != 0x80)
+                return false;
+            u = (u << 6) | (c & 0x3F);
+        }
+        if ((len == 3 && (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF))) || (len == 4 && (u < 0x10000 || u > 0x10FFFF)))
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+// Hands the whole pages of decoded bytes back to the system.
+struct TGiveBack
+{
+    static constexpr qsizetype Step = 4 << 20;
+    const char *Base;
+    quintptr Done; // everything below is given back
+    quintptr Page;
+    explicit TGiveBack(const char *base)
+        : Base(base), Page(quintptr(sysconf(_SC_PAGESIZE)))
+    {
+        Done = (quintptr(base) + Page - 1) & ~(Page - 1);
+    }
+    void operator()(qsizetype i)
+    {
+        const quintptr to = quintptr(Base + i) & ~(Page - 1);
+        if (to > Done) {
+            madvise(reinterpret_cast<void *>(Done), size_t(to - Done), MADV_DONTNEED);
+            Done = to;
+        }
+    }
+};
+
+} // namespace
+
+void frxXMLToLines(QByteArrayView utf8, TfrxWideStrings &lines, bool giveBackBytes)
 {
     lines.Clear();
     TLineSplitter split{lines, {}};
+    // Given back only when no second reading can be needed (valid UTF-8)
+    // and where it is worth it.
+    if (giveBackBytes && utf8.size() >= 2 * TGiveBack::Step && strictUtf8(utf8.data(), utf8.size())) {
+        if (!decodeXMLUtf8(utf8.data(), utf8.size(), split, TGiveBack(utf8.data())))
+            throw EfrxXMLConvertError(QStringLiteral("Invalid UTF-8 text")); // not reached: checked above
+        split.Finish();
+        return;
+    }
     if (decodeXMLUtf8(utf8.data(), utf8.size(), split)) {
         split.Finish();
         return;

@@ -287,8 +287,12 @@ QString frxXMLToStr(QByteArrayView utf8);
 // The same, into `lines` (emptied first) split as TfrxWideStrings splits a
 // text (at CR, LF or U+2028; CR LF and the like count once; no line after a
 // final break), without holding the whole text at once. A bad reference
-// raises with `lines` partly filled.
-void frxXMLToLines(QByteArrayView utf8, TfrxWideStrings &lines);
+// raises with `lines` partly filled. With `giveBackBytes` the bytes of
+// `utf8` belong to the caller, who never reads them again: the memory pages
+// behind the decoding are handed back to the system as it goes, so that a
+// long text is not held both as bytes and as lines (the bytes read as zeros
+// afterwards; they stay allocated until their owner frees them).
+void frxXMLToLines(QByteArrayView utf8, TfrxWideStrings &lines, bool giveBackBytes = false);
 // Attribute search in UTF-8 attribute text (ASCII names, compared without
 // case, outside quoted values): the bytes of the raw value, or false.
 bool frxFindAttributeBytes(QByteArrayView text, QByteArrayView name, QByteArrayView &value);

@@ -2,6 +2,8 @@
 
 #include "report/model/frxFont.h"
 
+#include <cstring>
+
 int TfrxEnumType::IndexOf(QStringView member) const
 {
     for (int i = 0; i < Members.size(); ++i)
@@ -35,18 +37,17 @@ inline char16_t foldUnit(char16_t c)
     return QChar::toCaseFolded(c);
 }
 
-template <class Unit, class Fold>
-std::uint32_t nameHash(const Unit *s, qsizetype n, Fold fold)
+inline char foldByte(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+}
+
+inline std::uint32_t hashFolded(const char *s, qsizetype n)
 {
     std::uint32_t h = 2166136261u;
     for (qsizetype i = 0; i < n; ++i)
-        h = (h ^ std::uint32_t(fold(s[i]))) * 16777619u;
-    return h;
-}
-
-std::uint32_t hashName(QStringView name)
-{
-    return nameHash(reinterpret_cast<const char16_t *>(name.utf16()), name.size(), foldUnit);
+        h = (h ^ static_cast<unsigned char>(s[i])) * 16777619u;
+    return h ^ (h >> 16);
 }
 
 bool sameName(const QString &prop, QStringView name)
@@ -61,16 +62,11 @@ bool sameName(const QString &prop, QStringView name)
     return true;
 }
 
-bool sameName(const QString &prop, QByteArrayView name)
+bool isAscii(QStringView s)
 {
-    if (prop.size() != name.size())
-        return false;
-    const char16_t *a = reinterpret_cast<const char16_t *>(prop.utf16());
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const char16_t b = char16_t(static_cast<unsigned char>(name[i]));
-        if (a[i] != b && foldUnit(a[i]) != foldUnit(b))
+    for (QChar c : s)
+        if (c.unicode() >= 128)
             return false;
-    }
     return true;
 }
 
@@ -81,12 +77,37 @@ void TfrxClassInfo::Reindex()
     size_t size = 8;
     while (size < Props.size() * 2)
         size *= 2;
-    FSlots.assign(size, -1);
+    FSlots.assign(size, TSlot{});
+    FFolded.resize(Props.size());
+    FWideNames = false;
     for (size_t i = 0; i < Props.size(); ++i) {
-        size_t at = hashName(Props[i].Name) & (size - 1);
-        while (FSlots[at] >= 0)
+        const QString &name = Props[i].Name;
+        QByteArray folded(name.size(), Qt::Uninitialized);
+        for (qsizetype k = 0; k < name.size(); ++k)
+            folded[k] = char(foldUnit(name[k].unicode()));
+        if (!isAscii(name))
+            FWideNames = true;
+        FFolded[i] = folded;
+        const std::uint32_t h = hashFolded(folded.constData(), folded.size());
+        size_t at = h & (size - 1);
+        while (FSlots[at].Index >= 0)
             at = (at + 1) & (size - 1);
-        FSlots[at] = int(i);
+        FSlots[at] = TSlot{h, int(i)};
+    }
+}
+
+const TfrxPropInfo *TfrxClassInfo::FindFolded(const char *folded, qsizetype n, std::uint32_t hash) const
+{
+    const size_t mask = FSlots.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        const TSlot &s = FSlots[at];
+        if (s.Index < 0)
+            return nullptr;
+        if (s.Hash != hash)
+            continue;
+        const QByteArray &f = FFolded[size_t(s.Index)];
+        if (f.size() == n && std::memcmp(f.constData(), folded, size_t(n)) == 0)
+            return &Props[size_t(s.Index)];
     }
 }
 
@@ -94,32 +115,42 @@ const TfrxPropInfo *TfrxClassInfo::FindProp(QStringView name) const
 {
     if (FSlots.empty())
         return nullptr;
-    const size_t mask = FSlots.size() - 1;
-    for (size_t at = hashName(name) & mask;; at = (at + 1) & mask) {
-        const int i = FSlots[at];
-        if (i < 0)
-            return nullptr;
-        if (sameName(Props[size_t(i)].Name, name))
-            return &Props[size_t(i)];
+    if (!FWideNames) {
+        // Fold into ASCII bytes; a character that does not fold to ASCII
+        // matches no (ASCII) property name.
+        char stack[64];
+        if (name.size() <= qsizetype(sizeof stack)) {
+            for (qsizetype i = 0; i < name.size(); ++i) {
+                const char16_t c = foldUnit(name[i].unicode());
+                if (c >= 128)
+                    return nullptr;
+                stack[i] = char(c);
+            }
+            return FindFolded(stack, name.size(), hashFolded(stack, name.size()));
+        }
     }
+    for (const TfrxPropInfo &p : Props)
+        if (sameName(p.Name, name))
+            return &p;
+    return nullptr;
 }
 
 const TfrxPropInfo *TfrxClassInfo::FindProp(QByteArrayView name) const
 {
-    for (char c : name)
-        if (static_cast<unsigned char>(c) >= 128)
-            return FindProp(QStringView(QString::fromUtf8(name)));
+    char stack[64];
+    if (FWideNames || name.size() > qsizetype(sizeof stack))
+        return FindProp(QStringView(QString::fromUtf8(name)));
     if (FSlots.empty())
         return nullptr;
-    const size_t mask = FSlots.size() - 1;
-    const std::uint32_t h = nameHash(name.data(), name.size(), [](char c) { return foldUnit(char16_t(c)); });
-    for (size_t at = h & mask;; at = (at + 1) & mask) {
-        const int i = FSlots[at];
-        if (i < 0)
-            return nullptr;
-        if (sameName(Props[size_t(i)].Name, name))
-            return &Props[size_t(i)];
+    const char *d = name.data();
+    const qsizetype n = name.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = d[i];
+        if (static_cast<unsigned char>(c) >= 128)
+            return FindProp(QStringView(QString::fromUtf8(name)));
+        stack[i] = foldByte(c);
     }
+    return FindFolded(stack, n, hashFolded(stack, n));
 }
 
 bool TfrxClassInfo::InheritsFrom(const TfrxClassInfo &other) const
@@ -140,6 +171,7 @@ bool TfrxClassInfo::InheritsFrom(QStringView className) const
 
 TfrxPropInfo &TfrxClassInfo::AddProp(TfrxPropInfo p)
 {
+    p.NameBytes = p.Name.toUtf8();
     for (TfrxPropInfo &slot : Props)
         if (sameName(slot.Name, QStringView(p.Name))) {
             slot = std::move(p);

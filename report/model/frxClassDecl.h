@@ -112,6 +112,9 @@ const TfrxEnumType &frxBooleanType();
 struct TfrxPropInfo
 {
     QString Name;
+    // The name as it stands in a file (names are ASCII identifiers), set
+    // when the property is added to its class.
+    QByteArray NameBytes;
     TfrxPropKind Kind = TfrxPropKind::Integer;
     QString TypeName;                          // "Integer", "TColor", "Extended", "String" ...
     const TfrxEnumType *EnumType = nullptr;    // Enum and Set
@@ -258,8 +261,19 @@ struct TfrxClassInfo
 
 private:
     void Reindex();
-    // Open addressing over the case-folded names: index into Props, -1 empty.
-    std::vector<int> FSlots;
+    const TfrxPropInfo *FindFolded(const char *folded, qsizetype n, std::uint32_t hash) const;
+    // Open addressing over the case-folded names: the hash of the name and
+    // the index into Props (-1: empty).
+    struct TSlot
+    {
+        std::uint32_t Hash = 0;
+        int Index = -1;
+    };
+    std::vector<TSlot> FSlots;
+    // Props[i]'s name folded to lower case (ASCII), for the lookup.
+    std::vector<QByteArray> FFolded;
+    // A name that is not ASCII was declared: lookups take the slow way.
+    bool FWideNames = false;
 };
 
 // The base of every object that has a property table.

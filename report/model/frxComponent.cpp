@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QHash>
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <atomic>
@@ -87,6 +88,20 @@ bool frxSameName(QStringView a, QStringView b)
     return true;
 }
 
+std::uint32_t frxNameHash(QStringView name)
+{
+    std::uint32_t h = 2166136261u;
+    const char16_t *p = name.utf16();
+    for (qsizetype i = 0, n = name.size(); i < n; ++i)
+        h = (h ^ foldChar(p[i])) * 16777619u;
+    // FNV leaves the low bits of names that differ in their last digit close
+    // together; the table takes its slot from the low bits.
+    h ^= h >> 15;
+    h *= 0x2c1b3c6du;
+    h ^= h >> 12;
+    return h;
+}
+
 bool frxIsValidIdent(QStringView name)
 {
     if (name.isEmpty())
@@ -156,27 +171,106 @@ const TfrxEnumType &frxAlignType()
 // folded base name, a number below which CreateUniqueName knows all names
 // to be taken (so that naming many objects of one kind stays linear).
 
+// ---- Name tables ----------------------------------------------------------------
+
+void TfrxComponent::TNameTable::Grow()
+{
+    std::vector<TfrxComponent *> old;
+    old.swap(Slots);
+    Slots.assign(old.empty() ? 16 : old.size() * 2, nullptr);
+    const size_t mask = Slots.size() - 1;
+    for (TfrxComponent *c : old)
+        if (c) {
+            size_t at = c->FNameHash & mask;
+            while (Slots[at])
+                at = (at + 1) & mask;
+            Slots[at] = c;
+        }
+}
+
+void TfrxComponent::TNameTable::Insert(TfrxComponent *c)
+{
+    if (size_t(Count + 1) * 2 > Slots.size())
+        Grow();
+    const size_t mask = Slots.size() - 1;
+    size_t at = c->FNameHash & mask;
+    while (Slots[at])
+        at = (at + 1) & mask;
+    Slots[at] = c;
+    ++Count;
+}
+
+void TfrxComponent::TNameTable::Remove(TfrxComponent *c)
+{
+    if (Slots.empty())
+        return;
+    const size_t mask = Slots.size() - 1;
+    size_t at = c->FNameHash & mask;
+    while (Slots[at] && Slots[at] != c)
+        at = (at + 1) & mask;
+    if (!Slots[at])
+        return;
+    // Backward shift: later members of the run move up into the gap when
+    // their home slot does not lie between the gap and where they stand.
+    size_t gap = at;
+    for (size_t next = (gap + 1) & mask; Slots[next]; next = (next + 1) & mask) {
+        const size_t home = Slots[next]->FNameHash & mask;
+        if (((next - home) & mask) >= ((next - gap) & mask)) {
+            Slots[gap] = Slots[next];
+            gap = next;
+        }
+    }
+    Slots[gap] = nullptr;
+    --Count;
+}
+
+template <class F>
+void TfrxComponent::TNameTable::ForEach(QStringView name, std::uint32_t hash, F f) const
+{
+    if (Slots.empty())
+        return;
+    const size_t mask = Slots.size() - 1;
+    for (size_t at = hash & mask; Slots[at]; at = (at + 1) & mask) {
+        TfrxComponent *c = Slots[at];
+        if (c->FNameHash == hash && frxSameName(c->FName, name) && f(c))
+            return;
+    }
+}
+
+bool TfrxComponent::TNameTable::Contains(QStringView name) const
+{
+    bool found = false;
+    ForEach(name, frxNameHash(name), [&](TfrxComponent *) { return found = true; });
+    return found;
+}
+
+// ---- Name index of a report ----------------------------------------------------
+//
+// Holds every named descendant of the report by its name, and, per folded
+// base name, a number below which CreateUniqueName knows all names to be
+// taken (so that naming many objects of one kind stays linear).
+
 struct TfrxComponent::TNameIndex
 {
-    QMultiHash<QString, TfrxComponent *> Names;
+    TNameTable Names;
     QHash<QString, qint64> Marks;
 
     void Add(TfrxComponent *c)
     {
-        if (!c->FFoldedName.isEmpty())
-            Names.insert(c->FFoldedName, c);
+        if (!c->FName.isEmpty())
+            Names.Insert(c);
     }
 
     void Remove(TfrxComponent *c)
     {
-        const QString &key = c->FFoldedName;
-        if (key.isEmpty())
+        if (c->FName.isEmpty())
             return;
-        Names.remove(key, c);
+        Names.Remove(c);
         if (Marks.isEmpty())
             return;
         // The name may be <base><n> for any split inside its trailing digits:
         // a freed number lowers the mark of that base.
+        const QString key = frxFoldName(c->FName);
         qsizetype digitsStart = key.size();
         while (digitsStart > 0 && key[digitsStart - 1].isDigit() && key[digitsStart - 1].unicode() < 128)
             --digitsStart;
@@ -192,13 +286,12 @@ struct TfrxComponent::TNameIndex
         }
     }
 
-    // A component other than `self` with this folded name.
-    bool HasOther(const QString &key, const TfrxComponent *self) const
+    // A component other than `self` with this name.
+    bool HasOther(QStringView name, std::uint32_t hash, const TfrxComponent *self) const
     {
-        for (auto it = Names.constFind(key); it != Names.cend() && it.key() == key; ++it)
-            if (*it != self)
-                return true;
-        return false;
+        bool found = false;
+        Names.ForEach(name, hash, [&](TfrxComponent *c) { return found = c != self; });
+        return found;
     }
 };
 
@@ -279,8 +372,8 @@ void TfrxComponent::OwnerInsert(TfrxComponent *c)
         FOwnedFirst = c;
     FOwnedLast = c;
     ++FOwnedCount;
-    if (!c->FFoldedName.isEmpty())
-        FOwnedNames.insert(c->FFoldedName, c);
+    if (!c->FName.isEmpty())
+        FOwnedNames.Insert(c);
 }
 
 void TfrxComponent::OwnerRemove(TfrxComponent *c)
@@ -298,8 +391,8 @@ void TfrxComponent::OwnerRemove(TfrxComponent *c)
     c->FOwnedPrev = c->FOwnedNext = nullptr;
     c->FOwner = nullptr;
     --FOwnedCount;
-    if (!c->FFoldedName.isEmpty())
-        FOwnedNames.remove(c->FFoldedName, c);
+    if (!c->FName.isEmpty())
+        FOwnedNames.Remove(c);
 }
 
 QList<TfrxComponent *> TfrxComponent::Components() const
@@ -315,19 +408,18 @@ TfrxComponent *TfrxComponent::FindComponent(const QString &AName) const
 {
     if (AName.isEmpty())
         return nullptr;
-    const QString key = frxFoldName(AName);
     // Several can share a name only when names were set around the checks;
     // the one given to this owner first wins.
     TfrxComponent *best = nullptr;
     int found = 0;
-    for (auto it = FOwnedNames.constFind(key); it != FOwnedNames.cend() && it.key() == key; ++it) {
-        best = *it;
-        ++found;
-    }
+    FOwnedNames.ForEach(AName, frxNameHash(AName), [&](TfrxComponent *c) {
+        best = c;
+        return ++found > 1;
+    });
     if (found <= 1)
         return best;
     for (TfrxComponent *c = FOwnedFirst; c; c = c->FOwnedNext)
-        if (c->FFoldedName == key)
+        if (frxSameName(c->FName, AName))
             return c;
     return nullptr;
 }
@@ -442,18 +534,14 @@ TfrxComponent::TNameIndex *TfrxComponent::ReportIndex() const
 
 void TfrxComponent::SetNameRaw(const QString &v)
 {
-    QList<TNameIndex *> idxs;
-    forEachReportAbove(FParent, [&](TfrxComponent *r) { idxs.append(r->OwnIndex()); });
-    for (TNameIndex *idx : idxs)
-        idx->Remove(this);
-    if (FOwner && !FFoldedName.isEmpty())
-        FOwner->FOwnedNames.remove(FFoldedName, this);
+    forEachReportAbove(FParent, [&](TfrxComponent *r) { r->OwnIndex()->Remove(this); });
+    if (FOwner && !FName.isEmpty())
+        FOwner->FOwnedNames.Remove(this);
     FName = v;
-    FFoldedName = frxFoldName(v);
-    if (FOwner && !FFoldedName.isEmpty())
-        FOwner->FOwnedNames.insert(FFoldedName, this);
-    for (TNameIndex *idx : idxs)
-        idx->Add(this);
+    FNameHash = frxNameHash(v);
+    if (FOwner && !FName.isEmpty())
+        FOwner->FOwnedNames.Insert(this);
+    forEachReportAbove(FParent, [&](TfrxComponent *r) { r->OwnIndex()->Add(this); });
 }
 
 void TfrxComponent::SetName(const QString &Value)
@@ -461,10 +549,10 @@ void TfrxComponent::SetName(const QString &Value)
     // A change of letter case only is no rename.
     if (frxSameName(Value, FName))
         return;
-    const QString key = frxFoldName(Value);
+    const std::uint32_t hash = frxNameHash(Value);
     if (!Value.isEmpty()) {
         if (TfrxComponent *report = Report()) {
-            if (report->OwnIndex()->HasOther(key, this))
+            if (report->OwnIndex()->HasOther(Value, hash, this))
                 throw EDuplicateName(textDuplicateName());
             if (FAncestor)
                 throw EComponentError(textCantRename(FName));
@@ -472,12 +560,13 @@ void TfrxComponent::SetName(const QString &Value)
         if (!frxIsValidIdent(Value))
             throw EComponentError(QStringLiteral("'%1' is not a valid component name").arg(Value));
         if (FOwner) {
-            // FindComponent(Value) without folding the name once more.
+            // FindComponent(Value) without hashing the name once more.
             TfrxComponent *other = nullptr;
             int found = 0;
-            for (auto it = FOwner->FOwnedNames.constFind(key); it != FOwner->FOwnedNames.cend() && it.key() == key;
-                 ++it, ++found)
-                other = *it;
+            FOwner->FOwnedNames.ForEach(Value, hash, [&](TfrxComponent *c) {
+                other = c;
+                return ++found > 1;
+            });
             if (found > 1)
                 other = FOwner->FindComponent(Value);
             if (other && other != this)
@@ -498,10 +587,10 @@ void TfrxComponent::CreateUniqueName()
         TNameIndex *idx = report->OwnIndex();
         qint64 n = idx->Marks.value(fbase, 1);
         // Every base<k> with k < mark is known to be taken.
-        while (idx->Names.contains(fbase + QString::number(n)))
+        while (idx->Names.Contains(fbase + QString::number(n)))
             ++n;
         idx->Marks.insert(fbase, n);
-        while (taken(base + QString::number(n)) || idx->Names.contains(fbase + QString::number(n)))
+        while (taken(base + QString::number(n)) || idx->Names.Contains(fbase + QString::number(n)))
             ++n;
         SetName(base + QString::number(n));
         return;
@@ -509,8 +598,8 @@ void TfrxComponent::CreateUniqueName()
     QSet<QString> names;
     if (FParent)
         for (TfrxComponent *c : FParent->AllObjects())
-            if (!c->FFoldedName.isEmpty())
-                names.insert(c->FFoldedName);
+            if (!c->FName.isEmpty())
+                names.insert(frxFoldName(c->FName));
     qint64 n = 1;
     while (names.contains(fbase + QString::number(n)) || taken(base + QString::number(n)))
         ++n;
@@ -527,7 +616,8 @@ void TfrxComponent::SetParent(TfrxComponent *Value)
         if (p == this)
             throw EfrxError(QStringLiteral("Cannot place %1 inside itself").arg(FName.isEmpty() ? ClassName() : FName));
 
-    QList<TfrxComponent *> oldReports, newReports;
+    // Normally one report above, or none: no allocation for them.
+    QVarLengthArray<TfrxComponent *, 4> oldReports, newReports;
     forEachReportAbove(FParent, [&](TfrxComponent *r) { oldReports.append(r); });
     forEachReportAbove(Value, [&](TfrxComponent *r) { newReports.append(r); });
 
@@ -590,14 +680,16 @@ TfrxComponent *TfrxComponent::FindObject(const QString &AName) const
         return nullptr;
     if (FNameIndex && IsReportObject()) {
         // A report knows the names of all its descendants.
-        const QString key = frxFoldName(AName);
-        auto it = FNameIndex->Names.constFind(key);
-        if (it == FNameIndex->Names.cend())
+        TfrxComponent *only = nullptr;
+        int found = 0;
+        FNameIndex->Names.ForEach(AName, frxNameHash(AName), [&](TfrxComponent *c) {
+            only = c;
+            return ++found > 1;
+        });
+        if (found == 0)
             return nullptr;
-        auto next = it;
-        ++next;
-        if (next == FNameIndex->Names.cend() || next.key() != key)
-            return *it; // the only one
+        if (found == 1)
+            return only;
         // Several names equal up to case: the first in pre-order wins.
     }
     QList<const TfrxComponent *> stack;
@@ -646,7 +738,7 @@ void TfrxComponent::Clear()
     TNameIndex *wholeIndex = nullptr;
     if (reports.size() == 1 && reports[0] == this && FNameIndex) {
         wholeIndex = FNameIndex.get();
-        wholeIndex->Names.clear();
+        wholeIndex->Names.Clear();
         wholeIndex->Marks.clear();
         reports.clear();
     }

@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "common/frxErrors.h"
 #include "platform/frxColor.h"
@@ -129,6 +130,8 @@ public:
 // other character stays as it is.
 QString frxFoldName(const QString &name);
 bool frxSameName(QStringView a, QStringView b);
+// A hash of a name that agrees with frxSameName (equal names, equal hashes).
+std::uint32_t frxNameHash(QStringView name);
 // Letters, digits 0-9 and '_', not starting with a digit, not empty.
 bool frxIsValidIdent(QStringView name);
 
@@ -339,6 +342,30 @@ protected:
     void SetNameRaw(const QString &v);
 
 private:
+    // Components by name (Latin letters without case), several per name
+    // allowed: open addressing over the components themselves, each of which
+    // keeps the hash of its name, so that nothing is allocated per entry and
+    // growing never hashes a name again.
+    struct TNameTable
+    {
+        std::vector<TfrxComponent *> Slots; // null: free; the size is 0 or a power of two
+        qsizetype Count = 0;
+        void Insert(TfrxComponent *c);
+        void Remove(TfrxComponent *c);
+        void Clear()
+        {
+            Slots = {};
+            Count = 0;
+        }
+        // The components of that name, in no particular order; `f` returns
+        // true to stop.
+        template <class F>
+        void ForEach(QStringView name, std::uint32_t hash, F f) const;
+        bool Contains(QStringView name) const;
+
+    private:
+        void Grow();
+    };
     struct TNameIndex;
     friend struct TNameIndex;
     TNameIndex *ReportIndex() const; // the index of the report this object is in, or null
@@ -353,7 +380,7 @@ private:
     TfrxComponent *FOwnedFirst = nullptr, *FOwnedLast = nullptr;
     TfrxComponent *FOwnedPrev = nullptr, *FOwnedNext = nullptr;
     int FOwnedCount = 0;
-    QMultiHash<QString, TfrxComponent *> FOwnedNames; // folded name -> owned component
+    TNameTable FOwnedNames; // the owned components by name
     QList<TfrxComponent *> FFreeNotifies;
 
     // tree
@@ -381,7 +408,7 @@ private:
     bool FBaseNameSet = false;
     bool FWatched = false;
     QList<TfrxComponent *> *FClearPending = nullptr; // the children being cleared, during Clear
-    QString FFoldedName;
+    std::uint32_t FNameHash = 0; // frxNameHash(FName)
     TfrxRestrictions FRestrictions = 0;
     TfrxComponentStyles FComponentStyle = frxBit(csPreviewVisible);
     TfrxComponent *FOriginalComponent = nullptr;

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QLocale>
 #include <QMutex>
+#include <QVarLengthArray>
 
 #include <charconv>
 #include <cmath>
@@ -278,13 +279,21 @@ inline void putAscii(QByteArray &out, QStringView s)
         *d++ = char(c.unicode());
 }
 
-// " <prefix><name>=\""
-inline void beginAttr(QByteArray &out, QByteArrayView prefix, const QString &name)
+// " <prefix><name>=\"", in one step (the pieces are short and many).
+inline void beginAttr(QByteArray &out, QByteArrayView prefix, const QByteArray &name)
 {
-    out.append(' ');
-    out.append(prefix.data(), prefix.size());
-    putAscii(out, name);
-    out.append("=\"", 2);
+    const qsizetype old = out.size();
+    const qsizetype n = prefix.size() + name.size() + 3;
+    out.resize(old + n);
+    char *d = out.data() + old;
+    *d++ = ' ';
+    if (!prefix.isEmpty()) // an empty view may hold no pointer at all
+        std::memcpy(d, prefix.data(), size_t(prefix.size()));
+    d += prefix.size();
+    std::memcpy(d, name.constData(), size_t(name.size()));
+    d += name.size();
+    *d++ = '=';
+    *d = '"';
 }
 
 inline void putInt(QByteArray &out, std::int64_t v)
@@ -292,6 +301,78 @@ inline void putInt(QByteArray &out, std::int64_t v)
     char buf[24];
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
     out.append(buf, r.ptr - buf);
+}
+
+} // namespace
+
+namespace {
+
+// The text of v with at most 15 significant digits that reads back as v,
+// found by scaling by powers of ten until the value is a whole number (the
+// usual coordinates and sizes have a few decimals); null when there is none
+// within reach (the caller then takes the general way). Such a text is the
+// 15-digit form of v: rounding a double to 15 digits moves it by less than
+// half a unit of the 15th digit, so the rounded digits are these.
+char *shortDecimal(double v, char *buf)
+{
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9, 1e10,
+                                        1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
+    const double mag = std::fabs(v);
+    if (!(mag >= 1e-4 && mag < 1e15))
+        return nullptr;
+    for (int k = 0; k < 20; ++k) {
+        const double m = mag * kPow10[k];
+        if (m >= 1e15)
+            return nullptr;
+        if (m != std::trunc(m) || m / kPow10[k] != mag)
+            continue;
+        // m * 10^-k, written with k decimals.
+        char digits[24];
+        const auto r = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(m));
+        int n = int(r.ptr - digits);
+        int decimals = k;
+        while (decimals > 0 && digits[n - 1] == '0') { // no trailing zeros
+            --n;
+            --decimals;
+        }
+        char *d = buf;
+        if (v < 0)
+            *d++ = '-';
+        if (decimals == 0) {
+            std::memcpy(d, digits, size_t(n));
+            return d + n;
+        }
+        if (n <= decimals) {
+            *d++ = '0';
+            *d++ = '.';
+            for (int z = n; z < decimals; ++z)
+                *d++ = '0';
+            std::memcpy(d, digits, size_t(n));
+            return d + n;
+        }
+        std::memcpy(d, digits, size_t(n - decimals));
+        d += n - decimals;
+        *d++ = '.';
+        std::memcpy(d, digits + n - decimals, size_t(decimals));
+        return d + decimals;
+    }
+    return nullptr;
+}
+
+// Significant digits of a number in fixed notation.
+int significantDigits(const char *p, const char *end)
+{
+    int digits = 0;
+    bool leading = true;
+    for (; p < end; ++p) {
+        if (*p < '0' || *p > '9')
+            continue;
+        if (leading && *p == '0')
+            continue;
+        leading = false;
+        ++digits;
+    }
+    return digits;
 }
 
 } // namespace
@@ -309,6 +390,27 @@ void frxAppendFloatToXML(QByteArray &out, double v)
         return;
     }
     char buf[64];
+    // Whole numbers (most coordinates, sizes and margins) as integers.
+    if (std::fabs(v) < 1e15 && v == std::trunc(v)) {
+        const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(v));
+        out.append(buf, r.ptr - buf);
+        return;
+    }
+    if (const char *end = shortDecimal(v, buf)) {
+        out.append(buf, end - buf);
+        return;
+    }
+    // Where the shortest text that reads back has at most 15 significant
+    // digits, it is the 15-digit text (as above); the shortest form is
+    // cheaper to make than the rounded one.
+    const double mag = std::fabs(v);
+    if (mag >= 1e-4 && mag < 1e15) {
+        const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+        if (r.ec == std::errc() && significantDigits(buf, r.ptr) <= 15) {
+            out.append(buf, r.ptr - buf);
+            return;
+        }
+    }
     const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
     const char *end = r.ptr;
     const char *e = static_cast<const char *>(std::memchr(buf, 'e', size_t(end - buf)));
@@ -428,7 +530,7 @@ void TfrxXMLSerializer::AppendProps(QByteArray &out, TfrxXMLWriter *w, TfrxPersi
                 write = SerializeDefaultValues || !p.HasDefault || v != p.DefaultOrd;
             }
             if (write) {
-                beginAttr(out, prefix, p.Name);
+                beginAttr(out, prefix, p.NameBytes);
                 if (p.Kind == TfrxPropKind::Enum && p.EnumType && v >= 0 && v < p.EnumType->Members.size())
                     putAscii(out, p.EnumType->Members[int(v)]);
                 else
@@ -442,7 +544,7 @@ void TfrxXMLSerializer::AppendProps(QByteArray &out, TfrxXMLWriter *w, TfrxPersi
                 break;
             const double v = p.GetFloat(*obj);
             if (!withAncestor || std::fabs(v - ap->GetFloat(*ancestor)) >= 0.000001) {
-                beginAttr(out, prefix, p.Name);
+                beginAttr(out, prefix, p.NameBytes);
                 frxAppendFloatToXML(out, v);
                 out.append('"');
             }
@@ -460,7 +562,7 @@ void TfrxXMLSerializer::AppendProps(QByteArray &out, TfrxXMLWriter *w, TfrxPersi
             else
                 write = withAncestor ? v != ap->GetStr(*ancestor) : (!v.isEmpty() || SerializeDefaultValues);
             if (write) {
-                beginAttr(out, prefix, p.Name);
+                beginAttr(out, prefix, p.NameBytes);
                 frxAppendStrToXMLUtf8(out, v);
                 out.append('"');
             }
@@ -473,7 +575,7 @@ void TfrxXMLSerializer::AppendProps(QByteArray &out, TfrxXMLWriter *w, TfrxPersi
             if (!withAncestor || v != listText(ap->GetStr(*ancestor))) {
                 out.append(' ');
                 out.append(prefix.data(), prefix.size());
-                putAscii(out, p.Name);
+                out.append(p.NameBytes);
                 out.append(".Text=\"", 7);
                 frxAppendStrToXMLUtf8(out, v);
                 out.append('"');
@@ -491,7 +593,7 @@ void TfrxXMLSerializer::AppendProps(QByteArray &out, TfrxXMLWriter *w, TfrxPersi
                 if (!ref && !aref)
                     break;
                 if (!ref) {
-                    beginAttr(out, prefix, p.Name);
+                    beginAttr(out, prefix, p.NameBytes);
                     out.append("nil\"", 4);
                     break;
                 }
@@ -502,7 +604,7 @@ void TfrxXMLSerializer::AppendProps(QByteArray &out, TfrxXMLWriter *w, TfrxPersi
                 break;
             const QString full = GetFullName(ref);
             if (!full.isEmpty()) {
-                beginAttr(out, prefix, p.Name);
+                beginAttr(out, prefix, p.NameBytes);
                 frxAppendStrToXMLUtf8(out, full);
                 out.append('"');
             }
@@ -516,21 +618,17 @@ void TfrxXMLSerializer::AppendProps(QByteArray &out, TfrxXMLWriter *w, TfrxPersi
             // "<prefix><Name>." on the stack when it fits (it always does
             // for the usual names): no allocation per sub-object.
             char stack[128];
-            const qsizetype len = prefix.size() + p.Name.size() + 1;
-            bool ascii = len <= qsizetype(sizeof stack);
-            for (qsizetype k = 0; ascii && k < p.Name.size(); ++k)
-                ascii = p.Name[k].unicode() < 128;
-            if (ascii) {
+            const qsizetype len = prefix.size() + p.NameBytes.size() + 1;
+            if (len <= qsizetype(sizeof stack)) {
                 if (!prefix.isEmpty()) // an empty view may hold no pointer at all
                     std::memcpy(stack, prefix.data(), size_t(prefix.size()));
-                for (qsizetype k = 0; k < p.Name.size(); ++k)
-                    stack[prefix.size() + k] = char(p.Name[k].unicode());
+                std::memcpy(stack + prefix.size(), p.NameBytes.constData(), size_t(p.NameBytes.size()));
                 stack[len - 1] = '.';
                 AppendProps(out, w, sub, QByteArrayView(stack, len), asub);
                 break;
             }
             QByteArray subPrefix(prefix.data(), prefix.size());
-            putAscii(subPrefix, p.Name);
+            subPrefix.append(p.NameBytes);
             subPrefix.append('.');
             AppendProps(out, w, sub, subPrefix, asub);
             break;
@@ -781,9 +879,13 @@ void TfrxXMLSerializer::XMLToObjUtf8(QByteArrayView text, TfrxPersistent *obj)
 void TfrxXMLSerializer::SetMemoText(TfrxPersistent *obj, const TfrxPropInfo &tp, QByteArrayView raw, bool utf8InOldForm)
 {
     if (!utf8InOldForm && tp.Lines) {
-        // Straight into lines: a long text is never held whole a second time.
+        // Straight into lines: a long text is never held whole a second time
+        // (and its bytes are given back as they are decoded when they are
+        // not read again).
+        const bool disposable = !FDisposableText.isEmpty() && raw.data() >= FDisposableText.data() &&
+                                raw.data() + raw.size() <= FDisposableText.data() + FDisposableText.size();
         TfrxWideStrings lines;
-        frxXMLToLines(raw, lines);
+        frxXMLToLines(raw, lines, disposable);
         *tp.Lines(*obj) = std::move(lines);
         return;
     }
@@ -796,7 +898,8 @@ void TfrxXMLSerializer::ApplyAttribute(TfrxPersistent *obj, QByteArrayView fullN
     // Descend through owned sub-objects only (never through a reference).
     QByteArrayView name = fullName;
     for (;;) {
-        const qsizetype dot = name.indexOf('.');
+        const void *dotAt = name.isEmpty() ? nullptr : std::memchr(name.data(), '.', size_t(name.size()));
+        const qsizetype dot = dotAt ? static_cast<const char *>(dotAt) - name.data() : -1;
         if (dot < 0)
             break;
         const TfrxPropInfo *p = obj->ClassInfo().FindProp(name.first(dot));
@@ -852,8 +955,14 @@ void TfrxXMLSerializer::ApplyAttribute(TfrxPersistent *obj, QByteArrayView fullN
     }
     const TfrxPropInfo *p = cls.FindProp(name);
     if (comp && !p && sameAscii(name, "Name")) {
-        if (!comp->IsReportObject())
+        if (comp->IsReportObject())
+            return;
+        if (raw.data() == FNameAt && !raw.isEmpty()) {
+            FNameAt = nullptr;
+            comp->SetName(FNameDecoded);
+        } else {
             comp->SetName(frxXMLToStr(raw));
+        }
         return;
     }
     if (cls.Is(ckCustomMemoView) && sameAscii(name, "Text")) {
@@ -1141,6 +1250,13 @@ void TfrxXMLSerializer::ReadRootComponent(TfrxComponent *root, TfrxXMLItem *item
         OldFormat = doc->OldVersion();
         item = doc->Root();
     }
+    struct TOwnDocumentGuard
+    {
+        bool &Flag;
+        bool Saved;
+        TOwnDocumentGuard(bool &flag, bool value) : Flag(flag), Saved(flag) { Flag = value; }
+        ~TOwnDocumentGuard() { Flag = Saved; }
+    } ownGuard(FOwnDocument, doc != nullptr);
     TOwnerGuard og(*this, root);
     TCurrentGuard cg(FOwner ? FOwner->Report() : nullptr, this);
 
@@ -1183,7 +1299,17 @@ void TfrxXMLSerializer::ReadObject(TfrxComponent *obj, TfrxXMLItem *item, QList<
 {
     obj->SetIsLoading(true);
     loaded.append(obj);
-    XMLToObjUtf8(item->TextBytes(), obj);
+    // In a document of our own, an element's attribute text is read once.
+    if (FOwnDocument && item->TextBytes().isDetached())
+        FDisposableText = item->TextBytes();
+    try {
+        XMLToObjUtf8(item->TextBytes(), obj);
+    } catch (...) {
+        FDisposableText = {};
+        throw;
+    }
+    FDisposableText = {};
+    FNameAt = nullptr;
     for (int i = 0; i < item->Count(); ++i) {
         TfrxXMLItem *child = item->Items(i);
         if (HandleNestedProperties && obj->HasComponentStyle(csHandlesNestedProperties) &&
@@ -1213,10 +1339,15 @@ void TfrxXMLSerializer::ReadChild(TfrxComponent *parent, TfrxXMLItem *item, QLis
         }
     }
     QString objName;
-    try {
-        objName = item->Prop(QStringLiteral("Name"));
-    } catch (const EfrxError &e) {
-        AddError(e.Message());
+    QByteArrayView rawName;
+    bool nameDecoded = false;
+    if (frxFindAttributeBytes(item->TextBytes(), "Name", rawName)) {
+        try {
+            objName = frxXMLToStr(rawName);
+            nameDecoded = true;
+        } catch (const EfrxError &e) {
+            AddError(e.Message());
+        }
     }
     TfrxComponent *obj = nullptr;
     if (!objName.isEmpty() && FOwner)
@@ -1233,21 +1364,35 @@ void TfrxXMLSerializer::ReadChild(TfrxComponent *parent, TfrxXMLItem *item, QLis
         if (!obj)
             return;
     }
-    ReadObject(obj, item, loaded);
+    FNameAt = nameDecoded && !rawName.isEmpty() ? rawName.data() : nullptr;
+    FNameDecoded = objName;
+    try {
+        ReadObject(obj, item, loaded);
+    } catch (...) {
+        FNameAt = nullptr;
+        throw;
+    }
 }
 
 // ---- Copying ---------------------------------------------------------------------------
 
 namespace {
 
+// An ampersand that writing changes: the start of "&quot;" is stored as a
+// quotation mark (any other ampersand comes back as it was).
+inline bool quotEntityAt(const QString &v, qsizetype i)
+{
+    return QStringView(v).sliced(i).startsWith(u"&quot;");
+}
+
 // A value as writing and reading it again would leave it: most texts come
-// back unchanged; those with a NUL, an ampersand or a surrogate go through
-// the escaping and decoding themselves.
+// back unchanged; those with a NUL, the "&quot;" entity or a surrogate go
+// through the escaping and decoding themselves.
 QString roundTripText(const QString &v)
 {
-    for (QChar c : v) {
-        const char16_t u = c.unicode();
-        if (u == 0 || u == u'&' || QChar::isSurrogate(u)) {
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        const char16_t u = v[i].unicode();
+        if (u == 0 || (u == u'&' && quotEntityAt(v, i)) || QChar::isSurrogate(u)) {
             QByteArray b;
             frxAppendStrToXMLUtf8(b, v);
             return frxXMLToStr(QByteArrayView(b));
@@ -1262,12 +1407,15 @@ bool plainLines(const TfrxWideStrings &lines)
     const int n = lines.Count();
     if (n > 0 && lines.ItemText(n - 1).isEmpty())
         return false; // a final empty line does not come back
-    for (int i = 0; i < n; ++i)
-        for (QChar c : lines.ItemText(i)) {
-            const char16_t u = c.unicode();
-            if (u == 0 || u == u'&' || u == u'\r' || u == u'\n' || u == 0x2028 || QChar::isSurrogate(u))
+    for (int i = 0; i < n; ++i) {
+        const QString &line = lines.ItemText(i);
+        for (qsizetype k = 0; k < line.size(); ++k) {
+            const char16_t u = line[k].unicode();
+            if (u == 0 || (u == u'&' && quotEntityAt(line, k)) || u == u'\r' || u == u'\n' || u == 0x2028 ||
+                QChar::isSurrogate(u))
                 return false;
         }
+    }
     return true;
 }
 
@@ -1290,16 +1438,18 @@ public:
     QList<TfrxComponent *> Loaded;
 
     // One attribute's application, with the reader's error line on failure.
+    // (`suffix` completes the attribute's name in the error line.)
     template <class F>
-    void Apply(TfrxPersistent *top, QByteArrayView prefix, const QString &name, F &&f)
+    void Apply(TfrxPersistent *top, QByteArrayView prefix, const QString &name, F &&f, const char *suffix = "")
     {
         try {
             f();
         } catch (const EfrxError &e) {
-            R.AddError(objectLabel(top) + u'.' + QString::fromUtf8(prefix) + name + QStringLiteral(": ") + e.Message());
+            R.AddError(objectLabel(top) + u'.' + QString::fromUtf8(prefix) + name + QLatin1StringView(suffix) +
+                       QStringLiteral(": ") + e.Message());
         } catch (const std::exception &e) {
-            R.AddError(objectLabel(top) + u'.' + QString::fromUtf8(prefix) + name + QStringLiteral(": ") +
-                       QString::fromUtf8(e.what()));
+            R.AddError(objectLabel(top) + u'.' + QString::fromUtf8(prefix) + name + QLatin1StringView(suffix) +
+                       QStringLiteral(": ") + QString::fromUtf8(e.what()));
         }
     }
 
@@ -1329,7 +1479,14 @@ public:
             if (v < 0 || v >= members)
                 badValue(text());
             // Read back by name: the first member of that name.
-            v = p.EnumType->IndexOf(p.EnumType->Members[int(v)]);
+            const QString &name = p.EnumType->Members[int(v)];
+            for (int k = 0; k < int(v); ++k) {
+                const QString &m = p.EnumType->Members[k];
+                if (m.size() == name.size() && m.compare(name, Qt::CaseInsensitive) == 0) {
+                    v = k;
+                    break;
+                }
+            }
             break;
         }
         default: break;
@@ -1340,13 +1497,34 @@ public:
     void ApplyFloat(TfrxPersistent *dst, const TfrxPropInfo &p, double v)
     {
         // The value its stored text (15 significant digits) reads back as.
-        char buf[64];
-        const auto w = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
-        double r = 0;
         if (v == 0) { // "0" for both zeros
             p.SetFloat(*dst, 0.0);
             return;
         }
+        // A value whose shortest text has at most 15 significant digits is
+        // stored as that text (see frxAppendFloatToXML) and reads back as itself.
+        const double mag = std::fabs(v);
+        if (mag <= frxMaxFileFloat) {
+            if (v == std::trunc(v)) {
+                p.SetFloat(*dst, v);
+                return;
+            }
+            if (mag >= 1e-4) {
+                char buf[64];
+                if (shortDecimal(v, buf)) {
+                    p.SetFloat(*dst, v);
+                    return;
+                }
+                const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+                if (r.ec == std::errc() && significantDigits(buf, r.ptr) <= 15) {
+                    p.SetFloat(*dst, v);
+                    return;
+                }
+            }
+        }
+        char buf[64];
+        const auto w = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+        double r = 0;
         if (w.ec == std::errc() && std::from_chars(buf, w.ptr, r).ec == std::errc() && std::isfinite(r) &&
             std::fabs(r) <= frxMaxFileFloat) {
             p.SetFloat(*dst, r);
@@ -1403,7 +1581,7 @@ public:
                     break;
                 const QString v = listText(p.GetStr(*src));
                 if (p.SetStr)
-                    Apply(top, prefix, p.Name + QStringLiteral(".Text"), [&] { p.SetStr(*dst, roundTripText(v)); });
+                    Apply(top, prefix, p.Name, [&] { p.SetStr(*dst, roundTripText(v)); }, ".Text");
                 break;
             }
             case TfrxPropKind::WideStringList:
@@ -1423,19 +1601,22 @@ public:
                 TfrxPersistent *sub = p.GetObject ? p.GetObject(*src) : nullptr;
                 if (!sub)
                     break;
-                QByteArray subPrefix(prefix.data(), prefix.size());
-                putAscii(subPrefix, p.Name);
+                // "<prefix><Name>." (for error lines), on the stack when it fits.
+                QVarLengthArray<char, 128> subPrefix;
+                subPrefix.append(prefix.data(), prefix.size());
+                subPrefix.append(p.NameBytes.constData(), p.NameBytes.size());
                 subPrefix.append('.');
+                const QByteArrayView subView(subPrefix.constData(), subPrefix.size());
                 TfrxPersistent *dsub = p.GetObject(*dst);
                 if (!dsub)
                     break;
                 if (&dsub->ClassInfo() == &sub->ClassInfo()) {
-                    CopyAttributes(dsub, sub, top, subPrefix);
+                    CopyAttributes(dsub, sub, top, subView);
                 } else {
                     // Another kind of object there (a fill of another type):
                     // its attributes as text, applied as the reader applies them.
                     QByteArray t;
-                    W.AppendProps(t, nullptr, sub, subPrefix, nullptr);
+                    W.AppendProps(t, nullptr, sub, subView, nullptr);
                     R.XMLToObjUtf8(t, top);
                 }
                 break;
@@ -1445,7 +1626,8 @@ public:
 
         if (const TfrxPropInfo *tp = memoTextProp(src)) {
             const TfrxPropInfo *dtp = memoTextProp(dst);
-            Apply(top, prefix, QStringLiteral("Text"), [&] {
+            static const QString kText = QStringLiteral("Text");
+            Apply(top, prefix, kText, [&] {
                 if (!dtp)
                     return;
                 if (tp->Lines && dtp->Lines && plainLines(*tp->Lines(*src))) {

@@ -140,6 +140,14 @@ private:
 
     QIODevice *FStream;
     TfrxComponent *FOwner = nullptr;
+    // The Name attribute of the element being read, decoded once by
+    // ReadChild for its lookup and used again when the attribute is applied.
+    const char *FNameAt = nullptr;
+    QString FNameDecoded;
+    // Reading a document of its own: the attribute text being applied is
+    // not read again, so a long text's bytes are given back as it is decoded.
+    bool FOwnDocument = false;
+    QByteArrayView FDisposableText;
     QStringList FErrors;
     QList<TFixup> FFixups;
 };

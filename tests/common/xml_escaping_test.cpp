@@ -1,10 +1,13 @@
 // Escaping of attribute values and the text of values.
 #include "common/frxXML.h"
+#include "common/frxUnicodeUtils.h"
 
 #include <QDate>
 #include <QLocale>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
+
+#include <iterator>
 
 using namespace Qt::StringLiterals;
 
@@ -105,3 +108,40 @@ TEST(XMLEscaping, ValueToXML)
 }
 
 } // namespace
+
+// A long text decoded into lines while its bytes are handed back to the
+// system gives the same lines as one decoded the ordinary way; text that is
+// not valid UTF-8, or holds a bad reference, behaves as it always did.
+TEST(XMLEscaping, LongTextGivenBackWhileDecodedGivesTheSameLines)
+{
+    QByteArray text;
+    const QByteArray pieces[] = {"plain ASCII words ", "\xD0\x96\xD1\x8F \xD0\xB2\xD0\xBE\xD0\xB4\xD0\xB8\xD1\x82\xD0\xB5\xD0\xBB\xD1\x8C",
+                                 "&#13;&#10;", "&amp;&lt;x&gt;", "&#10;", "\r\n", "&#13;", "&#8232;", "&#128512;"};
+    for (int i = 0; text.size() < (12 << 20); ++i)
+        text += pieces[(i * 7) % std::size(pieces)];
+    auto decode = [](QByteArray bytes, bool giveBack) {
+        TfrxWideStrings lines;
+        frxXMLToLines(bytes, lines, giveBack);
+        return lines;
+    };
+    const TfrxWideStrings expected = decode(text, false);
+    EXPECT_GT(expected.Count(), 100000);
+    EXPECT_TRUE(decode(text, true) == expected);
+
+    QByteArray broken = text;
+    broken[broken.size() / 2] = char(0xFF); // not UTF-8: decoded as QString decodes it
+    EXPECT_TRUE(decode(broken, true) == decode(broken, false));
+
+    QByteArray badReference = text;
+    badReference.append("&#12a;tail");
+    auto message = [&](bool giveBack) {
+        try {
+            decode(badReference, giveBack);
+        } catch (const EfrxXMLConvertError &e) {
+            return e.Message();
+        }
+        return QString();
+    };
+    EXPECT_FALSE(message(false).isEmpty());
+    EXPECT_EQ(message(true), message(false));
+}

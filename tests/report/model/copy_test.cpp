@@ -35,12 +35,13 @@ QString fillText(const TfrxClassInfo &cls, const QString &prefix, int depth)
         case TfrxPropKind::Float: v = QStringLiteral("12.345678901234567"); break;
         case TfrxPropKind::String:
         case TfrxPropKind::Event:
-        case TfrxPropKind::Variant: v = QStringLiteral("a &#38; &#60;b&#62; &#1071;&#13;&#10;c"); break;
+        case TfrxPropKind::Variant: v = QStringLiteral("a &#38; &#60;b&#62; &#1071;&#13;&#10;c &#38;quot;"); break;
         case TfrxPropKind::StringList:
             t += QStringLiteral(" %1%2.Text=\"x&#13;&#10;y\"").arg(prefix, p.Name);
             continue;
         case TfrxPropKind::WideStringList:
-            v = QStringLiteral("line 1&#13;&#10;&#38;line 2&#13;&#10;");
+            // (an ampersand comes back as it is; the "&quot;" entity as a quotation mark)
+            v = QStringLiteral("line 1&#13;&#10;&#38;line 2&#13;&#10;&#38;quot;3&#13;&#10;");
             break;
         case TfrxPropKind::Object:
             if (depth > 0 && p.ObjectClass)
@@ -135,6 +136,9 @@ TEST(ComponentCopy, AssignAllThroughTheTablesGivesWhatTheTextRoundTripGives)
         fill.SetOwner(&a);
         fill.XMLToObj(fillText(*cls, QString(), 1), o);
     }
+    // Lines with ampersands but no "&quot;" are copied as they stand.
+    TfrxXMLSerializer plain;
+    plain.XMLToObj(QStringLiteral(" Text=\"a &#38; b &#38;amp; &#60;c&#62;&#13;&#10;d\""), src->Objects().first());
     // A child of the target that is not in the source goes; one of the same
     // name elsewhere in the target's report receives the values.
     TfrxComponent *fast = build(b, QStringLiteral("B"));

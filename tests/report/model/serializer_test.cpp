@@ -5,6 +5,8 @@
 
 #include <QBuffer>
 #include <cmath>
+#include <cstring>
+#include <vector>
 #include <limits>
 
 #include "report/frxRegistration.h"
@@ -64,6 +66,41 @@ TEST(SerializerFloat, GeneralTextWithPoint)
     };
     for (const auto &c : cases)
         EXPECT_EQ(frxFloatToXML(c.v), QString::fromLatin1(c.text)) << c.text;
+}
+
+// The writer's byte form takes shortcuts for whole numbers and short
+// decimals; it must still be the stored 15-digit form, as the text form
+// (frxFloatToXML) spells it, for every kind of value.
+TEST(SerializerFloat, ByteFormAgreesWithTheTextForm)
+{
+    std::vector<double> values = {0.1 + 0.2, 1e-4, 9.99999999999999e-5, 999999999999999, 1e15 - 0.5,
+                                  123456.7890123456, -0.000123, 5e-324, 1.7976931348623157e308, 2.5e-5,
+                                  100000000000000.5, 0.30000000000000004};
+    std::uint64_t seed = 88172645463325252ull;
+    auto next = [&] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        values.push_back(i * 37.7953);                               // coordinates on a grid
+        values.push_back(double(std::int64_t(next() % 2000000) - 1000000) / std::pow(10.0, double(next() % 9)));
+        double bits;
+        const std::uint64_t raw = next();
+        std::memcpy(&bits, &raw, sizeof bits);
+        if (std::isfinite(bits))
+            values.push_back(bits);                                  // anything at all
+        values.push_back(double(next() % 1000000007) / double(1 + next() % 997)); // long fractions
+    }
+    int wrong = 0;
+    for (double v : values) {
+        QByteArray bytes;
+        frxAppendFloatToXML(bytes, v);
+        if (QString::fromLatin1(bytes) != frxFloatToXML(v) && ++wrong <= 10)
+            ADD_FAILURE() << qPrintable(frxFloatToXML(v)) << " written as " << bytes.constData();
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(SerializerFloat, ReadsPointOrCommaAndRejectsTheRest)
