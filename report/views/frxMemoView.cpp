@@ -1063,7 +1063,10 @@ void TfrxCustomMemoView::ExpandExpressions()
     const QString close = FExpressionDelimiters.mid(comma + 1, 255);
     if (open.isEmpty() || close.isEmpty())
         return;
-    const QString s = FMemo.Text();
+    // A memo of one line (the usual case) is expanded without joining and
+    // splitting its lines.
+    const bool oneLine = FMemo.Count() == 1;
+    const QString s = oneLine ? FMemo.ItemText(0) : FMemo.Text();
     if (!s.contains(open))
         return;
     TfrxExpressionEvaluator *eval = Evaluator();
@@ -1094,7 +1097,12 @@ void TfrxCustomMemoView::ExpandExpressions()
     if (!changed)
         return;
     out.append(QStringView(s).mid(i));
-    FMemo.SetText(out);
+    if (!oneLine)
+        FMemo.SetText(out);
+    else if (out.contains(u'\r') || out.contains(u'\n') || out.contains(QChar(0x2028)))
+        FMemo.SetText(out + QStringLiteral("\r\n"));
+    else
+        FMemo.Put(0, out);
 }
 
 QString TfrxCustomMemoView::CalcAndFormat(const QString &Expr, const TfrxFormat *Format)
