@@ -1263,7 +1263,9 @@ QString TfrxCustomMemoView::Diff(const TfrxComponent *AComponent) const
     floatAttr("LineSpacing", m->FLineSpacing, FLineSpacing);
     if (m->FUseDefaultCharset != FUseDefaultCharset)
         appendAttr(r, QStringLiteral("UseDefaultCharset"), boolText(FUseDefaultCharset));
-    appendAttr(r, QStringLiteral("u"), frxStrToXML(withoutFinalBreak(FMemo.Text())));
+    // One line (the usual case) is the text without its final line break.
+    appendAttr(r, QStringLiteral("u"),
+               frxStrToXML(FMemo.Count() == 1 ? FMemo.ItemText(0) : withoutFinalBreak(FMemo.Text())));
     floatAttr("ParagraphGap", m->FParagraphGap, FParagraphGap);
     if (m->FRotation != FRotation)
         appendAttr(r, QStringLiteral("Rotation"), QString::number(FRotation));
