@@ -16,10 +16,10 @@
 // benchmark, so run one benchmark per process to read it:
 //   ./build/bench/bench_engine --benchmark_filter='prepare/100000$'
 //
-// Figures, 2026-12-13, one benchmark per process on the development machine
-// (2 cores of an AMD EPYC shared with five other builds: load average about
-// 9, so wall time is 3-5 times the CPU time; the CPU time is the figure that
-// compares), RelWithDebInfo build, command
+// Figures, 2026-12-13 (first measurement), one benchmark per process on the
+// development machine (2 cores of an AMD EPYC shared with five other builds:
+// load average about 9, so wall time is 3-5 times the CPU time; the CPU time
+// is the figure that compares), RelWithDebInfo build, command
 //   ./build/bench/bench_engine --benchmark_filter='prepare/100000/'  (and so on):
 //
 //   benchmark            wall       CPU        pages   peak RSS
@@ -28,14 +28,33 @@
 //   prepare/100000      11073 ms    2215 ms     1924    140 MB
 //   prepare_pdf/100000  31790 ms   11418 ms     1924    190 MB   (PDF 11.8 MB)
 //
-// Time is linear in rows (about 22 us of CPU per row). Against the targets:
-// prepare of 100,000 rows 2.2 s CPU (target 2 s), peak 140 MB (target 200
-// MB); prepare plus PDF 11.4 s CPU (target 5 s: not met). Where the time
-// goes (perf, prepare/10000): the memos' own evaluation (GetData and
-// ExpandExpressions, about 37%), the store writing each band as differences
-// from its source (AddObjectItem and the views' Diff, about 27%), memory
-// allocation; the engine's own walk is a few percent. The PDF run spends its
-// time rebuilding and drawing the pages, not preparing them.
+// Later the same day the machine ran slower per CPU second (the same build
+// gave 365 ms CPU for prepare/10000), so wall and CPU times of different
+// hours do not compare; instruction counts do. valgrind --tool=callgrind on
+// prepare/10000, PrepareReport inclusive:
+//   before the speed work   1,127.5 M instructions
+//   after                     913.0 M instructions (-19 %)
+// What went: the evaluator takes "DS."Field"" apart once per name; a memo
+// keeps its design lines while printed, expands a one-line text without
+// joining and splitting its lines and writes its difference text from the
+// line itself; a hyperlink equal to its reference answers at once. Figures
+// of the final build at load average about 8:
+//   prepare/10000         757 ms     365 ms      193     44 MB
+//   prepare/50000        7524 ms    1850 ms      962     95 MB
+//   prepare/100000       6374 ms    3275 ms     1924    160 MB
+//   prepare_pdf/100000  39024 ms   18865 ms     1924    209 MB   (PDF 11.8 MB)
+//
+// Time is linear in rows. Where the time goes now (callgrind, prepare/10000,
+// per row about 89,000 instructions): the memos' own evaluation (GetData,
+// ExpandExpressions and formatting, about 42 %), the store writing each band
+// as differences from its source (AddObjectItem and the views' Diff, about
+// 37 %; the store lives in report/preview), memory allocation; the engine's
+// own walk is a few percent. The PDF run spends most of its time outside
+// the preparation: per page about 18 M instructions drawing (each text run
+// sets a clip region and saves/restores the painter in
+// TfrxPainterCanvas::TextOut, and QPdfEngine writes a graphics state for
+// each), about 6 M compressing the page, and about 4 M rebuilding the page
+// from its XML (TfrxPreviewPages::GetPage) before it is drawn.
 
 #include <QBuffer>
 #include <QPainter>

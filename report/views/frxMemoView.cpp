@@ -1063,7 +1063,10 @@ void TfrxCustomMemoView::ExpandExpressions()
     const QString close = FExpressionDelimiters.mid(comma + 1, 255);
     if (open.isEmpty() || close.isEmpty())
         return;
-    const QString s = FMemo.Text();
+    // A memo of one line (the usual case) is expanded without joining and
+    // splitting its lines.
+    const bool oneLine = FMemo.Count() == 1;
+    const QString s = oneLine ? FMemo.ItemText(0) : FMemo.Text();
     if (!s.contains(open))
         return;
     TfrxExpressionEvaluator *eval = Evaluator();
@@ -1094,7 +1097,12 @@ void TfrxCustomMemoView::ExpandExpressions()
     if (!changed)
         return;
     out.append(QStringView(s).mid(i));
-    FMemo.SetText(out);
+    if (!oneLine)
+        FMemo.SetText(out);
+    else if (out.contains(u'\r') || out.contains(u'\n') || out.contains(QChar(0x2028)))
+        FMemo.SetText(out + QStringLiteral("\r\n"));
+    else
+        FMemo.Put(0, out);
 }
 
 QString TfrxCustomMemoView::CalcAndFormat(const QString &Expr, const TfrxFormat *Format)
@@ -1255,7 +1263,9 @@ QString TfrxCustomMemoView::Diff(const TfrxComponent *AComponent) const
     floatAttr("LineSpacing", m->FLineSpacing, FLineSpacing);
     if (m->FUseDefaultCharset != FUseDefaultCharset)
         appendAttr(r, QStringLiteral("UseDefaultCharset"), boolText(FUseDefaultCharset));
-    appendAttr(r, QStringLiteral("u"), frxStrToXML(withoutFinalBreak(FMemo.Text())));
+    // One line (the usual case) is the text without its final line break.
+    appendAttr(r, QStringLiteral("u"),
+               frxStrToXML(FMemo.Count() == 1 ? FMemo.ItemText(0) : withoutFinalBreak(FMemo.Text())));
     floatAttr("ParagraphGap", m->FParagraphGap, FParagraphGap);
     if (m->FRotation != FRotation)
         appendAttr(r, QStringLiteral("Rotation"), QString::number(FRotation));

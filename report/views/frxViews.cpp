@@ -122,9 +122,13 @@ void TfrxHyperlink::Assign(const TfrxPersistent *Source)
 
 QString TfrxHyperlink::Diff(const TfrxHyperlink *Reference, const QString &Prefix) const
 {
-    const TfrxHyperlink def;
+    static const TfrxHyperlink def;
     const TfrxHyperlink *r = Reference ? Reference : &def;
     QString s;
+    if (Kind == r->Kind && DetailReport == r->DetailReport && DetailPage == r->DetailPage &&
+        ReportVariable == r->ReportVariable && TabCaption == r->TabCaption && Value == r->Value &&
+        ValuesSeparator == r->ValuesSeparator)
+        return s; // the common case: nothing differs
     const QString p = Prefix.isEmpty() ? QString() : Prefix + u'.';
     if (Kind != r->Kind)
         appendAttr(s, p + QStringLiteral("Kind"), QString::number(int(Kind)));
