@@ -632,7 +632,31 @@ void TfmMain::N7Click()
         frxShowError(e.Message(), this);
         return;
     }
+    if (!ConfirmFit())
+        return;
     ShowLayout(FReport1.get());
+}
+
+bool TfmMain::ConfirmFit()
+{
+    const QList<TCertOverflow> overflows = certOverflows(FReport1.get());
+    if (overflows.isEmpty())
+        return true;
+    QString text = overflows.size() == 1
+                       ? QStringLiteral("Текст поля не помещается на бланке и будет обрезан:\n")
+                       : QStringLiteral("Тексты полей не помещаются на бланке и будут обрезаны:\n");
+    QLineEdit *edits[] = {Edit_1, Edit_2, Edit_3, Edit_4, Edit_5, Edit_6};
+    for (const TCertOverflow &o : overflows)
+        text += QStringLiteral("\n%1: «%2»").arg(certFieldCaption(o.Field), edits[o.Field]->text());
+    text += QStringLiteral("\n\nПечатать всё равно?");
+    if (frxMessageBox(text, QStringLiteral("Печать свидетельства"), TfrxMsgIcon::Warning, mbYes | mbNo,
+                      mbNo, this) == mbYes)
+        return true;
+    // Back to the first field to shorten.
+    QLineEdit *first = edits[overflows.first().Field];
+    first->setFocus();
+    first->setCursorPosition(0);
+    return false;
 }
 
 void TfmMain::N11Click()

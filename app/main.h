@@ -49,6 +49,10 @@ public:
     QList<QPair<QString, QString>> PreprintTexts() const;
     // Writes them into the certificate layout (frxReport1).
     void preprint();
+    // After preprint: when a field's text is wider than its text object on
+    // the blank, names the fields and asks whether to print anyway. False
+    // (nothing to print) on No; the first such field then has the focus.
+    bool ConfirmFit();
     // The entered texts and date.
     TCertificateData CertificateData() const;
 

@@ -18,6 +18,7 @@
 #include "report/views/frxMemoView.h"
 #include "tests/support/frxCupsFixture.h"
 
+
 namespace {
 
 const std::array<QString, 6> kSample = {
@@ -131,6 +132,70 @@ TEST_F(CertificatePrintTest, PreparationErrorsShowTheErrorBoxAndTheWindowStaysUs
     Window->N7->trigger();
     EXPECT_TRUE(Prompts.Messages().isEmpty()) << Prompts.Messages().join(u'\n').toStdString();
     EXPECT_EQ(TTestPreview::LastPageCount, 1);
+}
+
+TEST_F(CertificatePrintTest, ATextWiderThanItsBoxOnTheBlankPrintsOnlyWhenTheClerkAgrees)
+{
+    const struct
+    {
+        int Field;
+        const char16_t *Text;
+    } cases[] = {
+        {0, u"Межрайонный регистрационно-экзаменационный отдел ГИБДД ГУ МВД России по г. Москве"},
+        {1, u"77 АБ 12 34 56 78"},
+        {4, u"Старший государственный инспектор дорожного надзора"},
+        {5, u"Константинопольский-Щедрин К. К."},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf16(c.Text);
+        SCOPED_TRACE(text.toStdString());
+        Fill(kSample);
+        Edits()[size_t(c.Field)]->setText(text);
+
+        // No: nothing is prepared, and the field to shorten has the focus.
+        Prompts.Clear();
+        TTestPreview::Shown = 0;
+        Prompts.QueueButton(mbNo);
+        Window->Button1->click();
+        ASSERT_EQ(Prompts.Messages().size(), 1);
+        const TfrxTestPrompts::TCall box = Prompts.CallsOf(TfrxTestPrompts::TKind::Message).front();
+        EXPECT_EQ(box.Buttons, mbYes | mbNo);
+        EXPECT_TRUE(box.Text.contains(certFieldCaption(c.Field) + QStringLiteral(": «") + text + QStringLiteral("»")))
+            << box.Text.toStdString();
+        EXPECT_TRUE(box.Text.endsWith(QStringLiteral("Печатать всё равно?")));
+        EXPECT_EQ(TTestPreview::Shown, 0);
+        EXPECT_EQ(Window->focusWidget(), Edits()[size_t(c.Field)]);
+
+        // Yes: printed as it stands.
+        Prompts.Clear();
+        Prompts.QueueButton(mbYes);
+        Window->N7->trigger();
+        EXPECT_EQ(Prompts.Messages().size(), 1);
+        EXPECT_EQ(TTestPreview::Shown, 1);
+        EXPECT_EQ(TTestPreview::LastPageCount, 1);
+    }
+
+    // Several at once: one question naming each, in field order.
+    Fill(kSample);
+    Window->Edit_6->setText(QString::fromUtf16(cases[3].Text));
+    Window->Edit_2->setText(QString::fromUtf16(cases[1].Text));
+    Prompts.Clear();
+    TTestPreview::Shown = 0;
+    Window->N7->trigger(); // unanswered: the default is No
+    ASSERT_EQ(Prompts.Messages().size(), 1);
+    const QString text = Prompts.Messages().front();
+    const qsizetype series = text.indexOf(certFieldCaption(1)), name = text.indexOf(certFieldCaption(5));
+    EXPECT_GE(series, 0);
+    EXPECT_GT(name, series);
+    EXPECT_EQ(TTestPreview::Shown, 0);
+
+    // The measure is the text object's: the sample fits everywhere. A text
+    // with an expression prints what it gives and is not judged as typed.
+    EXPECT_EQ(certOverflows(Window->frxReport1()).size(), 2);
+    Fill(kSample);
+    Window->Edit_2->setText(QStringLiteral("[FormatFloat('0', 1234567890123)] АБ"));
+    Window->preprint();
+    EXPECT_TRUE(certOverflows(Window->frxReport1()).isEmpty());
 }
 
 class CertificateCupsTest : public CertificatePrintTest
