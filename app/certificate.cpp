@@ -14,6 +14,11 @@ const QString Mes[12] = {
     QStringLiteral("октября"), QStringLiteral("ноября"),  QStringLiteral("декабря"),
 };
 
+const char16_t *const FieldCaptions[6] = {
+    u"наименование ГИБДД", u"серия ВУ",          u"номер ВУ",
+    u"категории ТС",       u"должность инспектора", u"фамилия, инициалы инспектора",
+};
+
 } // namespace
 
 QString certMonthstr(const QString &kind, const QDate &date)
@@ -55,4 +60,31 @@ void certFill(TfrxReport *report, const TCertificateData &data)
     }
     for (int i = 0; i < texts.size(); ++i)
         memos[i]->SetText(texts[i].second);
+}
+
+QString certFieldCaption(int field)
+{
+    return field >= 0 && field < 6 ? QString::fromUtf16(FieldCaptions[field]) : QString();
+}
+
+QList<TCertOverflow> certOverflows(TfrxReport *report)
+{
+    QList<TCertOverflow> result;
+    for (int i = 0; i < 6; ++i) {
+        const QString name = QStringLiteral("Memo%1").arg(i + 1);
+        auto *memo = frx_cast<TfrxMemoView>(report->FindObject(name));
+        if (!memo || memo->Text().isEmpty())
+            continue;
+        // A text holding an expression prints what the expression gives,
+        // known only once the report is prepared: it is not judged by what
+        // was typed.
+        const QString open = memo->ExpressionDelimiters().section(QLatin1Char(','), 0, 0);
+        if (memo->AllowExpressions() && !open.isEmpty() && memo->Text().contains(open))
+            continue;
+        // The width of the text on one line, gaps and frame included.
+        const double needed = memo->CalcWidth();
+        if (needed > memo->Width())
+            result.append({i, name, needed, memo->Width()});
+    }
+    return result;
 }

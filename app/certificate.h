@@ -33,3 +33,22 @@ QList<QPair<QString, QString>> certTexts(const TCertificateData &data);
 // text object. Raises EfrxError naming the object when the layout lacks one
 // (nothing is changed then).
 void certFill(TfrxReport *report, const TCertificateData &data);
+
+// A field whose text is wider than its text object on the blank: printed, it
+// would be cut at the object's edge (or wrapped below it).
+struct TCertOverflow
+{
+    int Field = 0;          // 0 ... 5 for Edit_1 ... Edit_6
+    QString Memo;           // Memo1 ... Memo6
+    double TextWidth = 0;   // what the text needs, in report units
+    double BoxWidth = 0;    // what the object gives it
+};
+
+// The fields of the filled certificate layout (see certFill) whose texts do
+// not fit their text objects, in field order; each is measured with its
+// object's font, gaps and frame. Objects missing from the layout, and texts
+// holding an expression ("[...]", printed as what it gives), are skipped.
+QList<TCertOverflow> certOverflows(TfrxReport *report);
+
+// How the window names a field to the clerk ("серия ВУ", ...).
+QString certFieldCaption(int field);

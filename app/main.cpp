@@ -28,9 +28,11 @@
 #include "app/fonts.h"
 #include "app/layouts.h"
 #include "app/picture.h"
+#include "app/printoffset.h"
 #include "app/vodfile.h"
 #include "platform/frxColor.h"
 #include "platform/frxPrompts.h"
+#include "platform/frxSettings.h"
 #include "report/model/frxReport.h"
 #include "report/views/frxMemoView.h"
 
@@ -312,6 +314,8 @@ void TfmMain::CreateMenu()
     N11 = addItem(print, QStringLiteral("N11"), QStringLiteral("Печать шаблона"));
     N12 = addItem(print, QStringLiteral("N12"), QStringLiteral("Просмотр образца свидетельства"));
     N7->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    print->addSeparator();
+    N13 = addItem(print, QStringLiteral("N13"), QStringLiteral("Смещение печати..."));
 
     QMenu *help = addSubmenu(QStringLiteral("N8"), QStringLiteral("Помощь"));
     N8 = help->menuAction();
@@ -325,6 +329,7 @@ void TfmMain::CreateMenu()
     connect(N7, &QAction::triggered, this, &TfmMain::N7Click);
     connect(N11, &QAction::triggered, this, &TfmMain::N11Click);
     connect(N12, &QAction::triggered, this, &TfmMain::N12Click);
+    connect(N13, &QAction::triggered, this, &TfmMain::N13Click);
     connect(N9, &QAction::triggered, this, &TfmMain::N9Click);
 
     // The buttons only click their menu items: a disabled item does nothing.
@@ -610,6 +615,12 @@ void TfmMain::N6Click()
 
 void TfmMain::ShowLayout(TfrxReport *report)
 {
+    // The calibrated offset moves the pages of the layout (kept moved
+    // between runs; only a change of the offset moves them again).
+    TPrintOffset &applied = report == FReport1.get() ? FOffset1 : FOffsetShablon;
+    const TPrintOffset wanted = vodReadPrintOffset();
+    vodMovePages(report, applied, wanted);
+    applied = wanted;
     // The report shows the errors of its preparation itself (the "Error"
     // box); anything else that goes wrong is said here, and the window
     // stays as it was.
@@ -632,12 +643,47 @@ void TfmMain::N7Click()
         frxShowError(e.Message(), this);
         return;
     }
+    if (!ConfirmFit())
+        return;
     ShowLayout(FReport1.get());
+}
+
+bool TfmMain::ConfirmFit()
+{
+    const QList<TCertOverflow> overflows = certOverflows(FReport1.get());
+    if (overflows.isEmpty())
+        return true;
+    QString text = overflows.size() == 1
+                       ? QStringLiteral("Текст поля не помещается на бланке и будет обрезан:\n")
+                       : QStringLiteral("Тексты полей не помещаются на бланке и будут обрезаны:\n");
+    QLineEdit *edits[] = {Edit_1, Edit_2, Edit_3, Edit_4, Edit_5, Edit_6};
+    for (const TCertOverflow &o : overflows)
+        text += QStringLiteral("\n%1: «%2»").arg(certFieldCaption(o.Field), edits[o.Field]->text());
+    text += QStringLiteral("\n\nПечатать всё равно?");
+    if (frxMessageBox(text, QStringLiteral("Печать свидетельства"), TfrxMsgIcon::Warning, mbYes | mbNo,
+                      mbNo, this) == mbYes)
+        return true;
+    // Back to the first field to shorten.
+    QLineEdit *first = edits[overflows.first().Field];
+    first->setFocus();
+    first->setCursorPosition(0);
+    return false;
 }
 
 void TfmMain::N11Click()
 {
     ShowLayout(FReportShablon.get());
+}
+
+void TfmMain::N13Click()
+{
+    TfmPrintOffset dialog(vodReadPrintOffset(), this);
+    if (frxPrompts().ExecDialog(&dialog) != QDialog::Accepted)
+        return;
+    if (!vodWritePrintOffset(dialog.Offset()))
+        frxShowError(QStringLiteral("Смещение печати не сохранено: нет доступа к файлу настроек.\n%1")
+                         .arg(frxSettingsFileName(vodSettingsName)),
+                     this);
 }
 
 void TfmMain::N12Click()

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "app/certificate.h"
+#include "app/printoffset.h"
 #include "app/recentfiles.h"
 
 class QAction;
@@ -49,6 +50,10 @@ public:
     QList<QPair<QString, QString>> PreprintTexts() const;
     // Writes them into the certificate layout (frxReport1).
     void preprint();
+    // After preprint: when a field's text is wider than its text object on
+    // the blank, names the fields and asks whether to print anyway. False
+    // (nothing to print) on No; the first such field then has the focus.
+    bool ConfirmFit();
     // The entered texts and date.
     TCertificateData CertificateData() const;
 
@@ -75,6 +80,7 @@ public:
     void N11Click(); // Print template
     void N12Click(); // Show sample
     void N9Click();  // About
+    void N13Click(); // Print offset calibration
 
     // The texts and date as they stand now, and whether they differ from
     // what was last opened or saved (at the start: the empty form).
@@ -112,6 +118,7 @@ public:
     QAction *N7 = nullptr;  // "Печать свидетельства"
     QAction *N11 = nullptr; // "Печать шаблона"
     QAction *N12 = nullptr; // "Просмотр образца свидетельства"
+    QAction *N13 = nullptr; // "Смещение печати..."
     QAction *N8 = nullptr;  // "Помощь"
     QAction *N9 = nullptr;  // "О программе"
 
@@ -176,6 +183,9 @@ private:
     TfmPicture *FPicture = nullptr;
     std::unique_ptr<TfrxReport> FReport1;
     std::unique_ptr<TfrxReport> FReportShablon;
+    // The print offset each layout's pages are moved by now.
+    TPrintOffset FOffset1;
+    TPrintOffset FOffsetShablon;
 };
 
 // The one certificate window of the program (set while it exists).

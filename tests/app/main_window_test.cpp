@@ -202,6 +202,7 @@ TEST_F(CertificateWindowTest, MenusAndTheirStates)
         {Window->N7, "N7", "Печать свидетельства", true},
         {Window->N11, "N11", "Печать шаблона", true},
         {Window->N12, "N12", "Просмотр образца свидетельства", true},
+        {Window->N13, "N13", "Смещение печати...", true},
         {Window->N8, "N8", "Помощь", true},
         {Window->N9, "N9", "О программе", true},
     };
@@ -216,7 +217,12 @@ TEST_F(CertificateWindowTest, MenusAndTheirStates)
     EXPECT_EQ(bar[1], Window->N5);
     EXPECT_EQ(bar[2], Window->N8);
     EXPECT_EQ(Window->N1->menu()->actions(), (QList<QAction *>{Window->N10, Window->N2, Window->N3, Window->N4}));
-    EXPECT_EQ(Window->N5->menu()->actions(), (QList<QAction *>{Window->N6, Window->N7, Window->N11, Window->N12}));
+    // The print offset calibration comes last, after a separator.
+    const QList<QAction *> print = Window->N5->menu()->actions();
+    ASSERT_EQ(print.size(), 6);
+    EXPECT_EQ(print.mid(0, 4), (QList<QAction *>{Window->N6, Window->N7, Window->N11, Window->N12}));
+    EXPECT_TRUE(print[4]->isSeparator());
+    EXPECT_EQ(print[5], Window->N13);
     EXPECT_EQ(Window->N8->menu()->actions(), (QList<QAction *>{Window->N9}));
 
     // "О программе" shows the program's name, version and purpose, and
