@@ -828,6 +828,7 @@ void TfrxXMLSerializer::XMLToObjUtf8(QByteArrayView text, TfrxPersistent *obj)
 {
     if (!obj)
         return;
+    ++FAttrGeneration;
     const char *d = text.data();
     const qsizetype n = text.size();
     qsizetype i = 0;
@@ -893,6 +894,35 @@ void TfrxXMLSerializer::SetMemoText(TfrxPersistent *obj, const TfrxPropInfo &tp,
         tp.SetStr(*obj, memoTextValue(QString::fromUtf8(raw), utf8InOldForm));
 }
 
+const TfrxPropInfo *TfrxXMLSerializer::LookupProp(const TfrxClassInfo &cls, QByteArrayView name)
+{
+    TPropOrder *order = FLastOrder;
+    if (FLastOrderClass != &cls) {
+        order = &FPropOrders[&cls];
+        FLastOrderClass = &cls;
+        FLastOrder = order;
+    }
+    if (order->Generation != FAttrGeneration) {
+        order->Generation = FAttrGeneration;
+        order->Next = 0;
+    }
+    const std::size_t at = order->Next++;
+    if (at < order->Seen.size()) {
+        auto &[seenName, seenProp] = order->Seen[at];
+        if (QByteArrayView(seenName) == name)
+            return seenProp;
+        seenName = name.toByteArray();
+        seenProp = cls.FindProp(name);
+        return seenProp;
+    }
+    // A class with many more names than usual is not remembered further.
+    if (order->Seen.size() >= 256)
+        return cls.FindProp(name);
+    const TfrxPropInfo *p = cls.FindProp(name);
+    order->Seen.emplace_back(name.toByteArray(), p);
+    return p;
+}
+
 void TfrxXMLSerializer::ApplyAttribute(TfrxPersistent *obj, QByteArrayView fullName, QByteArrayView raw)
 {
     // Descend through owned sub-objects only (never through a reference).
@@ -902,7 +932,7 @@ void TfrxXMLSerializer::ApplyAttribute(TfrxPersistent *obj, QByteArrayView fullN
         const qsizetype dot = dotAt ? static_cast<const char *>(dotAt) - name.data() : -1;
         if (dot < 0)
             break;
-        const TfrxPropInfo *p = obj->ClassInfo().FindProp(name.first(dot));
+        const TfrxPropInfo *p = LookupProp(obj->ClassInfo(), name.first(dot));
         const QByteArrayView rest = name.sliced(dot + 1);
         if (p && p->Kind == TfrxPropKind::Object && p->GetObject) {
             TfrxPersistent *sub = p->GetObject(*obj);
@@ -953,7 +983,7 @@ void TfrxXMLSerializer::ApplyAttribute(TfrxPersistent *obj, QByteArrayView fullN
         }
         return;
     }
-    const TfrxPropInfo *p = cls.FindProp(name);
+    const TfrxPropInfo *p = LookupProp(cls, name);
     if (comp && !p && sameAscii(name, "Name")) {
         if (comp->IsReportObject())
             return;

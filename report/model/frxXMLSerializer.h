@@ -14,6 +14,8 @@
 #include <QStringList>
 
 #include <functional>
+#include <unordered_map>
+#include <vector>
 
 #include "report/model/frxClassDecl.h"
 
@@ -130,6 +132,9 @@ private:
     void ReadObject(TfrxComponent *obj, TfrxXMLItem *item, QList<TfrxComponent *> &loaded);
     void ReadChild(TfrxComponent *parent, TfrxXMLItem *item, QList<TfrxComponent *> &loaded);
     void ApplyAttribute(TfrxPersistent *obj, QByteArrayView name, QByteArrayView rawValue);
+    // cls.FindProp(name), answered from the names the previous object of
+    // the same class had in the same places when they match.
+    const TfrxPropInfo *LookupProp(const TfrxClassInfo &cls, QByteArrayView name);
     void SetPropValue(TfrxPersistent *obj, const TfrxPropInfo &p, QByteArrayView value);
     void SetPropValueText(TfrxPersistent *obj, const TfrxPropInfo &p, const QString &value);
     void SetMemoText(TfrxPersistent *obj, const TfrxPropInfo &tp, QByteArrayView raw, bool utf8InOldForm);
@@ -150,6 +155,20 @@ private:
     QByteArrayView FDisposableText;
     QStringList FErrors;
     QList<TFixup> FFixups;
+    // The attribute names met, in order, in the last object of each class
+    // (sub-objects such as a font count as their own class), with what they
+    // found. Objects of one class are mostly written with the same names in
+    // the same order, so a lookup is usually one comparison.
+    struct TPropOrder
+    {
+        std::vector<std::pair<QByteArray, const TfrxPropInfo *>> Seen;
+        std::size_t Next = 0;
+        std::uint64_t Generation = 0;
+    };
+    std::unordered_map<const TfrxClassInfo *, TPropOrder> FPropOrders;
+    const TfrxClassInfo *FLastOrderClass = nullptr;
+    TPropOrder *FLastOrder = nullptr;
+    std::uint64_t FAttrGeneration = 0; // one per attribute text read
 };
 
 // ---- Floats --------------------------------------------------------------------

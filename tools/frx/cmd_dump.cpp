@@ -35,6 +35,7 @@ int runDump(const QStringList &args)
 const TfrxCommandRegistration reg({"dump", "dump IN.fr3", "list the objects of a report definition", runDump,
                                    "One line per object, the report first: depth, class, name (\"-\" when it\n"
                                    "has none), left, top, width and height in report units (pixels at 96\n"
-                                   "per inch). Objects of an ancestor report are listed too.\n"});
+                                   "per inch). Objects of an ancestor report are listed too.\n",
+                                   TfrxCommandStartup::Core});
 
 } // namespace

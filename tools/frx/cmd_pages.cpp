@@ -40,6 +40,7 @@ int runPages(const QStringList &args)
 }
 
 const TfrxCommandRegistration reg({"pages", "pages IN.fp3",
-                                   "list the pages of a prepared report (number width height objects)", runPages});
+                                   "list the pages of a prepared report (number width height objects)", runPages,
+                                   nullptr, TfrxCommandStartup::Core});
 
 } // namespace

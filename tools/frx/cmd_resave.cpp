@@ -32,6 +32,7 @@ const TfrxCommandRegistration reg({"resave", "resave IN.fr3 OUT.fr3", "load a re
                                    "found next to IN.fr3, and a derived report is written as its differences\n"
                                    "from its ancestor, with the link made relative to OUT.fr3's folder.\n"
                                    "Nothing is written when the load reports an error; OUT.fr3 is replaced\n"
-                                   "only once it is written completely.\n"});
+                                   "only once it is written completely.\n",
+                                   TfrxCommandStartup::Core});
 
 } // namespace

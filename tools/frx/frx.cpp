@@ -3,6 +3,7 @@
 #include <QTextStream>
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "platform/frxFonts.h"
 #include "platform/frxPrompts.h"
@@ -100,9 +101,18 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    frxRegisterApplicationFonts();
-    const QStringList args = app.arguments().mid(1);
+    // The command named first decides how much of Qt starts. Anything else
+    // (help, a Qt option such as -platform) gets the full application, which
+    // also takes Qt's own options out of the arguments.
+    const TfrxCommand *named = argc > 1 ? findCommand(QString::fromLocal8Bit(argv[1])) : nullptr;
+    std::unique_ptr<QCoreApplication> app;
+    if (named && named->startup == TfrxCommandStartup::Core) {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QApplication>(argc, argv);
+        frxRegisterApplicationFonts();
+    }
+    const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty()) {
         printHelp(stderr);
         return frxExitUsage;

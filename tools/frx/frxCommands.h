@@ -8,6 +8,14 @@
 // One subcommand of the frx tool. `run` gets the arguments after the
 // subcommand's name and returns the process exit code (frxExit...); it prints
 // its own errors to stderr, each line starting with frxMessagePrefix().
+// What a subcommand needs of Qt before it runs. Commands that only read and
+// write files start without a GUI (faster, no platform plugin, no fonts);
+// the rest get the widget application and the program's fonts.
+enum class TfrxCommandStartup {
+    Widgets, // QApplication, application fonts registered
+    Core,    // QCoreApplication: draws, measures and prints nothing
+};
+
 struct TfrxCommand
 {
     const char *name;
@@ -17,6 +25,7 @@ struct TfrxCommand
     // Further lines of "frx NAME --help" (options, what is written), each
     // ending with "\n" and at most 80 columns wide; may be null.
     const char *details = nullptr;
+    TfrxCommandStartup startup = TfrxCommandStartup::Widgets;
 };
 
 // Exit codes of every subcommand.
