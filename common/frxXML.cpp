@@ -384,6 +384,34 @@ void frxAppendStrToXMLUtf8(QByteArray &out, QStringView s, qsizetype wholeLength
 
 namespace {
 
+// The multi-byte UTF-8 sequence starting with lead byte b at s[i], checked
+// strictly (no overlong forms, surrogates or values past U+10FFFF): its
+// code point and length, or false.
+inline bool utf8Sequence(const unsigned char *s, qsizetype i, qsizetype n, unsigned char b, char32_t &u, qsizetype &len)
+{
+    if (b >= 0xC2 && b <= 0xDF) {
+        len = 2;
+        u = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        len = 3;
+        u = b & 0x0F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        len = 4;
+        u = b & 0x07;
+    } else {
+        return false;
+    }
+    if (i + len > n)
+        return false;
+    for (qsizetype k = 1; k < len; ++k) {
+        const unsigned char c = s[i + k];
+        if ((c & 0xC0) != 0x80)
+            return false;
+        u = (u << 6) | (c & 0x3F);
+    }
+    return !((len == 3 && (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF))) || (len == 4 && (u < 0x10000 || u > 0x10FFFF)));
+}
+
 // Decodes escaped UTF-8 attribute text, handing each UTF-16 unit to `put`.
 // Returns false, having handed out nothing definite, when the bytes are not
 // valid UTF-8 (the caller then goes the long way, through QString's own
@@ -477,27 +505,7 @@ bool decodeXMLUtf8(const char *p, qsizetype n, Put &&put, Progress &&progress = 
         // A multi-byte sequence, checked strictly.
         char32_t u;
         qsizetype len;
-        if (b >= 0xC2 && b <= 0xDF) {
-            len = 2;
-            u = b & 0x1F;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            len = 3;
-            u = b & 0x0F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            len = 4;
-            u = b & 0x07;
-        } else {
-            return false;
-        }
-        if (i + len > n)
-            return false;
-        for (qsizetype k = 1; k < len; ++k) {
-            const unsigned char c = s[i + k];
-            if ((c & 0xC0) != 0x80)
-                return false;
-            u = (u << 6) | (c & 0x3F);
-        }
-        if ((len == 3 && (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF))) || (len == 4 && (u < 0x10000 || u > 0x10FFFF)))
+        if (!utf8Sequence(s, i, n, b, u, len))
             return false;
         if (u > 0xFFFF) {
             put(QChar::highSurrogate(u));
@@ -603,27 +611,7 @@ bool strictUtf8(const char *p, qsizetype n)
         }
         char32_t u;
         qsizetype len;
-        if (b >= 0xC2 && b <= 0xDF) {
-            len = 2;
-            u = b & 0x1F;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            len = 3;
-            u = b & 0x0F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            len = 4;
-            u = b & 0x07;
-        } else {
-            return false;
-        }
-        if (i + len > n)
-            return false;
-        for (qsizetype k = 1; k < len; ++k) {
-            const unsigned char c = s[i + k];
-            if ((c & 0xC0) != 0x80)
-                return false;
-            u = (u << 6) | (c & 0x3F);
-        }
-        if ((len == 3 && (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF))) || (len == 4 && (u < 0x10000 || u > 0x10FFFF)))
+        if (!utf8Sequence(s, i, n, b, u, len))
             return false;
         i += len;
     }

@@ -1215,7 +1215,12 @@ void TfrxReport::ShowPreparedReport()
     TfrxReportPreviewWindow *w =
         frxReportServices().CreatePreviewWindow ? frxReportServices().CreatePreviewWindow(this) : nullptr;
     if (!w) {
+        // The preparation waiting for the window's loop happens here instead,
+        // so that the pages are there all the same.
+        const bool pending = FTimer->isActive();
         FTimer->stop();
+        if (pending && !PrepareReport(false))
+            return;
         FErrors.clear();
         AddError(notAvailable("preview window"));
         ReportErrors();

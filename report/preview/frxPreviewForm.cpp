@@ -636,7 +636,11 @@ void TfrxPreviewForm::keyPressEvent(QKeyEvent *Event)
 void frxRegisterPreviewWindow()
 {
     frxReportServices().CreatePreviewWindow = [](TfrxReport *) -> TfrxReportPreviewWindow * {
-        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        // No window in a program without widgets, nor under prompts that
+        // never show one (a command-line tool): the report is then prepared
+        // and says that there is no preview window.
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()) ||
+            dynamic_cast<TfrxConsolePrompts *>(&frxPrompts()))
             return nullptr;
         return new TfrxPreviewForm();
     };

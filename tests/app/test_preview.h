@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <functional>
 
+#include "report/frxRegistration.h"
 #include "report/model/frxReport.h"
 
 // A preview window for the tests: it waits in its modal loop until the
@@ -50,6 +51,9 @@ class TTestPreviewInstaller
 public:
     TTestPreviewInstaller()
     {
+        // Registered first, so that the program's own registration of the
+        // real preview window does not replace the stand-in later.
+        frxRegisterReportClasses();
         FSaved = frxReportServices().CreatePreviewWindow;
         frxReportServices().CreatePreviewWindow = [](TfrxReport *) -> TfrxReportPreviewWindow * {
             return new TTestPreview;

@@ -566,7 +566,13 @@ TEST_F(PreviewWindowTest, PageSettingsHookModifiesThePageOrRebuilds)
         rebuild = true;
         return true;
     };
+    processEvents(); // what the first change left queued (repaints, the page follow) is done
     P()->SetPageNo(1);
+    processEvents();
+    ASSERT_FALSE(P()->Running());
+    ASSERT_FALSE(P()->Locked());
+    ASSERT_EQ(P()->PageNo(), 1);
+    ASSERT_TRUE(Form->PageSettingsB->isEnabled());
     Form->PageSettingsB->trigger();
     EXPECT_DOUBLE_EQ(Page->TopMargin(), 30);
     EXPECT_EQ(Page->Orientation(), poLandscape);
@@ -737,6 +743,19 @@ TEST_F(PreviewWindowTest, ShowReportOpensThePreviewModally)
     EXPECT_EQ(title, "Preview");
     EXPECT_EQ(R->PreviewForm(), nullptr);
     EXPECT_EQ(R->Preview(), nullptr);
+}
+
+TEST_F(PreviewWindowTest, UnderPromptsThatShowNoWindowShowReportPreparesAndSaysSo)
+{
+    Band->SetRowCount(9);
+    TfrxConsolePrompts console;
+    TfrxPrompts *before = frxSetPrompts(&console);
+    R->ShowReport();
+    frxSetPrompts(before);
+    EXPECT_EQ(R->PreviewForm(), nullptr);
+    EXPECT_EQ(Store()->Count(), 3);
+    ASSERT_EQ(R->Errors().size(), 1);
+    EXPECT_TRUE(R->Errors().first().contains(QStringLiteral("preview window"))) << R->Errors().first().toStdString();
 }
 
 TEST_F(PreviewWindowTest, CancelStopsALongPreparationAtOnce)
