@@ -47,6 +47,17 @@
 //   huge text 200 MiB: frx peak 565 MiB (2.82 x the file), xmllint --huge 2.84 x
 // (frx's start-up, a GUI application with its fonts registered, is about
 // 20 ms of the 12,500-object figure.)
+// 2026-12-13 14:24, the machine quieter (load average about 2), RelWithDebInfo,
+// after resave starting a core application (no GUI, no fonts) and the
+// per-class memory of attribute order; medians of 3 repetitions of 3 runs
+// (`--benchmark_repetitions=3 --benchmark_report_aggregates_only=true`):
+//   12,500      4.7        200         119           1.62       1.67       65 / 57
+//   50,000     18.9        669         469           1.42       1.46      183 / 212
+//  100,000     37.8      1,461         958           1.56       1.59      341 / 420
+//   huge text  64 MiB: frx peak 189 MiB (2.95 x the file), xmllint --huge 2.89 x
+//   huge text 200 MiB: frx peak 560 MiB (2.80 x the file), xmllint --huge 2.84 x
+// Not yet at 1.5x for every size (the CPU ratio moves by about 0.1 between
+// repetitions).
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
