@@ -166,30 +166,21 @@ void TfrxPrintRun::RunSequence()
 
 void TfrxPrintRun::PrintPages()
 {
-    const int total = PageTotal();
-    if (FReport->PrintOptions()->Reverse) {
-        for (int i = total - 1; i >= 0; --i)
-            if (!PrintPage(i))
-                return;
-    } else {
-        for (int i = 0; i < total; ++i)
-            if (!PrintPage(i))
-                return;
-    }
+    PrintEachPage(&TfrxPrintRun::PrintPage);
 }
 
 void TfrxPrintRun::PrintSplittedPages()
 {
+    PrintEachPage(&TfrxPrintRun::PrintSplittedPage);
+}
+
+void TfrxPrintRun::PrintEachPage(bool (TfrxPrintRun::*Print)(int))
+{
     const int total = PageTotal();
-    if (FReport->PrintOptions()->Reverse) {
-        for (int i = total - 1; i >= 0; --i)
-            if (!PrintSplittedPage(i))
-                return;
-    } else {
-        for (int i = 0; i < total; ++i)
-            if (!PrintSplittedPage(i))
-                return;
-    }
+    const bool reverse = FReport->PrintOptions()->Reverse;
+    for (int k = 0; k < total; ++k)
+        if (!(this->*Print)(reverse ? total - 1 - k : k))
+            return;
 }
 
 void TfrxPrintRun::Abort()

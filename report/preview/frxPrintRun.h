@@ -105,6 +105,9 @@ private:
     void RunSequence();
     void PrintPages();
     void PrintSplittedPages();
+    // Every page of the list in print order (reversed when asked), until
+    // one fails.
+    void PrintEachPage(bool (TfrxPrintRun::*Print)(int));
     void PrintJoinedPages();
     // The common start of a page step: false to stop the run, Skip to go on
     // to the next position.
