@@ -757,18 +757,9 @@ void TfrxEngine::ShowPageFooter()
         return;
     if (Pages()->BandExists(pf))
         return;
-    const double savedY = FCurY;
-    const double savedX = FCurX;
-    FCurY = GetPageHeight() - pf->Height();
     if (FIsLastPage)
         FPrevFooterHeight = pf->Height();
-    FCurX = 0;
-    const bool fixed = FShowingFixed;
-    FShowingFixed = true;
-    ShowBand(pf);
-    FShowingFixed = fixed;
-    FCurY = savedY;
-    FCurX = savedX;
+    ShowFixedBandAt(pf, GetPageHeight() - pf->Height());
 }
 
 void TfrxEngine::EndPage()
@@ -803,15 +794,20 @@ void TfrxEngine::ShowTopOverlay()
     TfrxOverlay *ov = frx_cast<TfrxOverlay>(FPage->FindBand<TfrxOverlay>());
     if (!ov || !ov->PrintOnTop())
         return;
-    const double y = FCurY, x = FCurX;
-    FCurY = 0;
-    FCurX = 0;
+    ShowFixedBandAt(ov, 0);
+}
+
+void TfrxEngine::ShowFixedBandAt(TfrxBand *Band, double Y)
+{
+    const double savedY = FCurY, savedX = FCurX;
     const bool fixed = FShowingFixed;
+    FCurY = Y;
+    FCurX = 0;
     FShowingFixed = true;
-    ShowBand(ov);
+    ShowBand(Band);
     FShowingFixed = fixed;
-    FCurY = y;
-    FCurX = x;
+    FCurY = savedY;
+    FCurX = savedX;
 }
 
 // A page of endless height or width takes the size of what it holds.

@@ -141,6 +141,9 @@ private:
     void AddPage(bool Continuation = false);
     void EndPage();
     void ShowTopOverlay();
+    // Shows a band that does not move the cursor (page footer, overlay) at
+    // (0, Y), putting the cursor and the fixed-band state back afterwards.
+    void ShowFixedBandAt(TfrxBand *Band, double Y);
     void UpdateEndlessDimensions();
     void AddColumn();
     void EndColumn();
