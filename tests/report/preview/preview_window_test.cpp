@@ -101,6 +101,17 @@ protected:
     {
         Band->SetRowCount(Rows);
         ASSERT_TRUE(R->PrepareReport());
+        FindDefinition();
+    }
+
+    // A run reloads the definition from its saved form afterwards, so every
+    // object of it is new: the fixture's pointers are found again by name.
+    void FindDefinition()
+    {
+        Page = frx_cast<TfrxReportPage>(R->FindObject(QStringLiteral("Page1")));
+        Band = frx_cast<TfrxMasterData>(R->FindObject(QStringLiteral("MasterData1")));
+        ASSERT_NE(Page, nullptr);
+        ASSERT_NE(Band, nullptr);
     }
 
     TfrxPreviewPages *Store() const { return dynamic_cast<TfrxPreviewPages *>(R->PreviewPages()); }
@@ -568,13 +579,7 @@ TEST_F(PreviewWindowTest, PageSettingsHookModifiesThePageOrRebuilds)
     EXPECT_DOUBLE_EQ(Page->TopMargin(), 10);
 }
 
-// Off for now: under CPU load about one run in fifty (one in four in a
-// loaded parallel test run) ends with the definition's TopMargin still 10
-// after a dialog that answered true and asked for a rebuild (the hook was
-// called, nothing was locked or running). Until the cause is found, the
-// rebuild path of the page settings is not trusted; run it by hand with
-// --gtest_also_run_disabled_tests --gtest_repeat=100 while the CPU is busy.
-TEST_F(PreviewWindowTest, DISABLED_PageSettingsRebuildTakesTheNewMargins)
+TEST_F(PreviewWindowTest, PageSettingsRebuildTakesTheNewMargins)
 {
     Prepare(12);
     Open();
@@ -593,6 +598,7 @@ TEST_F(PreviewWindowTest, DISABLED_PageSettingsRebuildTakesTheNewMargins)
     ASSERT_EQ(P()->PageNo(), 1);
     ASSERT_TRUE(Form->PageSettingsB->isEnabled());
     Form->PageSettingsB->trigger();
+    FindDefinition(); // prepared again: a new definition
     EXPECT_DOUBLE_EQ(Page->TopMargin(), 30);
     EXPECT_EQ(Page->Orientation(), poLandscape);
     EXPECT_EQ(Store()->Count(), 4); // three rows a page now
