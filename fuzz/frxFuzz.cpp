@@ -22,7 +22,11 @@ public:
     }
     bool OpenFileDialog(QWidget *, const TfrxFileDialogOptions &, QString &) override { return false; }
     bool SaveFileDialog(QWidget *, const TfrxFileDialogOptions &, QString &) override { return false; }
-    bool PasswordDialog(QWidget *, const QString &, const QString &, QString &) override { return false; }
+    bool PasswordDialog(QWidget *, const QString &, const QString &, const QString &, const QString &,
+                        QString &) override
+    {
+        return false;
+    }
 };
 
 void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}

@@ -207,7 +207,9 @@ QPixmap keyPicture()
 class TfrxPasswordForm : public QDialog
 {
 public:
-    TfrxPasswordForm(QWidget *parent, const QString &caption, const QString &prompt) : QDialog(parent)
+    TfrxPasswordForm(QWidget *parent, const QString &caption, const QString &prompt, const QString &okText,
+                     const QString &cancelText)
+        : QDialog(parent)
     {
         setObjectName(QStringLiteral("frxPasswordForm"));
         setWindowTitle(caption);
@@ -223,10 +225,11 @@ public:
         PasswordE = new QLineEdit(this);
         PasswordE->setGeometry(88, 28, 157, 21);
         PasswordE->setEchoMode(QLineEdit::Password);
-        // The toolkit's own (translated) texts of OK and Cancel.
+        // The caller's texts of OK and Cancel, else the toolkit's own.
         const QDialogButtonBox standard(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-        OkB = new QPushButton(standard.button(QDialogButtonBox::Ok)->text(), this);
-        CancelB = new QPushButton(standard.button(QDialogButtonBox::Cancel)->text(), this);
+        OkB = new QPushButton(okText.isEmpty() ? standard.button(QDialogButtonBox::Ok)->text() : okText, this);
+        CancelB = new QPushButton(
+            cancelText.isEmpty() ? standard.button(QDialogButtonBox::Cancel)->text() : cancelText, this);
         OkB->setGeometry(88, 60, 75, 25);
         CancelB->setGeometry(168, 60, 75, 25);
         OkB->setDefault(true);
@@ -250,9 +253,9 @@ public:
 } // namespace
 
 bool TfrxQtPrompts::PasswordDialog(QWidget *parent, const QString &caption, const QString &prompt,
-                                   QString &password)
+                                   const QString &okText, const QString &cancelText, QString &password)
 {
-    TfrxPasswordForm form(parent, caption, prompt);
+    TfrxPasswordForm form(parent, caption, prompt, okText, cancelText);
     if (form.exec() != QDialog::Accepted)
         return false;
     password = form.PasswordE->text();
@@ -445,9 +448,9 @@ bool frxSaveFileDialog(QWidget *parent, const TfrxFileDialogOptions &options, QS
 }
 
 bool frxPasswordDialog(QWidget *parent, const QString &caption, const QString &prompt,
-                       QString &password)
+                       QString &password, const QString &okText, const QString &cancelText)
 {
-    return frxPrompts().PasswordDialog(parent, caption, prompt, password);
+    return frxPrompts().PasswordDialog(parent, caption, prompt, okText, cancelText, password);
 }
 
 QString frxApplyDefaultExt(const QString &fileName, const QString &ext)

@@ -91,9 +91,10 @@ public:
     virtual bool SaveFileDialog(QWidget *parent, const TfrxFileDialogOptions &options,
                                 QString &fileName) = 0;
 
-    // A password prompt: false when cancelled.
+    // A password prompt: false when cancelled. Empty button texts take the
+    // toolkit's own OK and Cancel.
     virtual bool PasswordDialog(QWidget *parent, const QString &caption, const QString &prompt,
-                                QString &password) = 0;
+                                const QString &okText, const QString &cancelText, QString &password) = 0;
 
     // The prompts below answer "cancelled" (and show nothing) unless an
     // implementation offers them.
@@ -130,7 +131,7 @@ public:
     bool SaveFileDialog(QWidget *parent, const TfrxFileDialogOptions &options,
                         QString &fileName) override;
     bool PasswordDialog(QWidget *parent, const QString &caption, const QString &prompt,
-                        QString &password) override;
+                        const QString &okText, const QString &cancelText, QString &password) override;
     bool InputQuery(QWidget *parent, const QString &caption, const QString &prompt, QString &value) override;
     bool ColorDialog(QWidget *parent, TColor &color) override;
     bool FontDialog(QWidget *parent, TfrxFontChoice &font) override;
@@ -155,7 +156,11 @@ public:
                              TfrxMsgButton defaultButton) override;
     bool OpenFileDialog(QWidget *, const TfrxFileDialogOptions &, QString &) override { return false; }
     bool SaveFileDialog(QWidget *, const TfrxFileDialogOptions &, QString &) override { return false; }
-    bool PasswordDialog(QWidget *, const QString &, const QString &, QString &) override { return false; }
+    bool PasswordDialog(QWidget *, const QString &, const QString &, const QString &, const QString &,
+                        QString &) override
+    {
+        return false;
+    }
     bool ShowWindow(QWidget *window) override;
     int ExecDialog(QDialog *dialog) override;
     // A run without windows has no one to watch or cancel it: no window
@@ -197,7 +202,7 @@ bool frxOpenFileDialog(QWidget *parent, const TfrxFileDialogOptions &options, QS
 bool frxSaveFileDialog(QWidget *parent, const TfrxFileDialogOptions &options, QString &fileName);
 
 bool frxPasswordDialog(QWidget *parent, const QString &caption, const QString &prompt,
-                       QString &password);
+                       QString &password, const QString &okText = {}, const QString &cancelText = {});
 
 // The name with "." + ext added when its last path component has no
 // extension (ext empty: unchanged).

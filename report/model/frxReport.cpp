@@ -568,7 +568,7 @@ bool TfrxReport::CheckPassword()
         return true;
     QString typed;
     // The password dialog's caption and prompt (string-table entries 5000 and 5001).
-    const bool ok = frxPasswordDialog(nullptr, frxGet(5000), frxGet(5001), typed);
+    const bool ok = frxPasswordDialog(nullptr, frxGet(5000), frxGet(5001), typed, frxGet(1), frxGet(2));
     if (!ok || typed != o.Password)
         return false;
     o.PrevPassword = o.Password;

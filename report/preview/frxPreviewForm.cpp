@@ -6,6 +6,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QRegularExpressionValidator>
 #include <QStatusBar>
@@ -252,11 +255,38 @@ void TfrxPreviewForm::ShowModal()
     frxPrompts().ExecDialog(this);
 }
 
+// The program's multiple-document area: the central widget of its active
+// main window, else of the first main window that has one.
+static QMdiArea *programMdiArea()
+{
+    auto areaOf = [](QWidget *w) {
+        auto *main = qobject_cast<QMainWindow *>(w);
+        return main ? qobject_cast<QMdiArea *>(main->centralWidget()) : nullptr;
+    };
+    if (QMdiArea *a = areaOf(QApplication::activeWindow()))
+        return a;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (QMdiArea *a = w->isVisible() ? areaOf(w) : nullptr)
+            return a;
+    return nullptr;
+}
+
 void TfrxPreviewForm::ShowModeless(bool OwnTaskbarButton)
 {
-    (void)OwnTaskbarButton;
     setModal(false);
     setAttribute(Qt::WA_DeleteOnClose);
+    // Not a window of its own: a child of the program's document area, when
+    // it has one (else an ordinary window).
+    if (!OwnTaskbarButton && !parentWidget())
+        if (QMdiArea *area = programMdiArea()) {
+            QMdiSubWindow *sub = area->addSubWindow(this);
+            sub->setAttribute(Qt::WA_DeleteOnClose);
+            if (FMaximized)
+                sub->setWindowState(sub->windowState() | Qt::WindowMaximized);
+            if (frxPrompts().ShowWindow(sub))
+                show();
+            return;
+        }
     if (FMaximized)
         setWindowState(windowState() | Qt::WindowMaximized);
     frxPrompts().ShowWindow(this);
@@ -580,6 +610,10 @@ void TfrxPreviewForm::closeEvent(QCloseEvent *Event)
             FReport->OnClosePreview(FReport);
     }
     QDialog::done(QDialog::Rejected);
+    // Inside a document area the frame around the window goes too (it owns
+    // the window and frees both).
+    if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()); frame && frame->isVisible())
+        QMetaObject::invokeMethod(frame, &QWidget::close, Qt::QueuedConnection);
 }
 
 bool TfrxPreviewForm::HandleKey(int Key, Qt::KeyboardModifiers Modifiers)

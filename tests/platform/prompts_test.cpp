@@ -141,11 +141,13 @@ TEST(Prompts, QtPasswordWindowMasksTheTextAndAnswersIt)
             // OK is the default button, Cancel the other.
             QPushButton *okB = buttons[0]->isDefault() ? buttons[0] : buttons[1];
             QPushButton *cancelB = okB == buttons[0] ? buttons[1] : buttons[0];
+            EXPECT_EQ(okB->text(), QString("ОК"));
+            EXPECT_EQ(cancelB->text(), QString("Отмена"));
             (ok ? okB : cancelB)->click();
         });
         TfrxQtPrompts qt;
         QString answer = QString("unchanged");
-        EXPECT_EQ(qt.PasswordDialog(nullptr, "Password", "Enter the password:", answer), ok);
+        EXPECT_EQ(qt.PasswordDialog(nullptr, "Password", "Enter the password:", "ОК", "Отмена", answer), ok);
         EXPECT_EQ(answer, ok ? QString("s3cret") : QString("unchanged"));
     }
 }

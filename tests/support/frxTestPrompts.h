@@ -117,8 +117,8 @@ public:
         return File(TKind::Save, options, fileName);
     }
 
-    bool PasswordDialog(QWidget *, const QString &caption, const QString &prompt,
-                        QString &password) override
+    bool PasswordDialog(QWidget *, const QString &caption, const QString &prompt, const QString &,
+                        const QString &, QString &password) override
     {
         Calls.push_back({TKind::Password, caption, prompt, TfrxMsgIcon::None, mbNone, {}});
         if (FPasswords.empty()) {

@@ -14,6 +14,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -841,6 +844,62 @@ TEST_F(PreviewWindowTest, AModelessWindowLetsGoOfAReportThatGoes)
     R.reset();
     processEvents();
     EXPECT_TRUE(form.isNull());
+}
+
+// In a program whose main window holds a document area, an MDI-child preview
+// opens inside it and leaves it when closed or when the report goes.
+TEST_F(PreviewWindowTest, AnMdiChildPreviewOpensInTheProgramsDocumentArea)
+{
+    QMainWindow main;
+    auto *area = new QMdiArea(&main);
+    main.setCentralWidget(area);
+    main.resize(1200, 900);
+    main.show();
+    processEvents();
+    R->PreviewOptions()->Modal = false;
+    R->PreviewOptions()->MDIChild = true;
+    Band->SetRowCount(8);
+    for (const bool closedByUser : {true, false}) {
+        SCOPED_TRACE(closedByUser ? "closed by the user" : "the report goes");
+        bool stopped = false;
+        R->OnProgressStop = [&](TfrxReport *, TfrxProgressType, int) { stopped = true; };
+        R->ShowReport();
+        WaitForStop(stopped);
+        QPointer<TfrxPreviewForm> form(dynamic_cast<TfrxPreviewForm *>(R->PreviewForm()));
+        ASSERT_FALSE(form.isNull());
+        ASSERT_EQ(area->subWindowList().size(), 1);
+        QPointer<QMdiSubWindow> sub(area->subWindowList().first());
+        EXPECT_EQ(sub->widget(), form.data());
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(form->Preview()->PageCount(), 2);
+        if (closedByUser)
+            sub->close();
+        else
+            R.reset();
+        processEvents();
+        EXPECT_TRUE(form.isNull());
+        EXPECT_TRUE(sub.isNull());
+        EXPECT_TRUE(area->subWindowList().isEmpty());
+        if (R)
+            EXPECT_EQ(R->PreviewForm(), nullptr);
+    }
+
+    // Without a document area the preview is a window of its own.
+    R = std::make_unique<TfrxReport>();
+    R->PreviewOptions()->Modal = false;
+    R->PreviewOptions()->MDIChild = true;
+    R->PreviewOptions()->Maximized = false;
+    main.close();
+    processEvents();
+    auto *page = new TfrxReportPage(R.get());
+    page->SetName(QStringLiteral("Page1"));
+    bool stopped = false;
+    R->OnProgressStop = [&](TfrxReport *, TfrxProgressType, int) { stopped = true; };
+    R->ShowReport();
+    WaitForStop(stopped);
+    auto *form = dynamic_cast<TfrxPreviewForm *>(R->PreviewForm());
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->isWindow());
 }
 
 TEST_F(PreviewWindowTest, HyperlinksShowTheirTargetAndFollowIt)
