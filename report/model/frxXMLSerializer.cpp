@@ -365,6 +365,61 @@ char *shortDecimal(double v, char *buf)
     return nullptr;
 }
 
+// The 15-digit text of v for ordinary magnitudes (1E-4 to 1E14) by scaling
+// to 15 whole digits and rounding: sums of coordinates (18.9 * 3 =
+// 56.699999999999996) land here. The scaled value is within 1/16 of the
+// exact one (it is below 2^50), so the rounding is the exact one unless
+// the fraction is near one half: then null, and the caller takes the
+// general way.
+char *roundedDecimal(double v, char *buf)
+{
+    static constexpr double kPow10[] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
+                                        1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17,
+                                        1e18, 1e19};
+    const double mag = std::fabs(v);
+    if (!(mag >= 1e-4 && mag < 1e14))
+        return nullptr;
+    // 10^(d-1) <= mag < 10^d
+    int d = -3;
+    while (mag >= kPow10[d + 4])
+        ++d;
+    const int k = 15 - d; // decimals: 1 to 19
+    const double m = mag * kPow10[k + 4];
+    const double whole = std::floor(m);
+    const double frac = m - whole;
+    if (std::fabs(frac - 0.5) < 0.1)
+        return nullptr;
+    const long long digitsValue = static_cast<long long>(whole) + (frac > 0.5 ? 1 : 0);
+    char digits[24];
+    const auto r = std::to_chars(digits, digits + sizeof digits, digitsValue);
+    int n = int(r.ptr - digits);
+    int decimals = k;
+    while (decimals > 0 && digits[n - 1] == '0') { // no trailing zeros
+        --n;
+        --decimals;
+    }
+    char *out = buf;
+    if (v < 0)
+        *out++ = '-';
+    if (decimals == 0) {
+        std::memcpy(out, digits, size_t(n));
+        return out + n;
+    }
+    if (n <= decimals) {
+        *out++ = '0';
+        *out++ = '.';
+        for (int z = n; z < decimals; ++z)
+            *out++ = '0';
+        std::memcpy(out, digits, size_t(n));
+        return out + n;
+    }
+    std::memcpy(out, digits, size_t(n - decimals));
+    out += n - decimals;
+    *out++ = '.';
+    std::memcpy(out, digits + n - decimals, size_t(decimals));
+    return out + decimals;
+}
+
 // Significant digits of a number in fixed notation.
 int significantDigits(const char *p, const char *end)
 {
@@ -401,6 +456,8 @@ char *floatToXMLChars(double v, char *buf)
     if (std::fabs(v) < 1e15 && v == std::trunc(v))
         return std::to_chars(buf, buf + 64, static_cast<long long>(v)).ptr;
     if (char *end = shortDecimal(v, buf))
+        return end;
+    if (char *end = roundedDecimal(v, buf))
         return end;
     // Where the shortest text that reads back has at most 15 significant
     // digits, it is the 15-digit text (as above); the shortest form is

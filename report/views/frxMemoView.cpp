@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -67,13 +68,16 @@ QString withoutFinalBreak(const QString &s)
 
 void appendAttr(QString &r, QStringView name, const QString &value)
 {
-    // One allocation for the attribute (a memo's text is written for every row).
-    r.reserve(r.size() + name.size() + value.size() + 4);
-    r += u' ';
-    r += name;
-    r += QLatin1String("=\"");
-    r += value;
-    r += u'"';
+    // Written in place with one allocation (a memo's text goes out for every row).
+    const qsizetype at = r.size();
+    r.resize(at + name.size() + value.size() + 4);
+    QChar *p = r.data() + at;
+    *p++ = u' ';
+    p = std::copy(name.begin(), name.end(), p);
+    *p++ = u'=';
+    *p++ = u'"';
+    p = std::copy(value.begin(), value.end(), p);
+    *p = u'"';
 }
 
 QString boolText(bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); }
@@ -1162,7 +1166,13 @@ QString TfrxCustomMemoView::CalcAndFormat(const QString &Expr, const TfrxFormat 
     QString expr = Expr;
     TfrxFormat inlineFormat;
     const TfrxFormat *fmt = Format;
-    const qsizetype hash = Expr.indexOf(QLatin1StringView(" #"));
+    // The first " #" (found by its "#": most expressions have none).
+    qsizetype hash = -1;
+    for (qsizetype at = Expr.indexOf(u'#'); at >= 0; at = Expr.indexOf(u'#', at + 1))
+        if (at > 0 && Expr.at(at - 1) == u' ') {
+            hash = at - 1;
+            break;
+        }
     if (hash >= 0) {
         const QString ft = Expr.mid(hash + 2);
         if (!ft.contains(u')')) {

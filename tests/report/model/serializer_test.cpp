@@ -85,8 +85,13 @@ TEST(SerializerFloat, ByteAndTextFormsAgreeWithTheGeneralFormat)
         seed ^= seed << 17;
         return seed;
     };
+    double sum = 0, tenth = 0;
     for (int i = 0; i < 20000; ++i) {
         values.push_back(i * 37.7953);                               // coordinates on a grid
+        sum += 18.9;
+        values.push_back(sum);                                       // band tops summed row by row
+        tenth += 0.1;
+        values.push_back(-tenth / 1000);
         values.push_back(double(std::int64_t(next() % 2000000) - 1000000) / std::pow(10.0, double(next() % 9)));
         double bits;
         const std::uint64_t raw = next();
