@@ -40,6 +40,7 @@ QString textCantRename(const QString &name)
 
 void appendAttr(QString &r, QLatin1StringView name, const QString &value)
 {
+    r.reserve(r.size() + name.size() + value.size() + 4);
     r += QLatin1Char(' ');
     r += name;
     r += QLatin1String("=\"");
@@ -1032,9 +1033,17 @@ QString TfrxComponent::Diff(const TfrxComponent *AComponent) const
     if (ClassInfo().Is(ckBand) || FloatDiff(a->Top(), Top()))
         appendAttr(r, QLatin1StringView("t"), frxFloatToXML(Top()));
     bool autoWidth = false;
-    if (ClassInfo().Is(ckCustomMemoView))
-        if (const TfrxPropInfo *p = ClassInfo().FindProp(u"AutoWidth"); p && p->GetOrd)
-            autoWidth = p->GetOrd(*this) != 0;
+    if (ClassInfo().Is(ckCustomMemoView)) {
+        // Every shown memo asks: the property of its class is looked up once.
+        thread_local const TfrxClassInfo *lastClass = nullptr;
+        thread_local const TfrxPropInfo *lastProp = nullptr;
+        if (lastClass != &ClassInfo()) {
+            lastProp = ClassInfo().FindProp(u"AutoWidth");
+            lastClass = &ClassInfo();
+        }
+        if (lastProp && lastProp->GetOrd)
+            autoWidth = lastProp->GetOrd(*this) != 0;
+    }
     if (!autoWidth && FloatDiff(a->Width(), Width()))
         appendAttr(r, QLatin1StringView("w"), frxFloatToXML(Width()));
     if (FloatDiff(a->Height(), Height()))

@@ -794,6 +794,15 @@ QString TfrxFrame::Diff(const TfrxFrame *Reference) const
 {
     const TfrxFrame *r = Reference;
     QString s;
+    // The usual case, a frame as designed, writes nothing.
+    auto sameLine = [](const TfrxFrameLine &a, const TfrxFrameLine &b) {
+        return a.Color() == b.Color() && a.Style() == b.Style() && !FloatDiff(a.Width(), b.Width());
+    };
+    if (r && r->FColor == FColor && r->FDropShadow == FDropShadow && r->FShadowColor == FShadowColor &&
+        !FloatDiff(r->FShadowWidth, FShadowWidth) && r->FStyle == FStyle && r->FTyp == FTyp &&
+        !FloatDiff(r->FWidth, FWidth) && sameLine(FLeftLine, r->FLeftLine) && sameLine(FTopLine, r->FTopLine) &&
+        sameLine(FRightLine, r->FRightLine) && sameLine(FBottomLine, r->FBottomLine))
+        return s;
     const QString P = QStringLiteral("Frame");
     const bool colorChanged = !r || r->FColor != FColor;
     if (colorChanged)

@@ -26,9 +26,15 @@
 
 // ---- Floats --------------------------------------------------------------------
 
+namespace {
+char *floatToXMLChars(double v, char *buf);
+} // namespace
+
 QString frxFloatToXML(double v)
 {
-    return frxFloatToInvariantStr(v);
+    char buf[64];
+    const char *end = floatToXMLChars(v, buf);
+    return QString::fromLatin1(buf, end - buf);
 }
 
 double frxXMLToFloat(const QString &s)
@@ -359,6 +365,61 @@ char *shortDecimal(double v, char *buf)
     return nullptr;
 }
 
+// The 15-digit text of v for ordinary magnitudes (1E-4 to 1E14) by scaling
+// to 15 whole digits and rounding: sums of coordinates (18.9 * 3 =
+// 56.699999999999996) land here. The scaled value is within 1/16 of the
+// exact one (it is below 2^50), so the rounding is the exact one unless
+// the fraction is near one half: then null, and the caller takes the
+// general way.
+char *roundedDecimal(double v, char *buf)
+{
+    static constexpr double kPow10[] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
+                                        1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17,
+                                        1e18, 1e19};
+    const double mag = std::fabs(v);
+    if (!(mag >= 1e-4 && mag < 1e14))
+        return nullptr;
+    // 10^(d-1) <= mag < 10^d
+    int d = -3;
+    while (mag >= kPow10[d + 4])
+        ++d;
+    const int k = 15 - d; // decimals: 1 to 19
+    const double m = mag * kPow10[k + 4];
+    const double whole = std::floor(m);
+    const double frac = m - whole;
+    if (std::fabs(frac - 0.5) < 0.1)
+        return nullptr;
+    const long long digitsValue = static_cast<long long>(whole) + (frac > 0.5 ? 1 : 0);
+    char digits[24];
+    const auto r = std::to_chars(digits, digits + sizeof digits, digitsValue);
+    int n = int(r.ptr - digits);
+    int decimals = k;
+    while (decimals > 0 && digits[n - 1] == '0') { // no trailing zeros
+        --n;
+        --decimals;
+    }
+    char *out = buf;
+    if (v < 0)
+        *out++ = '-';
+    if (decimals == 0) {
+        std::memcpy(out, digits, size_t(n));
+        return out + n;
+    }
+    if (n <= decimals) {
+        *out++ = '0';
+        *out++ = '.';
+        for (int z = n; z < decimals; ++z)
+            *out++ = '0';
+        std::memcpy(out, digits, size_t(n));
+        return out + n;
+    }
+    std::memcpy(out, digits, size_t(n - decimals));
+    out += n - decimals;
+    *out++ = '.';
+    std::memcpy(out, digits + n - decimals, size_t(decimals));
+    return out + decimals;
+}
+
 // Significant digits of a number in fixed notation.
 int significantDigits(const char *p, const char *end)
 {
@@ -375,60 +436,63 @@ int significantDigits(const char *p, const char *end)
     return digits;
 }
 
-} // namespace
 
-void frxAppendFloatToXML(QByteArray &out, double v)
+// The stored form of a float into buf (64 bytes); answers the end. 15
+// significant digits (not the shortest form that reads back), fixed
+// notation for ordinary magnitudes, "1.5E20" beyond.
+char *floatToXMLChars(double v, char *buf)
 {
-    // The stored form: 15 significant digits (not the shortest form that
-    // reads back), fixed notation for ordinary magnitudes, "1.5E20" beyond.
     if (v == 0) {
-        out.append('0');
-        return;
+        *buf = '0';
+        return buf + 1;
     }
     if (!std::isfinite(v)) {
-        out.append(std::isnan(v) ? "NAN" : (v < 0 ? "-INF" : "INF"));
-        return;
+        const char *t = std::isnan(v) ? "NAN" : (v < 0 ? "-INF" : "INF");
+        const size_t n = std::strlen(t);
+        std::memcpy(buf, t, n);
+        return buf + n;
     }
-    char buf[64];
     // Whole numbers (most coordinates, sizes and margins) as integers.
-    if (std::fabs(v) < 1e15 && v == std::trunc(v)) {
-        const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(v));
-        out.append(buf, r.ptr - buf);
-        return;
-    }
-    if (const char *end = shortDecimal(v, buf)) {
-        out.append(buf, end - buf);
-        return;
-    }
+    if (std::fabs(v) < 1e15 && v == std::trunc(v))
+        return std::to_chars(buf, buf + 64, static_cast<long long>(v)).ptr;
+    if (char *end = shortDecimal(v, buf))
+        return end;
+    if (char *end = roundedDecimal(v, buf))
+        return end;
     // Where the shortest text that reads back has at most 15 significant
     // digits, it is the 15-digit text (as above); the shortest form is
     // cheaper to make than the rounded one.
     const double mag = std::fabs(v);
     if (mag >= 1e-4 && mag < 1e15) {
-        const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-        if (r.ec == std::errc() && significantDigits(buf, r.ptr) <= 15) {
-            out.append(buf, r.ptr - buf);
-            return;
-        }
+        const auto r = std::to_chars(buf, buf + 64, v, std::chars_format::fixed);
+        if (r.ec == std::errc() && significantDigits(buf, r.ptr) <= 15)
+            return r.ptr;
     }
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
-    const char *end = r.ptr;
-    const char *e = static_cast<const char *>(std::memchr(buf, 'e', size_t(end - buf)));
-    if (!e) {
-        out.append(buf, end - buf);
-        return;
-    }
+    char *end = std::to_chars(buf, buf + 64, v, std::chars_format::general, 15).ptr;
+    char *e = static_cast<char *>(std::memchr(buf, 'e', size_t(end - buf)));
+    if (!e)
+        return end;
     // 1.5e+20 -> 1.5E20, 1e-05 -> 1E-5
-    out.append(buf, e - buf);
-    out.append('E');
+    char *d = e;
+    *d++ = 'E';
     const char *p = e + 1;
     if (*p == '-')
-        out.append('-');
+        *d++ = '-';
     if (*p == '-' || *p == '+')
         ++p;
     while (*p == '0' && p + 1 < end)
         ++p;
-    out.append(p, end - p);
+    std::memmove(d, p, size_t(end - p));
+    return d + (end - p);
+}
+
+} // namespace
+
+void frxAppendFloatToXML(QByteArray &out, double v)
+{
+    char buf[64];
+    const char *end = floatToXMLChars(v, buf);
+    out.append(buf, end - buf);
 }
 
 QString TfrxXMLSerializer::ObjToXML(TfrxPersistent *obj, const QString &prefix, TfrxPersistent *ancestor)

@@ -510,10 +510,12 @@ void TfrxPreviewPages::AddObjectItem(TfrxComponent *Obj, TfrxXMLItem *Parent, bo
         picture->OnAddPicture = nullptr;
     // Blanks around the attributes are not kept: the reader drops one at the
     // end of a tag, and the writer puts one after the name.
-    text = text.trimmed();
+    const QStringView trimmed = QStringView(text).trimmed();
     TfrxXMLItem *item = Parent->Add(name);
-    item->SetText(text);
-    FXMLSize += name.size() + text.size() + qint64(sizeof(TfrxXMLItem)) + 16;
+    QByteArray bytes;
+    frxAppendUtf8(bytes, trimmed);
+    item->SetTextBytes(std::move(bytes));
+    FXMLSize += name.size() + trimmed.size() + qint64(sizeof(TfrxXMLItem)) + 16;
     for (TfrxComponent *c : Obj->Objects())
         AddObjectItem(c, item, WholePage, FinalPass);
 }

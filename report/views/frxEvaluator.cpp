@@ -3,7 +3,9 @@
 #include <QHash>
 #include <QMutex>
 
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 
 #include "common/frxErrors.h"
 #include "common/frxFormat.h"
@@ -22,6 +24,18 @@ QHash<const TfrxComponent *, TfrxExpressionEvaluator *> &evalMap()
     return m;
 }
 
+// Every change of the map counts here; a thread's last answer stays good
+// while the count has not moved (each memo asks several times per row).
+std::atomic<std::uint64_t> evalGeneration{1};
+
+struct TLastEvaluator
+{
+    std::uint64_t Generation = 0;
+    const TfrxComponent *Report = nullptr;
+    TfrxExpressionEvaluator *Evaluator = nullptr;
+};
+thread_local TLastEvaluator lastEvaluator;
+
 } // namespace
 
 void frxSetEvaluator(const TfrxComponent *Report, TfrxExpressionEvaluator *Evaluator)
@@ -33,14 +47,21 @@ void frxSetEvaluator(const TfrxComponent *Report, TfrxExpressionEvaluator *Evalu
         evalMap().insert(Report, Evaluator);
     else
         evalMap().remove(Report);
+    evalGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
 TfrxExpressionEvaluator *frxGetEvaluator(const TfrxComponent *Report)
 {
     if (!Report)
         return nullptr;
+    const std::uint64_t generation = evalGeneration.load(std::memory_order_acquire);
+    TLastEvaluator &last = lastEvaluator;
+    if (last.Generation == generation && last.Report == Report)
+        return last.Evaluator;
     QMutexLocker l(&evalLock());
-    return evalMap().value(Report, nullptr);
+    TfrxExpressionEvaluator *e = evalMap().value(Report, nullptr);
+    last = TLastEvaluator{generation, Report, e};
+    return e;
 }
 
 int frxFindClosingBracket(const QString &S, int Start, QChar Open, QChar Close)

@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -65,13 +66,18 @@ QString withoutFinalBreak(const QString &s)
     return s.endsWith(QLatin1String("\r\n")) ? s.left(s.size() - 2) : s;
 }
 
-void appendAttr(QString &r, const QString &name, const QString &value)
+void appendAttr(QString &r, QStringView name, const QString &value)
 {
-    r += u' ';
-    r += name;
-    r += QLatin1String("=\"");
-    r += value;
-    r += u'"';
+    // Written in place with one allocation (a memo's text goes out for every row).
+    const qsizetype at = r.size();
+    r.resize(at + name.size() + value.size() + 4);
+    QChar *p = r.data() + at;
+    *p++ = u' ';
+    p = std::copy(name.begin(), name.end(), p);
+    *p++ = u'=';
+    *p++ = u'"';
+    p = std::copy(value.begin(), value.end(), p);
+    *p = u'"';
 }
 
 QString boolText(bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); }
@@ -199,7 +205,16 @@ namespace {
 
 TfrxMemoDataHost *dataHost(TfrxExpressionEvaluator *e)
 {
-    return e ? dynamic_cast<TfrxMemoDataHost *>(e) : nullptr;
+    // Asked for every memo of every row, of the same evaluator.
+    thread_local TfrxExpressionEvaluator *lastEval = nullptr;
+    thread_local TfrxMemoDataHost *lastHost = nullptr;
+    if (!e)
+        return nullptr;
+    if (e != lastEval) {
+        lastHost = dynamic_cast<TfrxMemoDataHost *>(e);
+        lastEval = e;
+    }
+    return lastHost;
 }
 
 } // namespace
@@ -332,10 +347,44 @@ QString frxFormatValue(const QVariant &Value, const TfrxFormat *Format)
     return frxVariantToText(Value);
 }
 
+namespace {
+
+// frxFindDelimited for delimiters of one character each (the usual "[" and "]").
+int findDelimitedChar(const QString &S, int Start, char16_t Open, char16_t Close)
+{
+    const char16_t *p = reinterpret_cast<const char16_t *>(S.constData());
+    const int n = int(S.size());
+    const bool same = Open == Close;
+    int depth = 1;
+    bool sq = false, dq = false;
+    for (int i = Start + 1; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c == u'\'' && !dq) {
+            sq = !sq;
+            continue;
+        }
+        if (c == u'"' && !sq) {
+            dq = !dq;
+            continue;
+        }
+        if (sq || dq)
+            continue;
+        if (!same && c == Open)
+            ++depth;
+        else if (c == Close && --depth == 0)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
 int frxFindDelimited(const QString &S, int Start, const QString &Open, const QString &Close)
 {
     if (Open.isEmpty() || Close.isEmpty() || Start < 0 || !startsAt(S, Start, Open))
         return -1;
+    if (Open.size() == 1 && Close.size() == 1)
+        return findDelimitedChar(S, Start, Open.front().unicode(), Close.front().unicode());
     const bool same = Open == Close;
     const int n = int(S.size());
     int depth = 1;
@@ -1056,11 +1105,18 @@ void TfrxCustomMemoView::GetData()
 
 void TfrxCustomMemoView::ExpandExpressions()
 {
-    const qsizetype comma = FExpressionDelimiters.indexOf(u',');
-    if (comma <= 0)
-        return;
-    const QString open = FExpressionDelimiters.left(std::min<qsizetype>(comma, 255));
-    const QString close = FExpressionDelimiters.mid(comma + 1, 255);
+    static const QString kUsual = QStringLiteral("[,]"), kOpen = QStringLiteral("["), kClose = QStringLiteral("]");
+    QString open, close;
+    if (FExpressionDelimiters == kUsual) {
+        open = kOpen;
+        close = kClose;
+    } else {
+        const qsizetype comma = FExpressionDelimiters.indexOf(u',');
+        if (comma <= 0)
+            return;
+        open = FExpressionDelimiters.left(std::min<qsizetype>(comma, 255));
+        close = FExpressionDelimiters.mid(comma + 1, 255);
+    }
     if (open.isEmpty() || close.isEmpty())
         return;
     // A memo of one line (the usual case) is expanded without joining and
@@ -1110,7 +1166,13 @@ QString TfrxCustomMemoView::CalcAndFormat(const QString &Expr, const TfrxFormat 
     QString expr = Expr;
     TfrxFormat inlineFormat;
     const TfrxFormat *fmt = Format;
-    const qsizetype hash = Expr.indexOf(QLatin1StringView(" #"));
+    // The first " #" (found by its "#": most expressions have none).
+    qsizetype hash = -1;
+    for (qsizetype at = Expr.indexOf(u'#'); at >= 0; at = Expr.indexOf(u'#', at + 1))
+        if (at > 0 && Expr.at(at - 1) == u' ') {
+            hash = at - 1;
+            break;
+        }
     if (hash >= 0) {
         const QString ft = Expr.mid(hash + 2);
         if (!ft.contains(u')')) {
@@ -1119,9 +1181,9 @@ QString TfrxCustomMemoView::CalcAndFormat(const QString &Expr, const TfrxFormat 
             fmt = &inlineFormat;
         }
     }
-    if (expr.compare(QLatin1StringView("TOTALPAGES#"), Qt::CaseInsensitive) == 0) {
+    if (expr.size() == 11 && expr.compare(QLatin1StringView("TOTALPAGES#"), Qt::CaseInsensitive) == 0) {
         FValue = QStringLiteral("[TotalPages#]");
-    } else if (expr.compare(QLatin1StringView("COPYNAME#"), Qt::CaseInsensitive) == 0) {
+    } else if (expr.size() == 9 && expr.compare(QLatin1StringView("COPYNAME#"), Qt::CaseInsensitive) == 0) {
         FValue = QStringLiteral("[CopyName#]");
     } else {
         TfrxExpressionEvaluator *eval = Evaluator();
@@ -1141,6 +1203,8 @@ QString TfrxCustomMemoView::FormatData(const QVariant &Value, const TfrxFormat *
 
 void TfrxCustomMemoView::ApplyHighlights()
 {
+    if (FHighlights.Count() == 0)
+        return;
     TfrxExpressionEvaluator *eval = Evaluator();
     if (!eval)
         return;
@@ -1251,7 +1315,7 @@ QString TfrxCustomMemoView::Diff(const TfrxComponent *AComponent) const
     }
     auto floatAttr = [&r](const char *name, double a, double b) {
         if (FloatDiff(a, b))
-            appendAttr(r, QLatin1String(name), frxFloatToXML(b));
+            appendAttr(r, QString::fromLatin1(name), frxFloatToXML(b));
     };
     if (m->FAutoWidth != FAutoWidth)
         appendAttr(r, QStringLiteral("AutoWidth"), boolText(FAutoWidth));

@@ -314,7 +314,8 @@ QString TfrxView::Diff(const TfrxComponent *AComponent) const
         appendAttr(s, QStringLiteral("Visibility"), QString::number(int(FVisibility)));
     if (FTagStr != r->FTagStr)
         appendAttr(s, QStringLiteral("TagStr"), frxStrToXML(FTagStr));
-    if (FillType() != r->FillType())
+    // Fills of one class are of one type: the type is asked only otherwise.
+    if (&FFill->ClassInfo() != &r->FFill->ClassInfo() && FillType() != r->FillType())
         appendAttr(s, QStringLiteral("FillType"), QString::number(int(FillType())));
     s += FFill->Diff(r->FFill.get(), QStringLiteral("Fill"));
     s += FHyperlink->Diff(r->FHyperlink.get(), QStringLiteral("Hyperlink"));

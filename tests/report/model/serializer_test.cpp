@@ -9,6 +9,7 @@
 #include <vector>
 #include <limits>
 
+#include "common/frxFormat.h"
 #include "report/frxRegistration.h"
 #include "report/model/frxPropData.h"
 #include "tests/report/model/serializer_fixture.h"
@@ -68,10 +69,11 @@ TEST(SerializerFloat, GeneralTextWithPoint)
         EXPECT_EQ(frxFloatToXML(c.v), QString::fromLatin1(c.text)) << c.text;
 }
 
-// The writer's byte form takes shortcuts for whole numbers and short
-// decimals; it must still be the stored 15-digit form, as the text form
-// (frxFloatToXML) spells it, for every kind of value.
-TEST(SerializerFloat, ByteFormAgreesWithTheTextForm)
+// The writer takes shortcuts for whole numbers and short decimals; both
+// its forms must still be the stored 15-digit form, as the general format
+// of the C library spells it (frxFloatToInvariantStr), for every kind of
+// value.
+TEST(SerializerFloat, ByteAndTextFormsAgreeWithTheGeneralFormat)
 {
     std::vector<double> values = {0.1 + 0.2, 1e-4, 9.99999999999999e-5, 999999999999999, 1e15 - 0.5,
                                   123456.7890123456, -0.000123, 5e-324, 1.7976931348623157e308, 2.5e-5,
@@ -83,8 +85,13 @@ TEST(SerializerFloat, ByteFormAgreesWithTheTextForm)
         seed ^= seed << 17;
         return seed;
     };
+    double sum = 0, tenth = 0;
     for (int i = 0; i < 20000; ++i) {
         values.push_back(i * 37.7953);                               // coordinates on a grid
+        sum += 18.9;
+        values.push_back(sum);                                       // band tops summed row by row
+        tenth += 0.1;
+        values.push_back(-tenth / 1000);
         values.push_back(double(std::int64_t(next() % 2000000) - 1000000) / std::pow(10.0, double(next() % 9)));
         double bits;
         const std::uint64_t raw = next();
@@ -97,8 +104,10 @@ TEST(SerializerFloat, ByteFormAgreesWithTheTextForm)
     for (double v : values) {
         QByteArray bytes;
         frxAppendFloatToXML(bytes, v);
-        if (QString::fromLatin1(bytes) != frxFloatToXML(v) && ++wrong <= 10)
-            ADD_FAILURE() << qPrintable(frxFloatToXML(v)) << " written as " << bytes.constData();
+        const QString general = frxFloatToInvariantStr(v);
+        if ((QString::fromLatin1(bytes) != general || frxFloatToXML(v) != general) && ++wrong <= 10)
+            ADD_FAILURE() << qPrintable(general) << " written as " << bytes.constData() << " and as "
+                          << qPrintable(frxFloatToXML(v));
     }
     EXPECT_EQ(wrong, 0);
 }

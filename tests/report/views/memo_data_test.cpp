@@ -244,6 +244,13 @@ TEST(MemoDelimiters, FindDelimited)
     EXPECT_EQ(frxFindDelimited(s, 0, QStringLiteral("["), QStringLiteral("]")), -1);
     EXPECT_EQ(frxFindDelimited(QStringLiteral("[abc"), 0, QStringLiteral("["), QStringLiteral("]")), -1);
     EXPECT_EQ(frxFindDelimited(QStringLiteral("<<a>>"), 0, QStringLiteral("<<"), QStringLiteral(">>")), 4);
+    // One character opening and closing alike: no nesting, quotes still hide it.
+    EXPECT_EQ(frxFindDelimited(QStringLiteral("|a 'b|' c| d"), 0, QStringLiteral("|"), QStringLiteral("|")), 9);
+    // A double quote inside single quotes opens nothing.
+    EXPECT_EQ(frxFindDelimited(QStringLiteral("[a '\"' ]"), 0, QStringLiteral("["), QStringLiteral("]")), 7);
+    EXPECT_EQ(frxFindDelimited(QStringLiteral("[a \"'\" ]"), 0, QStringLiteral("["), QStringLiteral("]")), 7);
+    // Nested to the end without closing.
+    EXPECT_EQ(frxFindDelimited(QStringLiteral("[a [b]"), 0, QStringLiteral("["), QStringLiteral("]")), -1);
 }
 
 TEST(MemoHighlights, AppliedAndRestored)
