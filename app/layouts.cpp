@@ -1,8 +1,10 @@
 #include "app/layouts.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "common/frxErrors.h"
+#include "common/frxUtils.h"
 #include "report/frxRegistration.h"
 #include "report/model/frxReport.h"
 #include "report/views/frxMemoView.h"
@@ -34,4 +36,35 @@ std::unique_ptr<TfrxReport> frxLoadLayout(const QString &path, const QString &na
     report->LoadFromStream(&f);
     report->EngineOptions()->NewSilentMode = mode;
     return report;
+}
+
+QString frxProgramLayoutPath(const QString &builtIn)
+{
+    const QString found = frxFindProgramDataFile(QStringLiteral("layouts/") + QFileInfo(builtIn).fileName());
+    return found.isEmpty() ? builtIn : found;
+}
+
+TfrxProgramLayout frxLoadProgramLayout(const QString &builtIn, const QString &name, const QStringList &required)
+{
+    TfrxProgramLayout result;
+    result.Path = frxProgramLayoutPath(builtIn);
+    if (result.Path != builtIn) {
+        try {
+            result.Report = frxLoadLayout(result.Path, name);
+            QStringList missing;
+            for (const QString &object : required)
+                if (!frx_cast<TfrxMemoView>(result.Report->FindObject(object)))
+                    missing << object;
+            if (!missing.isEmpty())
+                throw EfrxError(QStringLiteral("it has no text object %1").arg(missing.join(QStringLiteral(", "))));
+        } catch (const EfrxError &e) {
+            result.RejectedPath = result.Path;
+            result.Reason = e.Message();
+            result.Report.reset();
+            result.Path = builtIn;
+        }
+    }
+    if (!result.Report)
+        result.Report = frxLoadLayout(builtIn, name);
+    return result;
 }

@@ -7,6 +7,7 @@
 // resources (app/layouts/*.fr3) and read into report objects at start-up.
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -25,3 +26,23 @@ void frxRegisterLayoutClasses();
 // Raises EfrxError when the layout cannot be read or holds errors, since a
 // built-in layout that does not load is a fault of the program itself.
 std::unique_ptr<TfrxReport> frxLoadLayout(const QString &path, const QString &name);
+
+// The layout file the program prints in place of the built-in layout at
+// `builtIn`: "layouts/<file name>" of the program's data folders (beside the
+// program, then its installed data folder, frxFindProgramDataFile), so that
+// a school can adjust the layout to its blank; `builtIn` when none has it.
+QString frxProgramLayoutPath(const QString &builtIn);
+
+struct TfrxProgramLayout
+{
+    std::unique_ptr<TfrxReport> Report;
+    QString Path;         // the file it was read from (a resource path for the built-in copy)
+    QString RejectedPath; // a layout file passed over for the built-in copy, or empty
+    QString Reason;       // why it was passed over
+};
+
+// Loads the layout at frxProgramLayoutPath(builtIn). A file there that does
+// not load, or lacks one of the text objects `required`, is passed over for
+// the built-in copy (RejectedPath and Reason say which and why). Raises
+// EfrxError only when the built-in copy itself does not load.
+TfrxProgramLayout frxLoadProgramLayout(const QString &builtIn, const QString &name, const QStringList &required = {});

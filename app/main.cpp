@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
@@ -131,8 +132,19 @@ TfmMain::~TfmMain()
 void TfmMain::LoadLayouts()
 {
     try {
-        FReport1 = frxLoadLayout(frxCertificateLayoutPath, QStringLiteral("frxReport1"));
-        FReportShablon = frxLoadLayout(frxTemplateLayoutPath, QStringLiteral("frxReport_shablon"));
+        QStringList fields;
+        for (const auto &text : certTexts(TCertificateData()))
+            fields << text.first;
+        TfrxProgramLayout certificate =
+            frxLoadProgramLayout(frxCertificateLayoutPath, QStringLiteral("frxReport1"), fields);
+        TfrxProgramLayout blank = frxLoadProgramLayout(frxTemplateLayoutPath, QStringLiteral("frxReport_shablon"));
+        FReport1 = std::move(certificate.Report);
+        FReportShablon = std::move(blank.Report);
+        for (const TfrxProgramLayout *layout : {&certificate, &blank})
+            if (!layout->RejectedPath.isEmpty())
+                frxShowError(QStringLiteral("Макет %1 не прочитан: %2\nПечатается встроенный макет.")
+                                 .arg(layout->RejectedPath, layout->Reason),
+                             this);
     } catch (const EfrxError &e) {
         frxShowError(e.Message(), this);
     }
@@ -457,7 +469,12 @@ QString TfmMain::InitialDir() const
         const qsizetype slash = FFileOpenName.lastIndexOf(QLatin1Char('/'));
         return slash >= 0 ? FFileOpenName.left(slash + 1) : QString();
     }
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    // Never the program's own folder: an installed program's folder is the
+    // system's, and nothing of the clerk's belongs beside the program.
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (dir.isEmpty() || !QFileInfo(dir).isDir())
+        dir = QDir::homePath();
+    return dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
 }
 
 void TfmMain::N10Click()

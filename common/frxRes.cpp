@@ -167,13 +167,15 @@ void TfrxResources::LoadFromStream(QIODevice &Stream)
 
 bool TfrxResources::LoadLanguage(const QString &Name)
 {
-    const QString folder = FLanguagesFolder.isEmpty() ? GetAppPath() : FLanguagesFolder;
     const QString wanted = Name + QStringLiteral(".frc");
-    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files);
-    for (const QFileInfo &fi : files) {
-        if (fi.fileName().compare(wanted, Qt::CaseInsensitive) == 0) {
-            LoadFromFile(fi.absoluteFilePath());
-            return true;
+    const QStringList folders = FLanguagesFolders.isEmpty() ? frxProgramDataFolders() : FLanguagesFolders;
+    for (const QString &folder : folders) {
+        const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files);
+        for (const QFileInfo &fi : files) {
+            if (fi.fileName().compare(wanted, Qt::CaseInsensitive) == 0) {
+                LoadFromFile(fi.absoluteFilePath());
+                return true;
+            }
         }
     }
     return false;
@@ -229,21 +231,30 @@ void TfrxResources::RemoveUpdateHook(int id)
 
 void TfrxResources::BuildLanguagesList()
 {
-    BuildLanguagesList(GetAppPath());
+    BuildLanguagesList(frxProgramDataFolders());
 }
 
 void TfrxResources::BuildLanguagesList(const QString &Folder)
 {
-    FLanguagesFolder = Folder;
+    BuildLanguagesList(QStringList{Folder});
+}
+
+void TfrxResources::BuildLanguagesList(const QStringList &Folders)
+{
+    FLanguagesFolders = Folders;
     FLanguages.clear();
-    const QFileInfoList files = QDir(Folder).entryInfoList(QDir::Files);
-    for (const QFileInfo &fi : files) {
-        QString name = fi.fileName().toLower();
-        if (!name.endsWith(QLatin1String(".frc")) || name.size() <= 4)
-            continue;
-        name.chop(4);
-        name[0] = name.at(0).toUpper();
-        FLanguages.append(name);
+    for (const QString &folder : Folders) {
+        const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files);
+        for (const QFileInfo &fi : files) {
+            QString name = fi.fileName().toLower();
+            if (!name.endsWith(QLatin1String(".frc")) || name.size() <= 4)
+                continue;
+            name.chop(4);
+            name[0] = name.at(0).toUpper();
+            // A language beside the program hides the same one installed.
+            if (!FLanguages.contains(name))
+                FLanguages.append(name);
+        }
     }
     FLanguages.sort(Qt::CaseInsensitive);
 }
@@ -252,7 +263,8 @@ QString TfrxResources::HelpPath(const QObject *) const
 {
     // No window of this program has a help page of its own: the file opens
     // at its start.
-    return GetAppPath() + FHelpFile;
+    const QString found = frxFindProgramDataFile(FHelpFile);
+    return found.isEmpty() ? GetAppPath() + FHelpFile : found;
 }
 
 void TfrxResources::Help(const QObject *Sender)

@@ -113,8 +113,10 @@ public:
     // and leaves the table as it was. A root
     // not named "Resources" adds nothing. Then UpdateFSResources.
     void LoadFromStream(QIODevice &Stream);
-    // Loads the language file Name + ".frc" of the program's folder (found
-    // without regard to case); false when there is none.
+    // Loads the language file Name + ".frc" (found without regard to case)
+    // of the folders the list was built from (the program's data folders,
+    // frxProgramDataFolders, by default), the first folder that has one;
+    // false when there is none.
     bool LoadLanguage(const QString &Name);
     void Clear();
     int Count() const { return int(FNames.size()); }
@@ -130,16 +132,19 @@ public:
     int AddUpdateHook(std::function<void()> hook);
     void RemoveUpdateHook(int id);
 
-    // Names of the "*.frc" files of the folder (the program's folder by
-    // default): lower case with the first letter upper case, without the
-    // extension, sorted.
+    // Names of the "*.frc" files of the folders (the program's data folders
+    // by default: its own folder, then its installed data folder): lower
+    // case with the first letter upper case, without the extension, sorted,
+    // each name once.
     const QStringList &Languages() const { return FLanguages; }
     void BuildLanguagesList();
     void BuildLanguagesList(const QString &Folder);
+    void BuildLanguagesList(const QStringList &Folders);
 
     const QString &HelpFile() const { return FHelpFile; }
     void SetHelpFile(const QString &v) { FHelpFile = v; }
-    // The file the help command opens: program folder + HelpFile + topic.
+    // The file the help command opens: HelpFile in the first of the program's
+    // data folders that has it (the program's folder + HelpFile when none).
     QString HelpPath(const QObject *Sender) const;
     // Opens the help file with the desktop's viewer when it exists.
     void Help(const QObject *Sender);
@@ -168,7 +173,7 @@ private:
     TfrxWideStrings FValues;
     int FCP = 0;
     QStringList FLanguages;
-    QString FLanguagesFolder;
+    QStringList FLanguagesFolders;
     QString FHelpFile = QStringLiteral("VUVezi.chm");
     TfrxImageList FPreviewButtonImages;
     TfrxImageList FMainButtonImages;

@@ -347,6 +347,45 @@ QString GetAppPath()
     return d;
 }
 
+QStringList frxProgramDataFolders()
+{
+    return frxProgramDataFolders(GetAppPath());
+}
+
+QStringList frxProgramDataFolders(const QString &programFolder)
+{
+    QString app = QDir::cleanPath(QFileInfo(programFolder).absoluteFilePath());
+    if (!app.endsWith(u'/'))
+        app += u'/';
+    QStringList result;
+    const QStringList candidates = {
+        app, QDir::cleanPath(app + QStringLiteral("../share/") + QStringLiteral(FRX_DATA_NAME)) + u'/'};
+    for (const QString &c : candidates)
+        if (QFileInfo(c).isDir() && !result.contains(c))
+            result.append(c);
+    return result;
+}
+
+QString frxFindProgramDataFile(const QString &relative)
+{
+    return frxFindProgramDataFile(relative, frxProgramDataFolders());
+}
+
+QString frxFindProgramDataFile(const QString &relative, const QStringList &folders)
+{
+    if (relative.isEmpty() || QDir::isAbsolutePath(relative) ||
+        relative.split(u'/').contains(QStringLiteral("..")))
+        return QString();
+    for (QString folder : folders) {
+        if (!folder.endsWith(u'/'))
+            folder += u'/';
+        const QString path = folder + relative;
+        if (QFileInfo(path).isFile())
+            return path;
+    }
+    return QString();
+}
+
 // ---- Character sets ---------------------------------------------------------
 
 int CharSetToCodePage(int Charset)

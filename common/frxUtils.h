@@ -124,6 +124,21 @@ QString frxSystemTempDir();
 QString GetAppFileName();
 QString GetAppPath();
 
+// Folders that hold the program's read-only data (layouts, language files,
+// help), each with a trailing separator, in the order they are searched: the
+// program's own folder (a build tree, or a copy unpacked in one folder),
+// then "../share/<project>/" beside it, where an installed program finds
+// its data (/usr/bin/frx -> /usr/share/vodcert/). Only folders that exist.
+QStringList frxProgramDataFolders();
+// The same for a program whose folder is `programFolder`.
+QStringList frxProgramDataFolders(const QString &programFolder);
+// The first of those folders holding the regular file `relative` (a path
+// such as "layouts/certificate.fr3"): its full name, or empty when none has
+// it. Names that climb out of the folder ("..") are refused.
+QString frxFindProgramDataFile(const QString &relative);
+// The same search through `folders`.
+QString frxFindProgramDataFile(const QString &relative, const QStringList &folders);
+
 // ---- Character sets ---------------------------------------------------------
 
 // Font character set -> code page: 1 (default) -> the system code page,

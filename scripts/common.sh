@@ -9,6 +9,7 @@ FRX_PACKAGES=(
   fonts-liberation2 fonts-wine libfontconfig-dev qt6-translations-l10n
   cups cups-client printer-driver-cups-pdf poppler-utils
   fp-compiler
+  lintian
 )
 
 frx_install_packages() {

@@ -1,5 +1,6 @@
 // The certificate program's entry point.
 #include <QApplication>
+#include <QIcon>
 #include <QLocale>
 #include <QTranslator>
 
@@ -11,6 +12,13 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vodcert"));
+    // The desktop entry and the icon the package installs.
+    QGuiApplication::setDesktopFileName(QStringLiteral("vodcert"));
+    Q_INIT_RESOURCE(vodcert);
+    QIcon icon;
+    for (int size : {16, 32, 48, 256})
+        icon.addFile(QStringLiteral(":/vodcert/icon-%1.png").arg(size));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("vodcert"), icon));
     frxRegisterApplicationFonts();
     // The program speaks Russian; with no regional settings at all (the "C"
     // locale) its dates follow the Russian conventions.

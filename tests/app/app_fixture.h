@@ -2,7 +2,8 @@
 
 // A certificate window shown headless, with scripted prompts, the Russian
 // regional settings the program's users have, and a settings store of its
-// own (a fresh folder: the user's real configuration is never touched).
+// own (a fresh folder: the user's real configuration is never touched) and a
+// home folder of its own (the file dialogs start in the user's documents).
 
 #include <QApplication>
 #include <QDateEdit>
@@ -27,6 +28,10 @@ protected:
         FSavedLocale = QLocale();
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
         frxSetSettingsRoot(SettingsDir.path());
+        FSavedHome = qgetenv("HOME");
+        FSavedConfigHome = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", HomeDir.path().toUtf8());
+        qunsetenv("XDG_CONFIG_HOME");
         Window = std::make_unique<TfmMain>();
         Window->show();
         QApplication::processEvents();
@@ -37,6 +42,11 @@ protected:
         FSafety.reset();
         Window.reset();
         frxSetSettingsRoot(QString());
+        qputenv("HOME", FSavedHome);
+        if (FSavedConfigHome.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", FSavedConfigHome);
         QLocale::setDefault(FSavedLocale);
     }
 
@@ -79,9 +89,12 @@ protected:
     TfrxTestPrompts Prompts;
     QTemporaryDir Dir;
     QTemporaryDir SettingsDir;
+    QTemporaryDir HomeDir;
     std::unique_ptr<TfmMain> Window;
 
 private:
     QLocale FSavedLocale;
+    QByteArray FSavedHome;
+    QByteArray FSavedConfigHome;
     std::unique_ptr<QTimer> FSafety;
 };

@@ -253,14 +253,15 @@ TEST_F(DataFileTest, CancelledDialogs)
 TEST_F(DataFileTest, DialogsOptionsAndDefaultExtension)
 {
     Fill(cyrillic);
-    // A name typed without an extension lands in the dialog's folder with ".vod".
+    // A name typed without an extension lands in the dialog's folder (the
+    // user's home here, which has no documents folder) with ".vod".
     Prompts.QueueFile("typed");
     Window->N2->trigger();
-    const QString appDir = QCoreApplication::applicationDirPath() + "/";
-    const QString saved = QDir(appDir).filePath("typed.vod");
+    const QString homeDir = HomeDir.path() + "/";
+    const QString saved = QDir(homeDir).filePath("typed.vod");
     EXPECT_EQ(Prompts.Messages(), QStringList{"Файл сохранен : " + saved});
     EXPECT_TRUE(QFile::exists(saved));
-    QFile::remove(saved);
+    EXPECT_FALSE(QFile::exists(QDir(QCoreApplication::applicationDirPath()).filePath("typed.vod")));
 
     // After an Open the dialogs start in the opened file's folder.
     const QString path = Path("sub/x.vod");
@@ -274,15 +275,54 @@ TEST_F(DataFileTest, DialogsOptionsAndDefaultExtension)
     const auto saves = Prompts.CallsOf(TfrxTestPrompts::TKind::Save);
     ASSERT_EQ(opens.size(), 1u);
     ASSERT_EQ(saves.size(), 2u);
-    EXPECT_EQ(opens[0].Options.InitialDir, appDir);
+    EXPECT_EQ(opens[0].Options.InitialDir, homeDir);
     EXPECT_TRUE(opens[0].Options.Filter.isEmpty());
     EXPECT_FALSE(opens[0].Options.MustExist);
-    EXPECT_EQ(saves[0].Options.InitialDir, appDir);
+    EXPECT_EQ(saves[0].Options.InitialDir, homeDir);
     EXPECT_EQ(saves[0].Options.Filter, QString("файл свидетельства о профессии водителя|*.vod"));
     EXPECT_EQ(saves[0].Options.DefaultExt, QString("vod"));
     // The dialog asks before it hands back an existing file.
     EXPECT_TRUE(saves[0].Options.OverwritePrompt);
     EXPECT_EQ(saves[1].Options.InitialDir, Path("sub") + "/");
+}
+
+// Before any file is opened the dialogs start in the user's documents
+// folder (from the desktop's user folders, else ~/Documents), or the home
+// folder when there is none; never beside the program, whose folder is the
+// system's once it is installed.
+TEST_F(DataFileTest, DialogsStartInTheUsersDocumentsFolder)
+{
+    const QString home = HomeDir.path();
+    struct Case {
+        const char *what;
+        QString makeFolder;    // created before the dialog opens
+        QByteArray userDirs;   // ~/.config/user-dirs.dirs, when not empty
+        QString expected;
+    };
+    const Case cases[] = {
+        {"no documents folder", QString(), QByteArray(), home + "/"},
+        {"~/Documents", home + "/Documents", QByteArray(), home + "/Documents/"},
+        {"a named documents folder", home + "/Документы",
+         "XDG_DOCUMENTS_DIR=\"$HOME/Документы\"\n", home + "/Документы/"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.makeFolder.isEmpty())
+            ASSERT_TRUE(QDir().mkpath(c.makeFolder));
+        if (!c.userDirs.isEmpty()) {
+            ASSERT_TRUE(QDir().mkpath(home + "/.config"));
+            QFile f(home + "/.config/user-dirs.dirs");
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.userDirs);
+        }
+        Prompts.Clear();
+        Prompts.QueueCancel();
+        Window->N10->trigger();
+        const auto opens = Prompts.CallsOf(TfrxTestPrompts::TKind::Open);
+        ASSERT_EQ(opens.size(), 1u);
+        EXPECT_EQ(opens[0].Options.InitialDir, c.expected);
+        EXPECT_NE(opens[0].Options.InitialDir, QCoreApplication::applicationDirPath() + "/");
+    }
 }
 
 TEST_F(DataFileTest, FailedSaveKeepsOldFileAndState)

@@ -184,6 +184,29 @@ TEST(ResTable, LanguageFiles)
     EXPECT_EQ(r.HelpPath(nullptr), GetAppPath() + "VUVezi.chm");
 }
 
+// The program's folder and its installed data folder are both searched;
+// a language in the first hides the same language in the second.
+TEST(ResTable, LanguageFilesOfSeveralFolders)
+{
+    QTemporaryDir first, second;
+    auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(first.filePath("russian.frc"), table("<StrRes Name=\"2\" Text=\"Отмена\"/>"));
+    write(second.filePath("Russian.frc"), table("<StrRes Name=\"2\" Text=\"Отменить\"/>"));
+    write(second.filePath("german.frc"), table("<StrRes Name=\"2\" Text=\"Abbrechen\"/>"));
+    TfrxResources r;
+    r.BuildLanguagesList(QStringList{first.path(), second.path()});
+    EXPECT_EQ(r.Languages(), (QStringList{"German", "Russian"}));
+    EXPECT_TRUE(r.LoadLanguage("Russian"));
+    EXPECT_EQ(r.Get("2"), QStringLiteral("Отмена"));
+    EXPECT_TRUE(r.LoadLanguage("GERMAN"));
+    EXPECT_EQ(r.Get("2"), QStringLiteral("Abbrechen"));
+    EXPECT_FALSE(r.LoadLanguage("French"));
+}
+
 TEST(ResTable, ScriptMessagesFollowTheTable)
 {
     int calls = 0;

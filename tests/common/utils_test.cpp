@@ -2,6 +2,7 @@
 // rectangle areas, temporary files, character sets, error helpers.
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <chrono>
@@ -181,6 +182,56 @@ TEST(UtilsFiles, TempFile)
 
     EXPECT_TRUE(GetAppPath().endsWith('/'));
     EXPECT_TRUE(QFileInfo(GetAppFileName()).isFile());
+}
+
+// The data of an installed program lives in ../share/vodcert/ beside its
+// folder; a copy in the program's own folder (a build tree) comes first.
+TEST(UtilsProgramData, FoldersAndLookup)
+{
+    QTemporaryDir root;
+    const QString bin = root.filePath("bin");
+    const QString share = root.filePath("share/vodcert");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    auto write = [](const QString &path) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    };
+
+    // Only folders that exist are searched.
+    EXPECT_EQ(frxProgramDataFolders(bin), QStringList{bin + "/"});
+    ASSERT_TRUE(QDir().mkpath(share));
+    const QStringList folders = frxProgramDataFolders(bin);
+    EXPECT_EQ(folders, (QStringList{bin + "/", share + "/"}));
+    EXPECT_EQ(frxProgramDataFolders(bin + "/"), folders);
+
+    write(share + "/layouts/certificate.fr3");
+    write(share + "/layouts/template.fr3");
+    write(bin + "/layouts/template.fr3");
+    write(root.filePath("secret.txt"));
+    ASSERT_TRUE(QDir().mkpath(share + "/layouts/folder.fr3"));
+
+    struct Case {
+        const char *relative;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"layouts/certificate.fr3", share + "/layouts/certificate.fr3"}, // installed only
+        {"layouts/template.fr3", bin + "/layouts/template.fr3"},         // the program's folder first
+        {"layouts/missing.fr3", QString()},
+        {"layouts/folder.fr3", QString()}, // a folder is no file
+        {"../secret.txt", QString()},      // never out of the data folders
+        {"layouts/../../../secret.txt", QString()},
+        {"", QString()},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(frxFindProgramDataFile(c.relative, folders), c.expected) << c.relative;
+    EXPECT_TRUE(frxFindProgramDataFile(root.filePath("secret.txt"), folders).isEmpty());
+
+    // The running program's own folder always comes first.
+    ASSERT_FALSE(frxProgramDataFolders().isEmpty());
+    EXPECT_EQ(frxProgramDataFolders().first(), GetAppPath());
 }
 
 TEST(UtilsCharsets, CodePages)

@@ -167,9 +167,19 @@ int runCertificates(const QStringList &args)
 
     // Every row is prepared on its own copy of the layout and joins the
     // others only when it prepared cleanly.
+    // The layout the program prints (an adjusted one installed beside it,
+    // else the built-in one), read once; every row reads the same file.
     std::unique_ptr<TfrxReport> all;
+    QString layoutPath;
     try {
-        all = frxLoadLayout(frxCertificateLayoutPath, QStringLiteral("frxReport1"));
+        QStringList fields;
+        for (const auto &text : certTexts(TCertificateData()))
+            fields << text.first;
+        TfrxProgramLayout layout = frxLoadProgramLayout(frxCertificateLayoutPath, QStringLiteral("frxReport1"), fields);
+        if (!layout.RejectedPath.isEmpty())
+            err << frxMessagePrefix(layout.RejectedPath) << layout.Reason << "; the built-in layout is used\n";
+        all = std::move(layout.Report);
+        layoutPath = layout.Path;
     } catch (const EfrxError &e) {
         err << frxMessagePrefix() << e.Message() << "\n";
         return frxExitFailed;
@@ -229,7 +239,7 @@ int runCertificates(const QStringList &args)
         }
         std::unique_ptr<TfrxReport> one;
         try {
-            one = frxLoadLayout(frxCertificateLayoutPath, QStringLiteral("frxReport1"));
+            one = frxLoadLayout(layoutPath, QStringLiteral("frxReport1"));
             one->EngineOptions()->NewSilentMode = simSilent;
             certFill(one.get(), cert);
             if (!one->PrepareReport() || !one->Errors().isEmpty()) {
@@ -294,8 +304,11 @@ const TfrxCommandRegistration reg(
     {"certificates", kUsage, "print a certificate for each row of a CSV roster", runCertificates,
      "The roster's header names its columns like the keys of a .vod file:\n"
      "edit_1 ... edit_6 (the six texts) and date1 (2015-05-05 or 05.05.2015).\n"
-     "Every row is filled into the built-in certificate layout as the window fills\n"
-     "it; all rows go into one PDF (OUT.pdf) or one print job (--printer NAME,\n"
+     "Every row is filled into the certificate layout the program prints, as the\n"
+     "window fills it: layouts/certificate.fr3 beside the tool or in its installed\n"
+     "data folder (../share/vodcert/), else the built-in one (a layout file that\n"
+     "does not load or lacks a text object is named and passed over). All rows\n"
+     "go into one PDF (OUT.pdf) or one print job (--printer NAME,\n"
      "the default printer when only --to-file is given). A row with an empty text,\n"
      "a bad date or a certificate that does not prepare is reported with its line\n"
      "number and left out; the exit code is then 1.\n"
