@@ -411,7 +411,7 @@ TfsCustomEvent::~TfsCustomEvent()
 
 std::vector<Variant> TfsCustomEvent::CallHandler(const std::vector<Variant> &values)
 {
-    if (!Handler || Handler->Executing)
+    if (!Handler || Handler->Executing())
         return values;
     TfsRunGuard guard(Handler->Program());
     std::vector<Variant> after;

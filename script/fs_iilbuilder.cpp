@@ -989,7 +989,7 @@ TfsDesignator *TfsILBuilder::DoDesignator(TfsXMLItem *xml, TfsScript *prog, TfsE
                     prog->Add(QString(), ref);
                     step = d->AddItem();
                     step->Ref = ref;
-                } else if (!prog->IsRunning && prog->UseClassLateBinding) {
+                } else if (!prog->Running() && prog->UseClassLateBinding) {
                     // Reduced to its first step, the rest bound at run time.
                     auto copy = std::make_unique<TfsXMLItem>();
                     copy->Assign(xml);

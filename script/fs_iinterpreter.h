@@ -114,7 +114,10 @@ public:
     TfsProcVariable *OwnerProc = nullptr;
     TfsScript *ProgRunning = nullptr;
     bool MainProg = false;
+    // Set while Execute runs (a procedure's program: see Running).
     bool IsRunning = false;
+    // Execute runs, or a call of the procedure whose program this is.
+    bool Running() const { return IsRunning || (OwnerProc && OwnerProc->Executing()); }
     // Also the step point of the budget: statements and loop turns ask it.
     bool Terminated() const
     {

@@ -249,12 +249,11 @@ Variant TfsProcVariable::GetValue()
     return Call(args.data(), n);
 }
 
-// Restores what a call changed, also when the body raises.
+// Restores what a call changed, also when the body raises: the frame of
+// the caller's activation and the main program's running procedure.
 struct TfsProcVariable::CallScope
 {
     TfsProcVariable *Proc;
-    bool OldExecuting;
-    bool OldRunningFlag;
     Variant *OldFrame;
     TfsScript *Main;
     TfsScript *OldProgRunning;
@@ -264,34 +263,41 @@ struct TfsProcVariable::CallScope
         TfsScript *p = Proc->FProgram;
         // Terminated stays set so that an outer activation of a recursive
         // routine stops too; the next entry clears it.
-        if (p->Stopping()) {
+        if (p->Stopping()) [[unlikely]] {
             p->SetExitCalled(false);
             p->SetBreakCalled(false);
             p->SetContinueCalled(false);
         }
-        p->IsRunning = OldRunningFlag;
         Proc->FFrame = OldFrame;
         if (Main)
             Main->ProgRunning = OldProgRunning;
-        Proc->Executing = OldExecuting;
     }
 };
+
+TfsScript *TfsProcVariable::MainProgram()
+{
+    if (FMain) [[likely]]
+        return FMain;
+    TfsScript *p = FProgram;
+    // Usually the declaring script is the main program. A script becomes a
+    // main program by running and stays one, so the answer is kept once found.
+    TfsScript *main = p->Parent && p->Parent->MainProg ? p->Parent : p;
+    while (main && !main->MainProg)
+        main = main->Parent;
+    FMain = main;
+    return main;
+}
 
 [[gnu::always_inline]] inline void TfsProcVariable::Run(Variant *frame, Variant &result)
 {
     TfsScript *p = FProgram;
-    // Usually the declaring script is the main program.
-    TfsScript *main = p->Parent && p->Parent->MainProg ? p->Parent : p;
-    while (main && !main->MainProg)
-        main = main->Parent;
-    CallScope scope{this, Executing, p->IsRunning, FFrame, main, main ? main->ProgRunning : nullptr};
-    Executing = true;
+    TfsScript *main = MainProgram();
+    CallScope scope{this, FFrame, main, main ? main->ProgRunning : nullptr};
     if (main)
         main->ProgRunning = p;
     FFrame = frame;
     // A stray break or continue left by an earlier run must not stop this one.
     p->FState.store(0, std::memory_order_relaxed);
-    p->IsRunning = true;
     if (TfsStatement *body = p->Statement()) {
         // The body's statements in order (the list's own Execute without the
         // stack check the call made already).

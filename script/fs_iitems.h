@@ -189,7 +189,8 @@ public:
     ~TfsProcVariable() override;
 
     bool IsFunc;
-    bool Executing = false;
+    // A call of the procedure is running (its frame is set).
+    bool Executing() const { return FFrame != nullptr; }
     TfsScript *Program() const { return FProgram; }
 
     // Calls with the parameters' own stored values (CallFunction, events).
@@ -219,9 +220,12 @@ private:
     struct CallScope;
     // Runs the body in the frame; a function's result goes to `result`.
     void Run(Variant *frame, Variant &result);
+    // The main program above this one, once it is known (it stays the same).
+    TfsScript *MainProgram();
 
     TfsScript *FProgram;
     TfsScript *FOwnerScript;
+    TfsScript *FMain = nullptr;
     Variant *FFrame = nullptr;
     std::vector<Variant> FSlotInit;
     std::vector<TfsVarType> FSlotTypes;
