@@ -40,14 +40,26 @@ std::unique_ptr<TfrxReport> frxLoadLayout(const QString &path, const QString &na
 
 QString frxProgramLayoutPath(const QString &builtIn)
 {
-    const QString found = frxFindProgramDataFile(QStringLiteral("layouts/") + QFileInfo(builtIn).fileName());
+    return frxProgramLayoutPath(builtIn, frxProgramDataFolders());
+}
+
+QString frxProgramLayoutPath(const QString &builtIn, const QStringList &folders)
+{
+    const QString found =
+        frxFindProgramDataFile(QStringLiteral("layouts/") + QFileInfo(builtIn).fileName(), folders);
     return found.isEmpty() ? builtIn : found;
 }
 
 TfrxProgramLayout frxLoadProgramLayout(const QString &builtIn, const QString &name, const QStringList &required)
 {
+    return frxLoadProgramLayout(builtIn, name, required, frxProgramDataFolders());
+}
+
+TfrxProgramLayout frxLoadProgramLayout(const QString &builtIn, const QString &name, const QStringList &required,
+                                       const QStringList &folders)
+{
     TfrxProgramLayout result;
-    result.Path = frxProgramLayoutPath(builtIn);
+    result.Path = frxProgramLayoutPath(builtIn, folders);
     if (result.Path != builtIn) {
         try {
             result.Report = frxLoadLayout(result.Path, name);

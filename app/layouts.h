@@ -32,6 +32,8 @@ std::unique_ptr<TfrxReport> frxLoadLayout(const QString &path, const QString &na
 // program, then its installed data folder, frxFindProgramDataFile), so that
 // a school can adjust the layout to its blank; `builtIn` when none has it.
 QString frxProgramLayoutPath(const QString &builtIn);
+// The same search through `folders`.
+QString frxProgramLayoutPath(const QString &builtIn, const QStringList &folders);
 
 struct TfrxProgramLayout
 {
@@ -46,3 +48,6 @@ struct TfrxProgramLayout
 // the built-in copy (RejectedPath and Reason say which and why). Raises
 // EfrxError only when the built-in copy itself does not load.
 TfrxProgramLayout frxLoadProgramLayout(const QString &builtIn, const QString &name, const QStringList &required = {});
+// The same with the layout files looked for in `folders`.
+TfrxProgramLayout frxLoadProgramLayout(const QString &builtIn, const QString &name, const QStringList &required,
+                                       const QStringList &folders);

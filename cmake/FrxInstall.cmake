@@ -12,6 +12,10 @@
 
 include(GNUInstallDirs)
 
+# Installing (and so packaging) copies what is built and builds nothing
+# else: the package test runs over a built tree, and package.sh builds first.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 set(FRX_PACKAGE_MAINTAINER "vodcert maintainers <vodcert@example.org>"
     CACHE STRING "Maintainer field of the Debian package")
 

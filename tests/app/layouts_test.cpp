@@ -3,6 +3,9 @@
 // window owns both and writes the entered data into the certificate.
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -310,3 +313,69 @@ TEST_F(LayoutsWindowTest, WindowOwnsBothLayoutsAndFillsTheCertificate)
 }
 
 } // namespace
+
+// A layout file beside the program (or in its installed data folder) is
+// printed in place of the built-in one; a file that does not load, or lacks
+// a text object the program fills, is named and the built-in copy is used.
+TEST(Layouts, LayoutFilesFoundBesideTheProgram)
+{
+    QFile builtIn(frxCertificateLayoutPath);
+    ASSERT_TRUE(builtIn.open(QIODevice::ReadOnly));
+    const QByteArray original = builtIn.readAll();
+    QByteArray adjusted = original;
+    adjusted.replace("Name=\"Memo1\" Left=\"", "Name=\"Memo1\" Tag=\"77\" Left=\"");
+    ASSERT_NE(adjusted, original);
+    QByteArray lacking = original;
+    lacking.replace("Name=\"Memo3\"", "Name=\"MemoX\"");
+
+    const QStringList fields = {"Memo1", "Memo2", "Memo3", "Memo4", "Memo5", "Memo6", "Memo_date"};
+    struct Case {
+        const char *what;
+        QByteArray first, second; // layouts/certificate.fr3 in each folder (empty: none)
+        int used;                 // 0 built-in, 1 first folder, 2 second folder
+        int rejected;             // the folder whose file was passed over, or 0
+        QString reason;           // a part of the reason
+    };
+    const Case cases[] = {
+        {"no layout files", {}, {}, 0, 0, {}},
+        {"installed only", {}, adjusted, 2, 0, {}},
+        {"beside the program first", adjusted, original, 1, 0, {}},
+        {"not XML", "<TfrxReport", {}, 0, 1, {}},
+        {"a text object missing", lacking, adjusted, 0, 1, "it has no text object Memo3"},
+        {"empty file", QByteArray(""), {}, 0, 1, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir first, second;
+        const QStringList folders = {first.path(), second.path()};
+        for (int i = 0; i < 2; ++i) {
+            const QByteArray &bytes = i == 0 ? c.first : c.second;
+            if (bytes.isNull())
+                continue;
+            ASSERT_TRUE(QDir().mkpath(folders[i] + "/layouts"));
+            QFile f(folders[i] + "/layouts/certificate.fr3");
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        const TfrxProgramLayout layout =
+            frxLoadProgramLayout(frxCertificateLayoutPath, QStringLiteral("frxReport1"), fields, folders);
+        ASSERT_NE(layout.Report, nullptr);
+        EXPECT_EQ(layout.Report->Name(), "frxReport1");
+        const QString expectedPath =
+            c.used == 0 ? frxCertificateLayoutPath : folders[c.used - 1] + "/layouts/certificate.fr3";
+        EXPECT_EQ(layout.Path, expectedPath);
+        EXPECT_EQ(layout.RejectedPath,
+                  c.rejected == 0 ? QString() : folders[c.rejected - 1] + "/layouts/certificate.fr3");
+        EXPECT_EQ(layout.Reason.isEmpty(), c.rejected == 0) << layout.Reason.toStdString();
+        if (!c.reason.isEmpty()) {
+            EXPECT_TRUE(layout.Reason.contains(c.reason)) << layout.Reason.toStdString();
+        }
+        // What was loaded is what the path says: the adjusted file carries its mark.
+        auto *memo1 = frx_cast<TfrxMemoView>(layout.Report->FindObject(QStringLiteral("Memo1")));
+        ASSERT_NE(memo1, nullptr);
+        const bool fromAdjusted = c.used != 0 && (c.used == 1 ? c.first : c.second) == adjusted;
+        EXPECT_EQ(memo1->Tag(), fromAdjusted ? 77 : 0);
+        for (const QString &field : fields)
+            EXPECT_NE(layout.Report->FindObject(field), nullptr) << field.toStdString();
+    }
+}
