@@ -9,8 +9,8 @@
 //
 //   prepare/N       PrepareReport over N rows (time per run; the counters
 //                   give rows per second and the pages made)
-//   prepare_pdf/N   PrepareReport, then every page drawn into a PDF in memory
-//                   as "frx render" draws it
+//   prepare_pdf/N   PrepareReport, then every page written to a PDF file by
+//                   frxExportPdf, as "frx render" and the preview's "Save" do
 //
 // Peak memory is the process's peak resident size (ru_maxrss) after the
 // benchmark, so run one benchmark per process to read it:
@@ -56,21 +56,20 @@
 // each), about 6 M compressing the page, and about 4 M rebuilding the page
 // from its XML (TfrxPreviewPages::GetPage) before it is drawn.
 
-#include <QBuffer>
-#include <QPainter>
-#include <QPdfWriter>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
 
 #include "bench/frxBenchMain.h"
-#include "platform/frxCanvasQt.h"
 #include "report/frxRegistration.h"
 #include "report/model/frxBands.h"
 #include "report/model/frxDataSets.h"
 #include "report/model/frxPages.h"
 #include "report/model/frxReport.h"
+#include "report/preview/frxPDFExport.h"
 #include "report/preview/frxPreviewPages.h"
 #include "report/views/frxMemoView.h"
 
@@ -174,26 +173,16 @@ void BM_PreparePdf(benchmark::State &state)
 {
     const int rows = int(state.range(0));
     ListReport r(rows);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("list.pdf"));
     qint64 bytes = 0;
     for (auto _ : state) {
         if (!r.Report.PrepareReport())
             state.SkipWithError("the report did not prepare");
-        TfrxPreviewPages *pages = r.Pages();
-        QBuffer out;
-        out.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&out);
-        writer.setResolution(600);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF());
-        QPainter painter(&writer);
-        for (int i = 0; i < pages->Count(); ++i) {
-            if (i > 0)
-                writer.newPage();
-            TfrxPainterCanvas canvas(&painter, 600, 600, TfrxCanvasKind::Printer);
-            pages->DrawPage(i, &canvas, 600 / 96.0, 600 / 96.0, 0, 0);
-        }
-        painter.end();
-        bytes = out.size();
+        QString why;
+        if (!frxExportPdf(r.Pages(), {}, pdf, why))
+            state.SkipWithError(why.toUtf8().constData());
+        bytes = QFileInfo(pdf).size();
     }
     state.counters["pdf_MB"] = double(bytes) / 1048576.0;
     state.counters["peak_MB"] = peakMB();
