@@ -27,48 +27,49 @@ constexpr int kFontLevel = 6;
 
 // ---- Numbers ------------------------------------------------------------------------------
 
-void num(QByteArray &b, double v)
+// Numbers and glyph numbers go out through small buffers: one append each.
+template <typename B>
+void num(B &b, double v)
 {
     char buf[48];
+    char *e;
     const double r = std::nearbyint(v);
     if (std::fabs(v - r) < 0.0005 && std::fabs(r) < 1e15) {
-        const auto res = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(r));
-        b.append(buf, res.ptr - buf);
+        e = std::to_chars(buf, buf + sizeof buf - 1, static_cast<long long>(r)).ptr;
     } else {
-        auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
-        char *e = res.ptr;
+        e = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::fixed, 3).ptr;
         while (e > buf && e[-1] == '0')
             --e;
         if (e > buf && e[-1] == '.')
             --e;
-        b.append(buf, e - buf);
     }
-    b.append(' ');
+    *e++ = ' ';
+    b.append(buf, e - buf);
 }
 
-void num(QByteArray &b, long long v)
+template <typename B>
+void num(B &b, long long v)
 {
     char buf[24];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v);
-    b.append(buf, res.ptr - buf);
-    b.append(' ');
+    char *e = std::to_chars(buf, buf + sizeof buf - 1, v).ptr;
+    *e++ = ' ';
+    b.append(buf, e - buf);
 }
 
-void hex4(QByteArray &b, unsigned v)
+template <typename B>
+void hex4(B &b, unsigned v)
 {
     static const char digits[] = "0123456789ABCDEF";
-    b.append(digits[(v >> 12) & 15]);
-    b.append(digits[(v >> 8) & 15]);
-    b.append(digits[(v >> 4) & 15]);
-    b.append(digits[v & 15]);
+    const char buf[4] = {digits[(v >> 12) & 15], digits[(v >> 8) & 15], digits[(v >> 4) & 15], digits[v & 15]};
+    b.append(buf, 4);
 }
 
-QByteArray deflate(const QByteArray &data, int level)
+QByteArray deflate(const char *data, qsizetype n, int level)
 {
-    uLongf size = compressBound(uLong(data.size()));
+    uLongf size = compressBound(uLong(n));
     QByteArray out(qsizetype(size), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(data.constData()),
-                  uLong(data.size()), level) != Z_OK)
+    if (compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(data), uLong(n),
+                  level) != Z_OK)
         return QByteArray();
     out.resize(qsizetype(size));
     return out;
@@ -131,34 +132,41 @@ quint32 tableSum(const QByteArray &t)
 // the document used from it.
 struct TfrxPdfDocument::TFont
 {
-    QByteArray Name; // resource name, "F1" ...
+    QByteArray Name;    // resource name, "F1" ...
+    std::string Select; // "/F1 1 Tf"
     int Type0Obj = 0;
     QByteArray Head, Hhea, Hmtx, Maxp, Loca, Glyf, Cvt, Fpgm, Prep, Post, Os2;
     QByteArray PsName;
     int NumGlyphs = 0, Upem = 1000, NumHMetrics = 0;
     bool LongLoca = false;
     std::vector<bool> Used;
+    std::vector<int> Widths;            // by glyph; -1: not looked up yet
     std::map<quint32, QString> Unicode; // glyph -> the text it shows
 
     // Advance of a glyph in thousandths of the em, as written in /W.
-    int Width(quint32 g) const
+    int Width(quint32 g)
     {
+        if (g < Widths.size() && Widths[g] >= 0)
+            return Widths[g];
         if (NumHMetrics <= 0)
             return 0;
         const int i = int(std::min<quint32>(g, quint32(NumHMetrics - 1)));
-        return int(std::lround(u16(Hmtx, qsizetype(i) * 4) * 1000.0 / Upem));
+        const int w = int(std::lround(u16(Hmtx, qsizetype(i) * 4) * 1000.0 / Upem));
+        if (g < Widths.size())
+            Widths[g] = w;
+        return w;
     }
     quint32 GlyphOffset(quint32 g) const
     {
         return LongLoca ? u32(Loca, qsizetype(g) * 4) : quint32(u16(Loca, qsizetype(g) * 2)) * 2;
     }
-    void Use(quint32 g, const QString &Text)
+    // The first text seen with a glyph is the one a reader gets back.
+    void Use(quint32 g, const QChar *Text, int Length)
     {
-        if (g >= Used.size())
+        if (g >= Used.size() || Used[g])
             return;
         Used[g] = true;
-        if (!Text.isEmpty())
-            Unicode.emplace(g, Text);
+        Unicode.emplace(g, QString(Text, Length));
     }
     // The font file with the outlines of the used glyphs only (glyph numbers kept).
     QByteArray Subset() const;
@@ -310,6 +318,7 @@ TfrxPdfDocument::TFont *TfrxPdfDocument::FontFor(const void *RawFont)
         return nullptr;
     }
     font->Used.assign(size_t(font->NumGlyphs), false);
+    font->Widths.assign(size_t(font->NumGlyphs), -1);
     // A PostScript-like name: the family and style without spaces.
     QString ps = raw.familyName() + u'-' + raw.styleName();
     QByteArray psName;
@@ -318,6 +327,7 @@ TfrxPdfDocument::TFont *TfrxPdfDocument::FontFor(const void *RawFont)
             psName.append(char(c.unicode()));
     font->PsName = psName.isEmpty() ? QByteArray("Font") : psName;
     font->Name = "F" + QByteArray::number(qsizetype(FFonts.size()) + 1);
+    font->Select = ('/' + font->Name + " 1 Tf\n").toStdString();
     font->Type0Obj = NewObject();
     TFont *f = font.get();
     FFonts.push_back(std::move(font));
@@ -488,7 +498,7 @@ public:
     {
     }
 
-    QByteArray Content;
+    std::string Content;
 
     void TextOut(int x, int y, const QString &text, const TfrxTextOutOptions &options) override;
     void LineTo(int x, int y) override;
@@ -684,7 +694,7 @@ QVector<qreal> dashOf(const TfrxCanvasPen &pen)
 // Line width, caps, joins and dash of the pen; the painter's rules: one-pixel
 // lines have flat ends, wide lines round ends and joins (square and mitred
 // for the outlines of shapes).
-static void penState(QByteArray &b, const TfrxCanvasPen &pen, bool forShape)
+static void penState(std::string &b, const TfrxCanvasPen &pen, bool forShape)
 {
     const int w = std::max(1, pen.Width);
     num(b, (long long)w);
@@ -870,7 +880,7 @@ void TfrxPdfDocument::TPageCanvas::FillRectAlpha(const QRect &r, TColor color, i
         return;
     const QByteArray gs = D->AlphaStateName(alpha);
     const bool c = BeginClip();
-    Content += "q\n/" + gs + " gs\n";
+    Content += ("q\n/" + gs + " gs\n").toStdString();
     ++FNesting;
     FillColor(color);
     RectPath(r.x(), r.y(), r.width(), r.height());
@@ -892,7 +902,7 @@ void TfrxPdfDocument::TPageCanvas::StretchDraw(const QRect &r, const QImage &ima
     num(Content, (long long)-r.height());
     num(Content, (long long)r.x());
     num(Content, (long long)(r.y() + r.height()));
-    Content += "cm /" + name + " Do\nQ\n";
+    Content += ("cm /" + name + " Do\nQ\n").toStdString();
     EndClip(c);
 }
 
@@ -961,6 +971,8 @@ void TfrxPdfDocument::TPageCanvas::TextOut(int x, int y, const QString &text, co
     };
     QVarLengthArray<TGlyph, 64> glyphs;
     QRectF ink;
+    const QRawFont *lastRaw = nullptr;
+    TFont *lastFont = nullptr;
     for (int i = 0; i < n; ++i) {
         char32_t c = s[i].unicode();
         int len = 1;
@@ -974,12 +986,16 @@ void TfrxPdfDocument::TPageCanvas::TextOut(int x, int y, const QString &text, co
         const TfrxFontFace::Glyph g = face->GlyphFor(c);
         if (!g.Font->isValid())
             continue;
-        TFont *f = D->FontFor(g.Font);
+        if (g.Font != lastRaw) {
+            lastRaw = g.Font;
+            lastFont = D->FontFor(g.Font);
+        }
+        TFont *f = lastFont;
         if (!f) {
             D->SetUnsupported(QStringLiteral("a font without TrueType outlines (%1)").arg(g.Font->familyName()));
             return;
         }
-        f->Use(g.Index, QString(s + i, len));
+        f->Use(g.Index, s + i, len);
         glyphs.append(TGlyph{f, g.Font, g.Index, xpos[i]});
         if (!g.Ink.isEmpty()) {
             const QRectF box(xpos[i] + g.Ink.left() * glyphScale, base + g.Ink.top() * glyphScale,
@@ -1014,32 +1030,36 @@ void TfrxPdfDocument::TPageCanvas::TextOut(int x, int y, const QString &text, co
     auto dev = [&](double u, double v) { return QPointF(x + u * ca - v * sa, y + u * sa + v * ca); };
 
     // Clip only when the ink (with two pixels of margin) leaves the clip.
-    QRegion clip;
-    bool clipped = FClip.Active;
-    if (clipped)
-        clip = FClip.Region;
-    if (options.Clip) {
-        clip = clipped ? clip.intersected(*options.Clip) : QRegion(*options.Clip);
-        clipped = true;
-    }
-    bool needClip = clipped;
-    if (clipped) {
+    bool needClip = FClip.Active || options.Clip;
+    if (needClip) {
         QRectF all = ink.isNull() ? QRectF() : ink.adjusted(-2, -2, 2, 2);
         for (const QRect &r : {opaque ? cell : QRect(), underline, strikeOut})
             if (!r.isNull())
                 all = all.isNull() ? QRectF(r) : all.united(QRectF(r));
         if (face->SyntheticItalic() && !all.isNull()) // the slant moves the top right, the bottom left
             all.adjust(-0.2 * (all.bottom() - base), 0, 0.2 * (base - all.top()), 0);
-        if (all.isNull())
+        if (all.isNull()) {
             needClip = false;
-        else {
-            const QPolygonF corners{dev(all.left(), all.top()), dev(all.right(), all.top()),
-                                    dev(all.right(), all.bottom()), dev(all.left(), all.bottom())};
-            needClip = !regionHolds(clip, corners.boundingRect().toAlignedRect());
+        } else {
+            const QPointF c[4] = {dev(all.left(), all.top()), dev(all.right(), all.top()),
+                                  dev(all.right(), all.bottom()), dev(all.left(), all.bottom())};
+            double l = c[0].x(), r = l, t = c[0].y(), b = t;
+            for (const QPointF &p : c) {
+                l = std::min(l, p.x());
+                r = std::max(r, p.x());
+                t = std::min(t, p.y());
+                b = std::max(b, p.y());
+            }
+            const QRect box = QRectF(QPointF(l, t), QPointF(r, b)).toAlignedRect();
+            needClip = !((!options.Clip || options.Clip->contains(box)) &&
+                         (!FClip.Active || regionHolds(FClip.Region, box)));
         }
     }
     bool pushed = false;
     if (needClip) {
+        QRegion clip = FClip.Active ? FClip.Region : QRegion(*options.Clip);
+        if (FClip.Active && options.Clip)
+            clip = clip.intersected(*options.Clip);
         Content += "q\n";
         ++FNesting;
         pushed = true;
@@ -1090,7 +1110,7 @@ void TfrxPdfDocument::TPageCanvas::TextOut(int x, int y, const QString &text, co
                 TFont *f = glyphs[i].Font;
                 // The em of the glyphs as drawn, in device pixels.
                 const double size = glyphs[i].Raw->pixelSize() * glyphScale;
-                Content += '/' + f->Name + " 1 Tf\n";
+                Content += f->Select;
                 const QPointF o = dev(glyphs[i].X + du, base);
                 num(Content, size * ca);
                 num(Content, size * sa);
@@ -1167,7 +1187,7 @@ void TfrxPdfDocument::Write(const QByteArray &Bytes)
 
 void TfrxPdfDocument::WriteStream(int Number, const QByteArray &Dict, const QByteArray &Data, int Level)
 {
-    QByteArray body = deflate(Data, Level);
+    QByteArray body = deflate(Data.constData(), Data.size(), Level);
     const bool flate = !body.isEmpty();
     if (!flate)
         body = Data;
@@ -1184,7 +1204,7 @@ TfrxCanvas *TfrxPdfDocument::BeginPage(double WidthMM, double HeightMM)
     FPageH = HeightMM / 25.4 * 72;
     FCanvas = std::make_unique<TPageCanvas>(this, FDpi);
     // Device pixels, y downwards, to points from the bottom-left corner.
-    QByteArray &c = FCanvas->Content;
+    std::string &c = FCanvas->Content;
     const double k = 72.0 / FDpi;
     num(c, k);
     c += "0 0 ";
@@ -1201,10 +1221,11 @@ void TfrxPdfDocument::EndPage()
         return;
     const int contents = NewObject();
     // The page's content stream, written with the fast level (see kContentLevel).
-    QByteArray body = deflate(FCanvas->Content, kContentLevel);
-    const bool flate = !body.isEmpty() || FCanvas->Content.isEmpty();
+    const std::string &content = FCanvas->Content;
+    QByteArray body = deflate(content.data(), qsizetype(content.size()), kContentLevel);
+    const bool flate = !body.isEmpty();
     if (!flate)
-        body = FCanvas->Content;
+        body = QByteArray(content.data(), qsizetype(content.size()));
     BeginObject(contents);
     Write("<< /Length " + QByteArray::number(body.size()) + (flate ? " /Filter /FlateDecode" : "") +
           " >>\nstream\n");
