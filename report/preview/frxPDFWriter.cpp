@@ -207,8 +207,34 @@ QByteArray TfrxPdfDocument::TFont::Subset() const
         }
     }
 
+    // Glyph numbers stay as drawn; the tables end after the last glyph kept,
+    // and the metrics of the glyphs left out are zero (they pack to nothing).
+    quint32 count = 1;
+    for (quint32 g = 0; g < keep.size(); ++g)
+        if (keep[g])
+            count = g + 1;
+    const int longMetrics = std::min<int>(NumHMetrics, int(count));
+    QByteArray hmtx(qsizetype(longMetrics) * 4 + qsizetype(count - quint32(longMetrics)) * 2, '\0');
+    for (quint32 g = 0; g < count; ++g) {
+        if (!keep[g])
+            continue;
+        if (int(g) < longMetrics) {
+            put16(hmtx, qsizetype(g) * 4, u16(Hmtx, qsizetype(g) * 4));
+            put16(hmtx, qsizetype(g) * 4 + 2, u16(Hmtx, qsizetype(g) * 4 + 2));
+        } else {
+            // Past the long metrics (then longMetrics == NumHMetrics): only
+            // the side bearing is stored, the advance is the last long one's.
+            const qsizetype at = qsizetype(NumHMetrics) * 4 + (qsizetype(g) - NumHMetrics) * 2;
+            put16(hmtx, at, u16(Hmtx, at));
+        }
+    }
+    put16(hmtx, qsizetype(longMetrics - 1) * 4, u16(Hmtx, qsizetype(longMetrics - 1) * 4));
+    QByteArray hhea = Hhea, maxp = Maxp;
+    put16(hhea, 34, quint16(longMetrics));
+    put16(maxp, 4, quint16(count));
+
     QByteArray glyf, loca;
-    for (quint32 g = 0; g < quint32(NumGlyphs); ++g) {
+    for (quint32 g = 0; g < count; ++g) {
         append32(loca, quint32(glyf.size()));
         if (!keep[g])
             continue;
@@ -240,10 +266,10 @@ QByteArray TfrxPdfDocument::TFont::Subset() const
     add("fpgm", Fpgm);
     add("glyf", glyf);
     add("head", head);
-    add("hhea", Hhea);
-    add("hmtx", Hmtx);
+    add("hhea", hhea);
+    add("hmtx", hmtx);
     add("loca", loca);
-    add("maxp", Maxp);
+    add("maxp", maxp);
     add("post", Post);
     add("prep", Prep);
 
@@ -306,7 +332,13 @@ TfrxPdfDocument::TFont *TfrxPdfDocument::FontFor(const void *RawFont)
     font->Cvt = raw.fontTable("cvt ");
     font->Fpgm = raw.fontTable("fpgm");
     font->Prep = raw.fontTable("prep");
-    font->Post = raw.fontTable("post");
+    // Only the header of "post": glyph names are not needed in a PDF and
+    // are often the largest table of a font.
+    font->Post = raw.fontTable("post").left(32);
+    if (font->Post.size() == 32)
+        put32(font->Post, 0, 0x00030000);
+    else
+        font->Post.clear();
     font->Os2 = raw.fontTable("OS/2");
     font->Upem = std::max<int>(16, u16(font->Head, 18));
     font->LongLoca = s16(font->Head, 50) != 0;
