@@ -66,13 +66,17 @@ bool writePage(const QString &Path, F Draw, QString *Unsupported = nullptr)
     return doc.Finish(why);
 }
 
-// The page rendered in grey at 72 dots per inch: one pixel per point.
-QImage render(const QString &Pdf, const QString &Dir)
+// The page rendered at 72 dots per inch (one pixel per point), in grey or in colour.
+QImage render(const QString &Pdf, const QString &Dir, bool Colour = false)
 {
     const QString stem = QDir(Dir).filePath(u"r"_s);
-    const TTool t = run(u"pdftoppm"_s, {u"-r"_s, u"72"_s, u"-gray"_s, u"-singlefile"_s, u"-png"_s, Pdf, stem});
+    QStringList args{u"-r"_s, u"72"_s, u"-singlefile"_s, u"-png"_s, Pdf, stem};
+    if (!Colour)
+        args.prepend(u"-gray"_s);
+    const TTool t = run(u"pdftoppm"_s, args);
     EXPECT_EQ(t.Err, QString()) << "the renderer complained";
-    return QImage(stem + u".png"_s).convertToFormat(QImage::Format_Grayscale8);
+    const QImage img(stem + u".png"_s);
+    return Colour ? img.convertToFormat(QImage::Format_RGB32) : img.convertToFormat(QImage::Format_Grayscale8);
 }
 
 struct TWord
@@ -232,6 +236,64 @@ TEST_F(PdfWriterTest, ShapesFillsAndClipsLandOnTheirPixels)
     }
     EXPECT_GT(textInside, 50);
     EXPECT_EQ(textOutside, 0);
+}
+
+TEST_F(PdfWriterTest, PicturesTranslucentFillsAndTurnedTextsLandWhereDrawn)
+{
+    // A 2 x 1 picture, red and green; green is the transparent colour.
+    QImage pic(2, 1, QImage::Format_RGB32);
+    pic.setPixel(0, 0, qRgb(255, 0, 0));
+    pic.setPixel(1, 0, qRgb(0, 255, 0));
+    TfrxRecordingCanvas rec(kDpi, kDpi);
+    auto draw = [&](TfrxCanvas *c) {
+        c->StretchDraw(QRect(600, 600, 1200, 300), pic);                                  // 72..216 x 72..108 pt
+        c->StretchDraw(QRect(600, 1200, 1200, 300), pic, 0x00FF00 /* green */);           // y 144..180 pt
+        c->FillRectAlpha(QRect(600, 1800, 600, 300), clBlack, 128);                       // y 216..252 pt
+        TfrxCanvasFont f;
+        f.Name = u"Liberation Sans"_s;
+        f.SetPointSize(24, kDpi);
+        f.Orientation = 900; // reads upwards from its point
+        c->SetFont(f);
+        c->TextOut(3000, 4000, u"Upwards"_s);
+    };
+    draw(&rec);
+    ASSERT_TRUE(writePage(Pdf, draw));
+    const QImage img = render(Pdf, Dir.path(), true);
+    ASSERT_FALSE(img.isNull());
+    struct TPixel
+    {
+        int X, Y;
+        QRgb Colour;
+        const char *What;
+    };
+    const TPixel pixels[] = {
+        {100, 90, qRgb(255, 0, 0), "left half of the picture"},
+        {190, 90, qRgb(0, 255, 0), "right half of the picture"},
+        {100, 162, qRgb(255, 0, 0), "left half of the keyed picture"},
+        {190, 162, qRgb(255, 255, 255), "the transparent half"},
+        {100, 234, qRgb(127, 127, 127), "the half-covered fill"},
+        {100, 260, qRgb(255, 255, 255), "below the fill"},
+    };
+    for (const TPixel &p : pixels) {
+        const QRgb got = img.pixel(p.X, p.Y);
+        EXPECT_LE(std::abs(qRed(got) - qRed(p.Colour)) + std::abs(qGreen(got) - qGreen(p.Colour)) +
+                      std::abs(qBlue(got) - qBlue(p.Colour)),
+                  12)
+            << p.What << ": " << std::hex << got;
+    }
+    // The turned run's ink stays inside the box the layout gave it.
+    const QRect cell = rec.Texts()[0].Rect;
+    const QRect box(cell.left() * 72 / kDpi - 1, cell.top() * 72 / kDpi - 1, cell.width() * 72 / kDpi + 3,
+                    cell.height() * 72 / kDpi + 3);
+    ASSERT_GT(box.height(), box.width()) << "an upright text box";
+    int inside = 0, outside = 0;
+    for (int y = 300; y < 600; ++y)
+        for (int x = 300; x < 500; ++x)
+            if (qGray(img.pixel(x, y)) < 128)
+                ++(box.contains(x, y) ? inside : outside);
+    EXPECT_GT(inside, 100);
+    EXPECT_EQ(outside, 0);
+    EXPECT_TRUE(run(u"pdftotext"_s, {Pdf, u"-"_s}).Out.contains(u"Upwards"_s));
 }
 
 TEST_F(PdfWriterTest, WhatItCannotWriteIsNamed)
