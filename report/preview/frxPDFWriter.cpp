@@ -551,7 +551,10 @@ private:
     void StrokeColor(TColor c);
     bool BeginClip(const QRegion *Extra = nullptr); // q + clip path when clipped
     void EndClip(bool Pushed);
-    bool PenUsable(); // false: no outline; sets the line width, caps, joins and dash
+    bool PenUsable(); // false: no outline (or one this writer cannot draw)
+    // The line width, caps, joins and dash of the pen, written when they
+    // differ from what the outer level already has.
+    void PenState(bool forShape);
     bool BrushUsable();
     void RectPath(double l, double t, double w, double h);
     void EllipsePath(double l, double t, double w, double h);
@@ -559,6 +562,7 @@ private:
 
     TfrxPdfDocument *D;
     TColor FFillSet = clNone, FStrokeSet = clNone;
+    std::string FPenSet; // the pen state of the outer level
     int FNesting = 0;
 };
 
@@ -744,6 +748,18 @@ static void penState(std::string &b, const TfrxCanvasPen &pen, bool forShape)
     b += "] 0 d\n";
 }
 
+void TfrxPdfDocument::TPageCanvas::PenState(bool forShape)
+{
+    std::string state;
+    penState(state, FPen, forShape);
+    if (FNesting == 0) {
+        if (state == FPenSet)
+            return;
+        FPenSet = state;
+    }
+    Content += state;
+}
+
 void TfrxPdfDocument::TPageCanvas::LineTo(int x, int y)
 {
     const QPoint from = FPenPos;
@@ -751,9 +767,7 @@ void TfrxPdfDocument::TPageCanvas::LineTo(int x, int y)
     if (!PenUsable())
         return;
     const bool c = BeginClip();
-    Content += "q\n";
-    ++FNesting;
-    penState(Content, FPen, false);
+    PenState(false);
     StrokeColor(FPen.Color);
     num(Content, (long long)from.x());
     num(Content, (long long)from.y());
@@ -761,7 +775,6 @@ void TfrxPdfDocument::TPageCanvas::LineTo(int x, int y)
     num(Content, (long long)x);
     num(Content, (long long)y);
     Content += "l S\n";
-    EndClip(true);
     EndClip(c);
 }
 
@@ -770,9 +783,7 @@ void TfrxPdfDocument::TPageCanvas::Polyline(const QVector<QPoint> &points)
     if (points.size() < 2 || !PenUsable())
         return;
     const bool c = BeginClip();
-    Content += "q\n";
-    ++FNesting;
-    penState(Content, FPen, false);
+    PenState(false);
     StrokeColor(FPen.Color);
     for (qsizetype i = 0; i < points.size(); ++i) {
         num(Content, (long long)points[i].x());
@@ -780,7 +791,6 @@ void TfrxPdfDocument::TPageCanvas::Polyline(const QVector<QPoint> &points)
         Content += i == 0 ? "m " : "l ";
     }
     Content += "S\n";
-    EndClip(true);
     EndClip(c);
 }
 
@@ -792,12 +802,10 @@ void TfrxPdfDocument::TPageCanvas::Polygon(const QVector<QPoint> &points)
     if (!fill && !stroke)
         return;
     const bool c = BeginClip();
-    Content += "q\n";
-    ++FNesting;
     if (fill)
         FillColor(FBrush.Color);
     if (stroke) {
-        penState(Content, FPen, true);
+        PenState(true);
         StrokeColor(FPen.Color);
     }
     for (qsizetype i = 0; i < points.size(); ++i) {
@@ -806,7 +814,6 @@ void TfrxPdfDocument::TPageCanvas::Polygon(const QVector<QPoint> &points)
         Content += i == 0 ? "m " : "l ";
     }
     Content += fill && stroke ? "b*\n" : fill ? "h f*\n" : "s\n";
-    EndClip(true);
     EndClip(c);
 }
 
@@ -834,9 +841,7 @@ void TfrxPdfDocument::TPageCanvas::Rectangle(int x1, int y1, int x2, int y2)
         Content += "f\n";
     }
     if (stroke) {
-        Content += "q\n";
-        ++FNesting;
-        penState(Content, FPen, true);
+        PenState(true);
         StrokeColor(FPen.Color);
         const int w = std::max(1, FPen.Width);
         if (w <= 1) // the painter's outline of box.adjusted(0, 0, -1, -1)
@@ -844,7 +849,6 @@ void TfrxPdfDocument::TPageCanvas::Rectangle(int x1, int y1, int x2, int y2)
         else // the outline stays inside the box
             RectPath(box.left() + w / 2.0, box.top() + w / 2.0, box.width() - w, box.height() - w);
         Content += "S\n";
-        EndClip(true);
     }
     EndClip(c);
 }
@@ -858,17 +862,14 @@ void TfrxPdfDocument::TPageCanvas::RoundRect(int x1, int y1, int x2, int y2, int
     if (!fill && !stroke)
         return;
     const bool c = BeginClip();
-    Content += "q\n";
-    ++FNesting;
     if (fill)
         FillColor(FBrush.Color);
     if (stroke) {
-        penState(Content, FPen, true);
+        PenState(true);
         StrokeColor(FPen.Color);
     }
     RoundRectPath(box.x(), box.y(), box.width() - 1, box.height() - 1, rx / 2.0, ry / 2.0);
     Content += fill && stroke ? "B\n" : fill ? "f\n" : "S\n";
-    EndClip(true);
     EndClip(c);
 }
 
@@ -881,17 +882,14 @@ void TfrxPdfDocument::TPageCanvas::Ellipse(int x1, int y1, int x2, int y2)
     if (!fill && !stroke)
         return;
     const bool c = BeginClip();
-    Content += "q\n";
-    ++FNesting;
     if (fill)
         FillColor(FBrush.Color);
     if (stroke) {
-        penState(Content, FPen, true);
+        PenState(true);
         StrokeColor(FPen.Color);
     }
     EllipsePath(box.x(), box.y(), box.width() - 1, box.height() - 1);
     Content += fill && stroke ? "B\n" : fill ? "f\n" : "S\n";
-    EndClip(true);
     EndClip(c);
 }
 

@@ -191,6 +191,10 @@ TEST_F(PdfWriterTest, ShapesFillsAndClipsLandOnTheirPixels)
         c->SetPen(p);
         c->MoveTo(600, 1500);
         c->LineTo(1800, 1500); // y 180 pt
+        p.Width = 1;           // a hairline after it keeps nothing of the wide pen
+        c->SetPen(p);
+        c->MoveTo(600, 2000);
+        c->LineTo(1800, 2000); // y 240 pt
         // A long text clipped to a narrow box: nothing right of the box.
         TfrxCanvasFont f;
         f.Name = u"Liberation Sans"_s;
@@ -222,6 +226,7 @@ TEST_F(PdfWriterTest, ShapesFillsAndClipsLandOnTheirPixels)
         {150, 90, false, "right of the fill"},    {100, 115, false, "below the fill"},
         {120, 180, true, "on the wide line"},     {120, 190, false, "beside the wide line"},
         {70, 180, true, "at the line's start"},   {230, 180, false, "past the line's end"},
+        {120, 242, false, "beside the hairline"},
         {380, 90, true, "the clipped fill"},      {345, 90, false, "left of the fill's clip"},
         {420, 90, false, "right of the fill's clip"},
     };
