@@ -1150,20 +1150,21 @@ void TfrxPdfDocument::TPageCanvas::TextOut(int x, int y, const QString &text, co
                 num(Content, o.y());
                 Content += "Tm\n[<";
                 // TJ moves by the glyph's width; a number moves back by
-                // thousandths of the em: place each glyph where the layout put it.
+                // thousandths of the em: place each glyph where the layout put
+                // it. The layout's advances are whole device pixels, the
+                // font's are not: a drift below half a device pixel (1/1200
+                // inch at 600 dpi) is left to accumulate until it is not.
                 double at = glyphs[i].X; // where the next glyph would stand
-                bool inHex = true;
                 for (qsizetype k = i; k < j; ++k) {
                     const double want = glyphs[k].X;
-                    const double gap = (at - want) * 1000.0 / size;
-                    const long long g = std::llround(gap);
-                    if (k > i && g != 0) {
-                        if (inHex)
+                    if (k > i && std::fabs(at - want) >= 0.5) {
+                        const long long g = std::llround((at - want) * 1000.0 / size);
+                        if (g != 0) {
                             Content += "> ";
-                        num(Content, g);
-                        Content += '<';
-                        inHex = true;
-                        at -= g * size / 1000.0;
+                            num(Content, g);
+                            Content += '<';
+                            at -= g * size / 1000.0;
+                        }
                     }
                     hex4(Content, glyphs[k].Index);
                     at += f->Width(glyphs[k].Index) * size / 1000.0;
