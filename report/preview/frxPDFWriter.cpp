@@ -329,6 +329,14 @@ TfrxPdfDocument::TFont *TfrxPdfDocument::FontFor(const void *RawFont)
         FFontOfRaw.insert(RawFont, f);
         return f;
     }
+    // A font whose licence forbids embedding (or allows bitmaps only) is left
+    // to the painter's PDF engine, which draws its texts as outlines.
+    const QByteArray os2 = raw.fontTable("OS/2");
+    const quint16 fsType = u16(os2, 8);
+    if ((fsType & 0x000F) == 0x0002 || (fsType & 0x0200)) {
+        FFontOfRaw.insert(RawFont, nullptr);
+        return nullptr;
+    }
     font->Cvt = raw.fontTable("cvt ");
     font->Fpgm = raw.fontTable("fpgm");
     font->Prep = raw.fontTable("prep");
@@ -339,7 +347,7 @@ TfrxPdfDocument::TFont *TfrxPdfDocument::FontFor(const void *RawFont)
         put32(font->Post, 0, 0x00030000);
     else
         font->Post.clear();
-    font->Os2 = raw.fontTable("OS/2");
+    font->Os2 = os2;
     font->Upem = std::max<int>(16, u16(font->Head, 18));
     font->LongLoca = s16(font->Head, 50) != 0;
     font->NumGlyphs = u16(font->Maxp, 4);
@@ -1022,7 +1030,8 @@ void TfrxPdfDocument::TPageCanvas::TextOut(int x, int y, const QString &text, co
         }
         TFont *f = lastFont;
         if (!f) {
-            D->SetUnsupported(QStringLiteral("a font without TrueType outlines (%1)").arg(g.Font->familyName()));
+            D->SetUnsupported(QStringLiteral("a font without TrueType outlines or that may not be embedded (%1)")
+                                  .arg(g.Font->familyName()));
             return;
         }
         f->Use(g.Index, s + i, len);

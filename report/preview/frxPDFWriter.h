@@ -14,7 +14,8 @@
 // a run that fits is written without one.
 //
 // What this writer does not write - a picture recording, a hatched brush,
-// an inverting pen, a font without TrueType outlines - is reported by
+// an inverting pen, a font without TrueType outlines or whose licence
+// forbids embedding - is reported by
 // Unsupported(); the caller then draws the document another way (the
 // painter's PDF engine). Nothing is half-drawn: the caller discards the
 // output in that case.
