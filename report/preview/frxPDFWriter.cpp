@@ -475,6 +475,19 @@ QByteArray TfrxPdfDocument::ImageName(const QImage &Image, unsigned TransparentC
         return it.value();
     QImage img = Image.convertToFormat(QImage::Format_ARGB32);
     const int w = img.width(), h = img.height();
+    // A picture decoded again for each page (a logo in a page header) is a
+    // new image each time with the same pixels: written once.
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (int y = 0; y < h; ++y)
+        hash.addData(QByteArrayView(reinterpret_cast<const char *>(img.constScanLine(y)), qsizetype(w) * 4));
+    const QByteArray contentKey = hash.result() + '/' + QByteArray::number(w) + 'x' + QByteArray::number(h) +
+                                  '/' + QByteArray::number(TransparentColor) + (Smooth ? "/s" : "/a");
+    const auto same = FImageOfKey.constFind(contentKey);
+    if (same != FImageOfKey.constEnd()) {
+        const QByteArray name = same.value();
+        FImageOfKey.insert(key, name);
+        return name;
+    }
     const QRgb keyColor = frxToQColor(TransparentColor).rgb() & 0xFFFFFF;
     QByteArray rgb, alpha;
     rgb.reserve(qsizetype(w) * h * 3);
@@ -506,6 +519,7 @@ QByteArray TfrxPdfDocument::ImageName(const QImage &Image, unsigned TransparentC
     const QByteArray name = "Im" + QByteArray::number(++FImageCount);
     FImageResources += '/' + name + ' ' + QByteArray::number(obj) + " 0 R ";
     FImageOfKey.insert(key, name);
+    FImageOfKey.insert(contentKey, name);
     return name;
 }
 

@@ -11,6 +11,7 @@
 #include <QPicture>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <functional>
@@ -299,6 +300,35 @@ TEST_F(PdfWriterTest, PicturesTranslucentFillsAndTurnedTextsLandWhereDrawn)
     EXPECT_GT(inside, 100);
     EXPECT_EQ(outside, 0);
     EXPECT_TRUE(run(u"pdftotext"_s, {Pdf, u"-"_s}).Out.contains(u"Upwards"_s));
+}
+
+TEST_F(PdfWriterTest, APictureDrawnOnEveryPageIsStoredOnce)
+{
+    if (QStandardPaths::findExecutable(u"pdfimages"_s).isEmpty())
+        GTEST_SKIP() << "pdfimages is not installed";
+    QFile f(Pdf);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    {
+        TfrxPdfDocument doc(&f, kDpi);
+        for (int page = 0; page < 3; ++page) {
+            // Decoded anew for each page, as a picture view does: equal pixels, another image.
+            QImage logo(8, 8, QImage::Format_RGB32);
+            logo.fill(qRgb(10, 20, 200));
+            logo.setPixel(page == 2 ? 1 : 0, 0, qRgb(255, 255, 255)); // the third page's differs
+            doc.BeginPage(210, 297)->StretchDraw(QRect(600, 600, 600, 600), logo);
+            doc.EndPage();
+        }
+        QString why;
+        ASSERT_TRUE(doc.Finish(why)) << why.toStdString();
+    }
+    f.close();
+    // "page num type ..." rows: three uses, two images.
+    const QStringList rows = run(u"pdfimages"_s, {u"-list"_s, Pdf}).Out.split(u'\n', Qt::SkipEmptyParts).mid(2);
+    ASSERT_EQ(rows.size(), 3);
+    QSet<QString> objects;
+    for (const QString &r : rows)
+        objects.insert(r.simplified().section(u' ', 10, 10)); // the object number
+    EXPECT_EQ(objects.size(), 2);
 }
 
 TEST_F(PdfWriterTest, WhatItCannotWriteIsNamed)
