@@ -9,8 +9,8 @@
 //
 //   prepare/N       PrepareReport over N rows (time per run; the counters
 //                   give rows per second and the pages made)
-//   prepare_pdf/N   PrepareReport, then every page drawn into a PDF in memory
-//                   as "frx render" draws it
+//   prepare_pdf/N   PrepareReport, then every page written to a PDF file by
+//                   frxExportPdf, as "frx render" and the preview's "Save" do
 //
 // Peak memory is the process's peak resident size (ru_maxrss) after the
 // benchmark, so run one benchmark per process to read it:
@@ -55,22 +55,43 @@
 // TfrxPainterCanvas::TextOut, and QPdfEngine writes a graphics state for
 // each), about 6 M compressing the page, and about 4 M rebuilding the page
 // from its XML (TfrxPreviewPages::GetPage) before it is drawn.
+//
+// The PDF side, 2026-12-13 later (same machine, one benchmark per process;
+// the prepare_pdf run before this work drew through QPdfWriter in memory,
+// the later ones write the file through frxExportPdf):
+//                                  wall       CPU     PDF      peak RSS  load
+//   prepare_pdf/100000 before    29671 ms   15383 ms  11.8 MB  209 MB    8.3
+//   prepare_pdf/100000 after     26583 ms    9149 ms   5.4 MB  196 MB    8.9
+//   prepare/100000 (same hour)    9439 ms    3132 ms           160 MB    8.9
+// so the PDF part went from about 12 s to about 6 s of CPU at that load.
+// Instruction counts compare better (valgrind --tool=callgrind on
+// prepare_pdf/2000, 39 pages): the whole program 1,256.5 M -> 596.8 M
+// instructions; the PDF part per page about 24 M -> 7.4 M. What went: the
+// pages are written by the project's own PDF writer (frxPDFWriter: one TJ
+// per run, glyph widths from the font, deflate level 1 for page contents)
+// instead of QPdfEngine, whose token-by-token stream writing and default
+// deflate level cost about 11 M per page; a text run that fits its clip is
+// written without one (and drawn without one on the painter canvas); bands
+// that align nothing skip the align sort; rebuilt objects read their
+// differences from the UTF-8 bytes. Per page what remains: rebuilding the
+// page about 2.3 M (object creation, the source's properties and the
+// differences), the memos' layout about 2.5 M (report/views), the writer's
+// text runs about 1.7 M, compressing about 0.9 M.
 
-#include <QBuffer>
-#include <QPainter>
-#include <QPdfWriter>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
 
 #include "bench/frxBenchMain.h"
-#include "platform/frxCanvasQt.h"
 #include "report/frxRegistration.h"
 #include "report/model/frxBands.h"
 #include "report/model/frxDataSets.h"
 #include "report/model/frxPages.h"
 #include "report/model/frxReport.h"
+#include "report/preview/frxPDFExport.h"
 #include "report/preview/frxPreviewPages.h"
 #include "report/views/frxMemoView.h"
 
@@ -174,26 +195,16 @@ void BM_PreparePdf(benchmark::State &state)
 {
     const int rows = int(state.range(0));
     ListReport r(rows);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("list.pdf"));
     qint64 bytes = 0;
     for (auto _ : state) {
         if (!r.Report.PrepareReport())
             state.SkipWithError("the report did not prepare");
-        TfrxPreviewPages *pages = r.Pages();
-        QBuffer out;
-        out.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&out);
-        writer.setResolution(600);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF());
-        QPainter painter(&writer);
-        for (int i = 0; i < pages->Count(); ++i) {
-            if (i > 0)
-                writer.newPage();
-            TfrxPainterCanvas canvas(&painter, 600, 600, TfrxCanvasKind::Printer);
-            pages->DrawPage(i, &canvas, 600 / 96.0, 600 / 96.0, 0, 0);
-        }
-        painter.end();
-        bytes = out.size();
+        QString why;
+        if (!frxExportPdf(r.Pages(), {}, pdf, why))
+            state.SkipWithError(why.toUtf8().constData());
+        bytes = QFileInfo(pdf).size();
     }
     state.counters["pdf_MB"] = double(bytes) / 1048576.0;
     state.counters["peak_MB"] = peakMB();

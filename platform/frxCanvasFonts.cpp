@@ -226,6 +226,8 @@ TfrxFontFace::Glyph TfrxFontFace::GlyphFor(char32_t c)
                     g = Glyph{fb, fi[0]};
             }
         }
+        if (g.Font->isValid())
+            g.Ink = g.Font->boundingRect(g.Index);
     }
     FGlyphs.insert(c, g);
     return g;

@@ -43,11 +43,15 @@ public:
     int Width(const QChar *s, int n);
 
     // Glyph drawing support: the raw font that has character c (the face's own font
-    // or a fallback), and its glyph index.
+    // or a fallback), its glyph index, and the glyph's ink box in the raw font's
+    // pixels relative to the origin on the baseline (y grows downwards; empty for
+    // a blank glyph). The canvas uses the box to leave out a clip that would cut
+    // nothing.
     struct Glyph
     {
         const QRawFont *Font;
         quint32 Index;
+        QRectF Ink = QRectF();
     };
     Glyph GlyphFor(char32_t c);
     // The raw fonts (Raw() and those of GlyphFor) are at most kMaxGlyphEm

@@ -3,6 +3,7 @@
 #include <QGlyphRun>
 #include <QPicture>
 #include <QTransform>
+#include <QVarLengthArray>
 #include <cmath>
 
 namespace {
@@ -211,137 +212,214 @@ void TfrxPainterCanvas::TextOut(int x, int y, const QString &text, const TfrxTex
     if (FFont.Orientation % 3600 != 0)
         t.rotate(-angle);
     const QRect cell(0, 0, std::max(total, 0), tm.Height);
-    QRect bounds = t.mapRect(QRectF(cell)).toAlignedRect();
-    if (FFont.Orientation % 3600 == 0)
-        bounds = cell.translated(x, y);
+    const QRect bounds =
+        FFont.Orientation % 3600 == 0 ? cell.translated(x, y) : t.mapRect(QRectF(cell)).toAlignedRect();
 
-    if (FPainter) {
-        FPainter->save();
-        // The clip is set in device coordinates, before the transform.
-        QRegion clip;
-        bool clipped = FClip.Active;
-        if (clipped)
-            clip = FClip.Region;
-        if (options.Clip) {
-            clip = clipped ? clip.intersected(*options.Clip) : QRegion(*options.Clip);
-            clipped = true;
-        }
-        if (clipped)
-            FPainter->setClipRegion(clip);
-        else
-            FPainter->setClipping(false);
-        FPainter->setTransform(t, true); // on top of the caller's own mapping
-        FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-        if (FBkMode == TfrxBkMode::Opaque && FBrush.Style != TfrxBrushStyle::Clear
-            && FBrush.Color != clNone)
-            FPainter->fillRect(cell, frxToQColor(FBrush.Color));
-
-        // One glyph run per font (the face's own font and fallbacks).
-        struct Run
-        {
-            const QRawFont *Font;
-            QVector<quint32> Glyphs;
-            QVector<QPointF> Pos;
-        };
-        QVector<Run> runs;
-        const double base = tm.Ascent;
-        // x of each character: logical order, or the visual order of a right-to-left reading.
-        QVector<int> xpos(n);
-        if (options.RightToLeft) {
-            QVector<QPair<int, int>> units;
-            frxRtlVisualOrder(s, n, units);
-            int px = 0;
-            for (const auto &u : units)
-                for (int k = u.first; k < u.first + u.second; ++k) {
-                    xpos[k] = px;
-                    px += adv[k];
-                }
-        } else {
-            int px = 0;
-            for (int i = 0; i < n; ++i) {
-                xpos[i] = px;
-                px += adv[i];
-            }
-        }
-        for (int i = 0; i < n; ++i) {
-            char32_t c = s[i].unicode();
-            bool skip = false;
-            if (s[i].isHighSurrogate() && i + 1 < n && s[i + 1].isLowSurrogate())
-                c = QChar::surrogateToUcs4(s[i], s[i + 1]);
-            else if (s[i].isLowSurrogate() && i > 0 && s[i - 1].isHighSurrogate())
-                skip = true;
-            if (c < 32 || c == 0xA0 || c == 0x20)
-                skip = true;
-            if (!skip) {
-                const TfrxFontFace::Glyph g = face->GlyphFor(c);
-                const int gx = xpos[i];
-                Run *r = nullptr;
-                for (Run &x : runs)
-                    if (x.Font == g.Font) {
-                        r = &x;
-                        break;
-                    }
-                if (!r) {
-                    runs.push_back(Run{g.Font, {}, {}});
-                    r = &runs.back();
-                }
-                r->Glyphs.push_back(g.Index);
-                r->Pos.push_back(QPointF(gx, base));
-            }
-        }
-        const QColor color = frxToQColor(FFont.Color);
-        FPainter->setPen(color);
-        FPainter->setRenderHint(QPainter::TextAntialiasing, true);
-        if (face->SyntheticItalic()) {
-            // Slant around the baseline.
-            QTransform shear;
-            shear.translate(0, base);
-            shear.shear(-0.2, 0);
-            shear.translate(0, -base);
-            FPainter->setTransform(shear, true);
-        }
-        double emBold = face->SyntheticBold() ? std::max(1.0, tm.EmSize / 32.0) : 0;
-        // A face larger than the glyphs Qt is asked for: its glyphs scaled up.
-        const double glyphScale = face->GlyphScale();
-        const QTransform unscaled = FPainter->transform();
-        if (glyphScale != 1.0) {
-            FPainter->setTransform(QTransform::fromScale(glyphScale, glyphScale), true);
-            emBold /= glyphScale;
-        }
-        for (Run &r : runs) {
-            if (!r.Font->isValid())
-                continue;
-            if (glyphScale != 1.0)
-                for (QPointF &p : r.Pos)
-                    p /= glyphScale;
-            QGlyphRun gr;
-            gr.setRawFont(*r.Font);
-            gr.setGlyphIndexes(r.Glyphs);
-            gr.setPositions(r.Pos);
-            FPainter->drawGlyphRun(QPointF(0, 0), gr);
-            if (emBold > 0) // emboldened by drawing again a little to the right
-                FPainter->drawGlyphRun(QPointF(emBold, 0), gr);
-        }
-        FPainter->setTransform(unscaled);
-        // Underline and strike-out over the whole run.
-        if (FFont.Style & (frxFontUnderline | frxFontStrikeOut)) {
-            const QRawFont &rf = face->Raw();
-            const int thick =
-                std::max(1, Round(rf.isValid() ? rf.lineThickness() * glyphScale : tm.EmSize / 14.0));
-            if (FFont.Style & frxFontUnderline) {
-                const int uy =
-                    Round(base + (rf.isValid() ? rf.underlinePosition() * glyphScale : tm.Descent / 2.0));
-                FPainter->fillRect(QRect(0, uy, total, thick), color);
-            }
-            if (FFont.Style & frxFontStrikeOut) {
-                const double xh = rf.isValid() && rf.xHeight() > 0 ? rf.xHeight() * glyphScale : tm.EmSize * 0.5;
-                const int sy = Round(base - xh / 2.0);
-                FPainter->fillRect(QRect(0, sy, total, thick), color);
-            }
-        }
-        FPainter->restore();
-    }
+    if (FPainter)
+        DrawTextRuns(x, y, t, n, s, adv, total, options);
     TextRun(x, y, text, bounds, adv, options);
+}
+
+namespace {
+
+// True when the rectangle lies wholly inside the region.
+bool regionHolds(const QRegion &region, const QRect &r)
+{
+    if (region.rectCount() == 1)
+        return region.boundingRect().contains(r);
+    return QRegion(r).subtracted(region).isEmpty();
+}
+
+} // namespace
+
+void TfrxPainterCanvas::DrawTextRuns(int x, int y, const QTransform &t, int n, const QChar *s,
+                                     const QVector<int> &adv, int total, const TfrxTextOutOptions &options)
+{
+    TfrxFontFace *face = Face();
+    const TfrxTextMetric &tm = face->Metric();
+    const QRect cell(0, 0, std::max(total, 0), tm.Height);
+    const bool opaque =
+        FBkMode == TfrxBkMode::Opaque && FBrush.Style != TfrxBrushStyle::Clear && FBrush.Color != clNone;
+
+    // One glyph run per font (the face's own font and fallbacks).
+    struct Run
+    {
+        const QRawFont *Font;
+        QVector<quint32> Glyphs;
+        QVector<QPointF> Pos;
+    };
+    QVarLengthArray<Run, 2> runs;
+    const double base = tm.Ascent;
+    // A face larger than the glyphs Qt is asked for: its glyphs scaled up.
+    const double glyphScale = face->GlyphScale();
+    double emBold = face->SyntheticBold() ? std::max(1.0, tm.EmSize / 32.0) : 0;
+    // Ink of the glyphs in the cell's coordinates (before any slant).
+    QRectF ink;
+    // x of each character: logical order, or the visual order of a right-to-left reading.
+    QVarLengthArray<int, 64> xpos(n);
+    if (options.RightToLeft) {
+        QVector<QPair<int, int>> units;
+        frxRtlVisualOrder(s, n, units);
+        int px = 0;
+        for (const auto &u : units)
+            for (int k = u.first; k < u.first + u.second; ++k) {
+                xpos[k] = px;
+                px += adv[k];
+            }
+    } else {
+        int px = 0;
+        for (int i = 0; i < n; ++i) {
+            xpos[i] = px;
+            px += adv[i];
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        char32_t c = s[i].unicode();
+        bool skip = false;
+        if (s[i].isHighSurrogate() && i + 1 < n && s[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(s[i], s[i + 1]);
+        else if (s[i].isLowSurrogate() && i > 0 && s[i - 1].isHighSurrogate())
+            skip = true;
+        if (c < 32 || c == 0xA0 || c == 0x20)
+            skip = true;
+        if (skip)
+            continue;
+        const TfrxFontFace::Glyph g = face->GlyphFor(c);
+        Run *r = nullptr;
+        for (Run &x : runs)
+            if (x.Font == g.Font) {
+                r = &x;
+                break;
+            }
+        if (!r) {
+            runs.push_back(Run{g.Font, {}, {}});
+            r = &runs.back();
+            r->Glyphs.reserve(n - i);
+            r->Pos.reserve(n - i);
+        }
+        r->Glyphs.push_back(g.Index);
+        r->Pos.push_back(QPointF(xpos[i], base));
+        if (!g.Ink.isEmpty()) {
+            const QRectF box(xpos[i] + g.Ink.left() * glyphScale, base + g.Ink.top() * glyphScale,
+                             g.Ink.width() * glyphScale + emBold, g.Ink.height() * glyphScale);
+            ink = ink.isNull() ? box : ink.united(box);
+        }
+    }
+
+    // Underline and strike-out over the whole run.
+    QRect underline, strikeOut;
+    if (FFont.Style & (frxFontUnderline | frxFontStrikeOut)) {
+        const QRawFont &rf = face->Raw();
+        const int thick = std::max(1, Round(rf.isValid() ? rf.lineThickness() * glyphScale : tm.EmSize / 14.0));
+        if (FFont.Style & frxFontUnderline) {
+            const int uy = Round(base + (rf.isValid() ? rf.underlinePosition() * glyphScale : tm.Descent / 2.0));
+            underline = QRect(0, uy, total, thick);
+        }
+        if (FFont.Style & frxFontStrikeOut) {
+            const double xh = rf.isValid() && rf.xHeight() > 0 ? rf.xHeight() * glyphScale : tm.EmSize * 0.5;
+            strikeOut = QRect(0, Round(base - xh / 2.0), total, thick);
+        }
+    }
+
+    // The clip of this run: the canvas clip and the run's own rectangle, in
+    // the painter's coordinates (before the run's transform).
+    QRegion clip;
+    bool clipped = FClip.Active;
+    if (clipped)
+        clip = FClip.Region;
+    if (options.Clip) {
+        clip = clipped ? clip.intersected(*options.Clip) : QRegion(*options.Clip);
+        clipped = true;
+    }
+    const QColor color = frxToQColor(FFont.Color);
+
+    // An upright run whose ink lies inside its clip is drawn as it stands:
+    // no clip, no saved state, no transform. Every clip and transform change
+    // costs a graphics state on a PDF page, and a clip that cuts nothing
+    // changes no pixel. Two device pixels of margin keep antialiased edges.
+    if (FFont.Orientation % 3600 == 0 && !face->SyntheticItalic() && glyphScale == 1.0 &&
+        !FPainter->hasClipping() && FPainter->compositionMode() == QPainter::CompositionMode_SourceOver) {
+        QRectF all = ink.isNull() ? QRectF() : ink.adjusted(-2, -2, 2, 2);
+        if (opaque)
+            all = all.isNull() ? QRectF(cell) : all.united(QRectF(cell));
+        if (!underline.isNull())
+            all = all.isNull() ? QRectF(underline) : all.united(QRectF(underline));
+        if (!strikeOut.isNull())
+            all = all.isNull() ? QRectF(strikeOut) : all.united(QRectF(strikeOut));
+        if (!clipped || all.isNull() || regionHolds(clip, all.translated(x, y).toAlignedRect())) {
+            if (opaque)
+                FPainter->fillRect(cell.translated(x, y), frxToQColor(FBrush.Color));
+            const bool hinted = FPainter->testRenderHint(QPainter::TextAntialiasing);
+            if (!hinted)
+                FPainter->setRenderHint(QPainter::TextAntialiasing, true);
+            FPainter->setPen(color);
+            const QPointF origin(x, y);
+            for (Run &r : runs) {
+                if (!r.Font->isValid())
+                    continue;
+                QGlyphRun gr;
+                gr.setRawFont(*r.Font);
+                gr.setGlyphIndexes(r.Glyphs);
+                gr.setPositions(r.Pos);
+                FPainter->drawGlyphRun(origin, gr);
+                if (emBold > 0)
+                    FPainter->drawGlyphRun(origin + QPointF(emBold, 0), gr);
+            }
+            if (!underline.isNull())
+                FPainter->fillRect(underline.translated(x, y), color);
+            if (!strikeOut.isNull())
+                FPainter->fillRect(strikeOut.translated(x, y), color);
+            if (!hinted)
+                FPainter->setRenderHint(QPainter::TextAntialiasing, false);
+            return;
+        }
+    }
+
+    FPainter->save();
+    // The clip is set in device coordinates, before the transform.
+    if (clipped)
+        FPainter->setClipRegion(clip);
+    else
+        FPainter->setClipping(false);
+    FPainter->setTransform(t, true); // on top of the caller's own mapping
+    FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (opaque)
+        FPainter->fillRect(cell, frxToQColor(FBrush.Color));
+    FPainter->setPen(color);
+    FPainter->setRenderHint(QPainter::TextAntialiasing, true);
+    if (face->SyntheticItalic()) {
+        // Slant around the baseline.
+        QTransform shear;
+        shear.translate(0, base);
+        shear.shear(-0.2, 0);
+        shear.translate(0, -base);
+        FPainter->setTransform(shear, true);
+    }
+    const QTransform unscaled = FPainter->transform();
+    if (glyphScale != 1.0) {
+        FPainter->setTransform(QTransform::fromScale(glyphScale, glyphScale), true);
+        emBold /= glyphScale;
+    }
+    for (Run &r : runs) {
+        if (!r.Font->isValid())
+            continue;
+        if (glyphScale != 1.0)
+            for (QPointF &p : r.Pos)
+                p /= glyphScale;
+        QGlyphRun gr;
+        gr.setRawFont(*r.Font);
+        gr.setGlyphIndexes(r.Glyphs);
+        gr.setPositions(r.Pos);
+        FPainter->drawGlyphRun(QPointF(0, 0), gr);
+        if (emBold > 0) // emboldened by drawing again a little to the right
+            FPainter->drawGlyphRun(QPointF(emBold, 0), gr);
+    }
+    FPainter->setTransform(unscaled);
+    if (!underline.isNull())
+        FPainter->fillRect(underline, color);
+    if (!strikeOut.isNull())
+        FPainter->fillRect(strikeOut, color);
+    FPainter->restore();
 }
 
 bool TfrxPainterCanvas::SetupPen(bool forShape)

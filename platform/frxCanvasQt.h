@@ -83,11 +83,13 @@ protected:
     virtual void ShapeDrawn(const char * /*op*/, const QRect & /*bounds*/) {}
 
     void ApplyClip();
+    // Draws the glyphs of one TextOut (t: the run's own transform, adv: the
+    // advances of the n characters of s, total: their sum).
+    void DrawTextRuns(int x, int y, const QTransform &t, int n, const QChar *s, const QVector<int> &adv,
+                      int total, const TfrxTextOutOptions &options);
 
     // Saves the painter and applies the clip; `aliased` switches antialiasing off
-
     // (shapes keep exact device pixels). The caller restores the painter.
-
     void SaveClipped(bool aliased);
     bool SetupPen(bool forShape);
     bool SetupBrush();

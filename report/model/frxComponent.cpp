@@ -903,6 +903,16 @@ void TfrxComponent::AlignChildren()
         TfrxComponent *View;
         QString Key;
     };
+    // Most bands align nothing: leave before the sort keys are made (prepared
+    // pages are rebuilt through here page after page).
+    bool any = false;
+    for (const TfrxComponent *c : std::as_const(FObjects))
+        if (c->IsAlignView() && c->GetAlign() != baNone) {
+            any = true;
+            break;
+        }
+    if (!any)
+        return;
     // Views with equal keys end up in reverse order of Objects: sort the
     // reversed list stably. Keys hold only digits, spaces, '.' and the
     // leading group digit, for which the locale order is the code order.

@@ -10,6 +10,7 @@
 
 #include "common/frxErrors.h"
 #include "platform/frxCanvasQt.h"
+#include "report/preview/frxPDFWriter.h"
 #include "report/model/frxPages.h"
 #include "report/preview/frxPreviewPages.h"
 
@@ -21,29 +22,68 @@ constexpr int kPdfDpi = 600;
 // Endless pages can be long, but a side beyond 5 m is a broken page.
 constexpr double kMaxPdfSideMM = 5000;
 
-} // namespace
-
-bool frxExportPdf(TfrxPreviewPages *Pages, const QList<int> &PageIndexes, const QString &FileName, QString &Why)
+bool paperOf(TfrxPreviewPages *Pages, int Index, QSizeF &MM, QString &Why)
 {
-    if (!Pages) {
-        Why = QStringLiteral("there are no prepared pages");
-        return false;
-    }
-    const int count = Pages->GetCount();
-    QList<int> indexes = PageIndexes;
-    if (indexes.isEmpty())
-        for (int i = 0; i < count; ++i)
-            indexes << i;
-    if (indexes.isEmpty()) {
-        Why = QStringLiteral("the prepared report has no pages");
-        return false;
-    }
-    for (const int i : indexes)
-        if (i < 0 || i >= count) {
-            Why = QStringLiteral("there is no page %1 (the report has %2)").arg(i + 1).arg(count);
-            return false;
-        }
+    const TfrxReportPage *page = Pages->GetPage(Index);
+    MM = page ? QSizeF(page->PaperWidth(), page->PaperHeight()) : QSizeF(210, 297);
+    if (MM.width() >= 1 && MM.height() >= 1 && MM.width() <= kMaxPdfSideMM && MM.height() <= kMaxPdfSideMM)
+        return true;
+    Why = QStringLiteral("page %1 is %2 x %3 mm; that is not a paper size a PDF page can have")
+              .arg(Index + 1)
+              .arg(MM.width())
+              .arg(MM.height());
+    return false;
+}
 
+enum class TDirect { Written, Failed, Unsupported };
+
+// The document's own PDF writer: page contents straight from the canvas.
+TDirect writeDirect(TfrxPreviewPages *Pages, const QList<int> &indexes, const QString &FileName, QString &Why)
+{
+    QSaveFile file(FileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        Why = file.errorString();
+        return TDirect::Failed;
+    }
+    try {
+        TfrxPdfDocument doc(&file, kPdfDpi);
+        for (const int index : indexes) {
+            QSizeF mm;
+            if (!paperOf(Pages, index, mm, Why)) {
+                file.cancelWriting();
+                return TDirect::Failed;
+            }
+            TfrxCanvas *canvas = doc.BeginPage(mm.width(), mm.height());
+            Pages->DrawPage(index, canvas, kPdfDpi / 96.0, kPdfDpi / 96.0, 0, 0);
+            doc.EndPage();
+            if (doc.Unsupported()) {
+                file.cancelWriting();
+                return TDirect::Unsupported;
+            }
+        }
+        if (!doc.Finish(Why)) {
+            file.cancelWriting();
+            return TDirect::Failed;
+        }
+    } catch (const EfrxError &e) {
+        Why = e.Message();
+        file.cancelWriting();
+        return TDirect::Failed;
+    } catch (const std::exception &e) {
+        Why = QString::fromUtf8(e.what());
+        file.cancelWriting();
+        return TDirect::Failed;
+    }
+    if (!file.commit()) {
+        Why = file.errorString();
+        return TDirect::Failed;
+    }
+    return TDirect::Written;
+}
+
+// Qt's PDF engine under the painter canvas: everything a canvas can draw.
+bool writeWithPainter(TfrxPreviewPages *Pages, const QList<int> &indexes, const QString &FileName, QString &Why)
+{
     QSaveFile file(FileName);
     if (!file.open(QIODevice::WriteOnly)) {
         Why = file.errorString();
@@ -57,14 +97,8 @@ bool frxExportPdf(TfrxPreviewPages *Pages, const QList<int> &PageIndexes, const 
     QPainter painter;
     try {
         for (qsizetype k = 0; k < indexes.size(); ++k) {
-            const TfrxReportPage *page = Pages->GetPage(indexes[k]);
-            const QSizeF mm = page ? QSizeF(page->PaperWidth(), page->PaperHeight()) : QSizeF(210, 297);
-            if (!(mm.width() >= 1 && mm.height() >= 1 && mm.width() <= kMaxPdfSideMM &&
-                  mm.height() <= kMaxPdfSideMM)) {
-                Why = QStringLiteral("page %1 is %2 x %3 mm; that is not a paper size a PDF page can have")
-                          .arg(indexes[k] + 1)
-                          .arg(mm.width())
-                          .arg(mm.height());
+            QSizeF mm;
+            if (!paperOf(Pages, indexes[k], mm, Why)) {
                 if (painter.isActive())
                     painter.end();
                 file.cancelWriting();
@@ -105,4 +139,35 @@ bool frxExportPdf(TfrxPreviewPages *Pages, const QList<int> &PageIndexes, const 
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool frxExportPdf(TfrxPreviewPages *Pages, const QList<int> &PageIndexes, const QString &FileName, QString &Why)
+{
+    if (!Pages) {
+        Why = QStringLiteral("there are no prepared pages");
+        return false;
+    }
+    const int count = Pages->GetCount();
+    QList<int> indexes = PageIndexes;
+    if (indexes.isEmpty())
+        for (int i = 0; i < count; ++i)
+            indexes << i;
+    if (indexes.isEmpty()) {
+        Why = QStringLiteral("the prepared report has no pages");
+        return false;
+    }
+    for (const int i : indexes)
+        if (i < 0 || i >= count) {
+            Why = QStringLiteral("there is no page %1 (the report has %2)").arg(i + 1).arg(count);
+            return false;
+        }
+    switch (writeDirect(Pages, indexes, FileName, Why)) {
+    case TDirect::Written: return true;
+    case TDirect::Failed: return false;
+    case TDirect::Unsupported: break;
+    }
+    Why.clear();
+    return writeWithPainter(Pages, indexes, FileName, Why);
 }

@@ -7,6 +7,10 @@
 // canvas at 600 dots per inch. Texts stay texts (selectable, searchable) and
 // the fonts they use are embedded as subsets.
 //
+// The pages go through the document's own PDF writer (frxPDFWriter.h); when
+// they draw something it does not write (a picture recording, a hatched
+// brush ...), the whole document is drawn again through Qt's PDF engine.
+//
 // The file is written atomically: the PDF is built in a temporary file beside
 // the target and renamed over it only when every page was drawn. On any
 // failure (a page of an absurd size, an index out of range, a folder that

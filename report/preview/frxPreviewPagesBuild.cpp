@@ -325,7 +325,7 @@ TfrxComponent *TfrxPreviewPages::BuildObject(TfrxXMLItem *Item, TfrxComponent *P
             }
             obj->SetIsLoading(true);
             info->Parsed->Apply(obj, S);
-            S.XMLToObj(Item->Text(), obj);
+            S.XMLToObjUtf8(Item->TextBytes(), obj);
             obj->SetIsLoading(false);
             obj->Loaded();
             obj->SetName(source->Name());

@@ -170,6 +170,51 @@ TEST(Canvas, TextHonoursAdvancesClipAndColour)
     EXPECT_TRUE(red);
 }
 
+TEST(Canvas, ATextInsideItsClipLooksAsIfClipped)
+{
+    // A run that fits its clip is drawn without one; it must give the very
+    // pixels the clipped drawing gives. The clipped one is made with a clip
+    // just around the run's pixels, so that it cuts nothing.
+    struct Case
+    {
+        const char *What;
+        unsigned Style;
+        bool Opaque;
+    } cases[] = {{"plain", 0, false}, {"underlined, struck out", frxFontUnderline | frxFontStrikeOut, false},
+                 {"bold on a background", frxFontBold, true}};
+    auto draw = [](const Case &k, const QRect &clip) {
+        TfrxImageCanvas c(300, 80);
+        TfrxCanvasFont f = Arial(-30, k.Style);
+        f.Color = clNavy;
+        c.SetFont(f);
+        TfrxCanvasBrush b;
+        b.Color = 0x00FFFF; // yellow
+        c.SetBrush(b);
+        c.SetBkMode(k.Opaque ? TfrxBkMode::Opaque : TfrxBkMode::Transparent);
+        TfrxTextOutOptions o;
+        o.Clip = &clip;
+        c.TextOut(23, 17, QStringLiteral("Quality Ёж"), o);
+        return c.Image();
+    };
+    auto painted = [](const QImage &img) {
+        QRect r;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if ((img.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF)
+                    r = r.united(QRect(x, y, 1, 1));
+        return r;
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.What);
+        const QImage free = draw(k, QRect(0, 0, 300, 80));
+        const QRect ink = painted(free);
+        ASSERT_TRUE(ink.isValid());
+        const QImage clipped = draw(k, ink);
+        EXPECT_EQ(painted(clipped), ink);
+        EXPECT_TRUE(free == clipped);
+    }
+}
+
 TEST(Canvas, RotatedTextTurnsAroundItsStartPoint)
 {
     struct Case

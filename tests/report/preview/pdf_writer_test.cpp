@@ -1,0 +1,423 @@
+// The document's own PDF writer: texts where the layout put them, in
+// embedded subset fonts that a reader can map back to text; shapes, fills
+// and clips that a renderer draws where the canvas was told; what it cannot
+// write is reported, and the export then goes through the painter.
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPicture>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
+
+#include <functional>
+
+#include "platform/frxCanvasQt.h"
+#include "report/model/frxFrames.h"
+#include "report/preview/frxPDFExport.h"
+#include "report/preview/frxPDFWriter.h"
+#include "tests/report/preview/preview_fixture.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kDpi = 600;
+
+struct TTool
+{
+    QString Out, Err;
+    int Code = -1;
+};
+
+TTool run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    return TTool{QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError()),
+                 p.exitCode()};
+}
+
+bool havePoppler()
+{
+    for (const char *t : {"pdftotext", "pdffonts", "pdftoppm", "pdfinfo"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(t)).isEmpty())
+            return false;
+    return true;
+}
+
+// An A4 page drawn by Draw on the writer's canvas, written to Path.
+template <typename F>
+bool writePage(const QString &Path, F Draw, QString *Unsupported = nullptr)
+{
+    QFile f(Path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    TfrxPdfDocument doc(&f, kDpi);
+    Draw(doc.BeginPage(210, 297));
+    doc.EndPage();
+    if (Unsupported)
+        *Unsupported = doc.UnsupportedWhat();
+    QString why;
+    return doc.Finish(why);
+}
+
+// The page rendered at 72 dots per inch (one pixel per point), in grey or in colour.
+QImage render(const QString &Pdf, const QString &Dir, bool Colour = false)
+{
+    const QString stem = QDir(Dir).filePath(u"r"_s);
+    QStringList args{u"-r"_s, u"72"_s, u"-singlefile"_s, u"-png"_s, Pdf, stem};
+    if (!Colour)
+        args.prepend(u"-gray"_s);
+    const TTool t = run(u"pdftoppm"_s, args);
+    EXPECT_EQ(t.Err, QString()) << "the renderer complained";
+    const QImage img(stem + u".png"_s);
+    return Colour ? img.convertToFormat(QImage::Format_RGB32) : img.convertToFormat(QImage::Format_Grayscale8);
+}
+
+struct TWord
+{
+    QString Text;
+    double XMin, XMax;
+};
+
+// The words pdftotext finds, with their left and right edges in points.
+QList<TWord> words(const QString &Pdf)
+{
+    const TTool t = run(u"pdftotext"_s, {u"-bbox"_s, Pdf, u"-"_s});
+    static const QRegularExpression re(u"<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">([^<]*)</word>"_s);
+    QList<TWord> r;
+    for (auto it = re.globalMatch(t.Out); it.hasNext();) {
+        const auto m = it.next();
+        r << TWord{m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()};
+    }
+    return r;
+}
+
+class PdfWriterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!havePoppler())
+            GTEST_SKIP() << "poppler-utils (pdftotext, pdffonts, pdftoppm, pdfinfo) is not installed";
+        ASSERT_TRUE(Dir.isValid());
+        Pdf = Dir.filePath(u"t.pdf"_s);
+    }
+    QTemporaryDir Dir;
+    QString Pdf;
+};
+
+} // namespace
+
+TEST_F(PdfWriterTest, TextsStandWhereTheLayoutPutThemInEmbeddedSubsetFonts)
+{
+    struct TCase
+    {
+        QString Font;
+        unsigned Style;
+        QString Text;
+        int CharExtra;
+    };
+    const QList<TCase> cases = {
+        {u"Liberation Sans"_s, 0, u"Customer"_s, 0},
+        {u"Liberation Sans"_s, frxFontBold, u"Wide"_s, 40},           // extra spacing between letters
+        {u"Liberation Serif"_s, frxFontItalic, u"Привет"_s, 0},        // Cyrillic
+        {u"Liberation Mono"_s, frxFontUnderline, u"x=1;y=2"_s, 0},
+        {u"Liberation Sans"_s, frxFontBold | frxFontItalic, u"Ärger€"_s, 0},
+    };
+    // What the layout decided: the same runs on a recording canvas.
+    TfrxRecordingCanvas rec(kDpi, kDpi);
+    auto draw = [&](TfrxCanvas *c) {
+        for (qsizetype i = 0; i < cases.size(); ++i) {
+            TfrxCanvasFont font;
+            font.Name = cases[i].Font;
+            font.Style = cases[i].Style;
+            font.SetPointSize(14, kDpi);
+            c->SetFont(font);
+            c->SetCharExtra(cases[i].CharExtra);
+            c->TextOut(600, 600 + int(i) * 300, cases[i].Text);
+        }
+    };
+    draw(&rec);
+    ASSERT_TRUE(writePage(Pdf, draw));
+
+    const QList<TWord> found = words(Pdf);
+    ASSERT_EQ(found.size(), cases.size()) << run(u"pdftotext"_s, {Pdf, u"-"_s}).Out.toStdString();
+    const double pt = 72.0 / kDpi;
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].Text.toStdString());
+        EXPECT_EQ(found[i].Text, cases[i].Text);
+        const QRect cell = rec.Texts()[i].Rect;
+        // The reader's word box runs from the first glyph's origin to the
+        // last glyph's advance: the cell of the run, to half a point.
+        const int lastExtra = cases[i].CharExtra;
+        EXPECT_NEAR(found[i].XMin, cell.left() * pt, 0.5);
+        EXPECT_NEAR(found[i].XMax, (cell.left() + cell.width() - lastExtra) * pt, 0.5);
+    }
+
+    // name type encoding emb sub uni: every font embedded as a subset, with a Unicode map.
+    const QStringList lines = run(u"pdffonts"_s, {Pdf}).Out.split(u'\n', Qt::SkipEmptyParts).mid(2);
+    ASSERT_FALSE(lines.isEmpty());
+    for (const QString &l : lines) {
+        EXPECT_TRUE(l.contains(u"CID TrueType"_s)) << l.toStdString();
+        EXPECT_TRUE(l.contains(QRegularExpression(u"yes\\s+yes\\s+yes"_s))) << l.toStdString();
+        EXPECT_TRUE(l.contains(QRegularExpression(u"^[A-Z]{6}\\+"_s))) << l.toStdString();
+    }
+    // The glyphs are there: the page renders ink where the texts are.
+    const QImage img = render(Pdf, Dir.path());
+    ASSERT_FALSE(img.isNull());
+    int dark = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            dark += qGray(img.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 200);
+}
+
+TEST_F(PdfWriterTest, ShapesFillsAndClipsLandOnTheirPixels)
+{
+    // Device pixels at 600 dpi; the render is one pixel per point (x 72/600).
+    ASSERT_TRUE(writePage(Pdf, [](TfrxCanvas *c) {
+        TfrxCanvasBrush b;
+        b.Color = clBlack;
+        c->SetBrush(b);
+        c->FillRect(QRect(600, 600, 600, 300)); // 72..144 x 72..108 pt
+        TfrxCanvasPen p;
+        p.Width = 50; // 6 pt
+        c->SetPen(p);
+        c->MoveTo(600, 1500);
+        c->LineTo(1800, 1500); // y 180 pt
+        p.Width = 1;           // a hairline after it keeps nothing of the wide pen
+        c->SetPen(p);
+        c->MoveTo(600, 2000);
+        c->LineTo(1800, 2000); // y 240 pt
+        // A long text clipped to a narrow box: nothing right of the box.
+        TfrxCanvasFont f;
+        f.Name = u"Liberation Sans"_s;
+        f.SetPointSize(30, kDpi);
+        c->SetFont(f);
+        const QRect clip(600, 2400, 400, 400); // 72..120 x 288..336 pt
+        TfrxTextOutOptions o;
+        o.Clip = &clip;
+        c->TextOut(600, 2400, u"MMMMMMMMMMMM"_s, o);
+        // A canvas clip keeps a fill to its part.
+        const TfrxClipState s = c->SaveClip();
+        c->IntersectClipRect(QRect(3000, 600, 300, 300));
+        c->FillRect(QRect(2700, 600, 1200, 300)); // only 360..400 pt shows
+        c->RestoreClip(s);
+    }));
+    const QImage img = render(Pdf, Dir.path());
+    // A4 is 595.3 x 841.9 points; the renderer rounds the page up or down.
+    ASSERT_NEAR(img.width(), 595, 1);
+    ASSERT_NEAR(img.height(), 842, 1);
+    auto grey = [&](int x, int y) { return qGray(img.pixel(x, y)); };
+    struct TPixel
+    {
+        int X, Y;
+        bool Dark;
+        const char *What;
+    };
+    const TPixel pixels[] = {
+        {100, 90, true, "inside the fill"},       {60, 90, false, "left of the fill"},
+        {150, 90, false, "right of the fill"},    {100, 115, false, "below the fill"},
+        {120, 180, true, "on the wide line"},     {120, 190, false, "beside the wide line"},
+        {70, 180, true, "at the line's start"},   {230, 180, false, "past the line's end"},
+        {120, 242, false, "beside the hairline"},
+        {380, 90, true, "the clipped fill"},      {345, 90, false, "left of the fill's clip"},
+        {420, 90, false, "right of the fill's clip"},
+    };
+    for (const TPixel &p : pixels)
+        EXPECT_EQ(grey(p.X, p.Y) < 128, p.Dark) << p.What << " (" << p.X << ", " << p.Y << ")";
+    int textInside = 0, textOutside = 0;
+    for (int y = 288; y < 336; ++y) {
+        for (int x = 72; x < 118; ++x)
+            textInside += grey(x, y) < 128;
+        for (int x = 123; x < 400; ++x)
+            textOutside += grey(x, y) < 128;
+    }
+    EXPECT_GT(textInside, 50);
+    EXPECT_EQ(textOutside, 0);
+}
+
+TEST_F(PdfWriterTest, PicturesTranslucentFillsAndTurnedTextsLandWhereDrawn)
+{
+    // A 2 x 1 picture, red and green; green is the transparent colour.
+    QImage pic(2, 1, QImage::Format_RGB32);
+    pic.setPixel(0, 0, qRgb(255, 0, 0));
+    pic.setPixel(1, 0, qRgb(0, 255, 0));
+    TfrxRecordingCanvas rec(kDpi, kDpi);
+    auto draw = [&](TfrxCanvas *c) {
+        c->StretchDraw(QRect(600, 600, 1200, 300), pic);                                  // 72..216 x 72..108 pt
+        c->StretchDraw(QRect(600, 1200, 1200, 300), pic, 0x00FF00 /* green */);           // y 144..180 pt
+        c->FillRectAlpha(QRect(600, 1800, 600, 300), clBlack, 128);                       // y 216..252 pt
+        TfrxCanvasFont f;
+        f.Name = u"Liberation Sans"_s;
+        f.SetPointSize(24, kDpi);
+        f.Orientation = 900; // reads upwards from its point
+        c->SetFont(f);
+        c->TextOut(3000, 4000, u"Upwards"_s);
+    };
+    draw(&rec);
+    ASSERT_TRUE(writePage(Pdf, draw));
+    const QImage img = render(Pdf, Dir.path(), true);
+    ASSERT_FALSE(img.isNull());
+    struct TPixel
+    {
+        int X, Y;
+        QRgb Colour;
+        const char *What;
+    };
+    const TPixel pixels[] = {
+        {100, 90, qRgb(255, 0, 0), "left half of the picture"},
+        {190, 90, qRgb(0, 255, 0), "right half of the picture"},
+        {100, 162, qRgb(255, 0, 0), "left half of the keyed picture"},
+        {190, 162, qRgb(255, 255, 255), "the transparent half"},
+        {100, 234, qRgb(127, 127, 127), "the half-covered fill"},
+        {100, 260, qRgb(255, 255, 255), "below the fill"},
+    };
+    for (const TPixel &p : pixels) {
+        const QRgb got = img.pixel(p.X, p.Y);
+        EXPECT_LE(std::abs(qRed(got) - qRed(p.Colour)) + std::abs(qGreen(got) - qGreen(p.Colour)) +
+                      std::abs(qBlue(got) - qBlue(p.Colour)),
+                  12)
+            << p.What << ": " << std::hex << got;
+    }
+    // The turned run's ink stays inside the box the layout gave it.
+    const QRect cell = rec.Texts()[0].Rect;
+    const QRect box(cell.left() * 72 / kDpi - 1, cell.top() * 72 / kDpi - 1, cell.width() * 72 / kDpi + 3,
+                    cell.height() * 72 / kDpi + 3);
+    ASSERT_GT(box.height(), box.width()) << "an upright text box";
+    int inside = 0, outside = 0;
+    for (int y = 300; y < 600; ++y)
+        for (int x = 300; x < 500; ++x)
+            if (qGray(img.pixel(x, y)) < 128)
+                ++(box.contains(x, y) ? inside : outside);
+    EXPECT_GT(inside, 100);
+    EXPECT_EQ(outside, 0);
+    EXPECT_TRUE(run(u"pdftotext"_s, {Pdf, u"-"_s}).Out.contains(u"Upwards"_s));
+}
+
+TEST_F(PdfWriterTest, APictureDrawnOnEveryPageIsStoredOnce)
+{
+    if (QStandardPaths::findExecutable(u"pdfimages"_s).isEmpty())
+        GTEST_SKIP() << "pdfimages is not installed";
+    QFile f(Pdf);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    {
+        TfrxPdfDocument doc(&f, kDpi);
+        for (int page = 0; page < 3; ++page) {
+            // Decoded anew for each page, as a picture view does: equal pixels, another image.
+            QImage logo(8, 8, QImage::Format_RGB32);
+            logo.fill(qRgb(10, 20, 200));
+            logo.setPixel(page == 2 ? 1 : 0, 0, qRgb(255, 255, 255)); // the third page's differs
+            doc.BeginPage(210, 297)->StretchDraw(QRect(600, 600, 600, 600), logo);
+            doc.EndPage();
+        }
+        QString why;
+        ASSERT_TRUE(doc.Finish(why)) << why.toStdString();
+    }
+    f.close();
+    // "page num type ..." rows: three uses, two images.
+    const QStringList rows = run(u"pdfimages"_s, {u"-list"_s, Pdf}).Out.split(u'\n', Qt::SkipEmptyParts).mid(2);
+    ASSERT_EQ(rows.size(), 3);
+    QSet<QString> objects;
+    for (const QString &r : rows)
+        objects.insert(r.simplified().section(u' ', 10, 10)); // the object number
+    EXPECT_EQ(objects.size(), 2);
+}
+
+TEST_F(PdfWriterTest, WhatItCannotWriteIsNamed)
+{
+    struct TCase
+    {
+        const char *What;
+        std::function<void(TfrxCanvas *)> Draw;
+    };
+    const QList<TCase> cases = {
+        {"a hatched brush",
+         [](TfrxCanvas *c) {
+             TfrxCanvasBrush b;
+             b.Style = TfrxBrushStyle::Cross;
+             c->SetBrush(b);
+             c->FillRect(QRect(0, 0, 100, 100));
+         }},
+        {"an inverting pen",
+         [](TfrxCanvas *c) {
+             TfrxCanvasPen p;
+             p.Mode = TfrxPenMode::Xor;
+             c->SetPen(p);
+             c->MoveTo(0, 0);
+             c->LineTo(100, 100);
+         }},
+        {"a picture recording",
+         [](TfrxCanvas *c) {
+             QPicture pic;
+             QPainter p(&pic);
+             p.drawLine(0, 0, 10, 10);
+             p.end();
+             c->DrawPicture(QRect(0, 0, 100, 100), pic);
+         }},
+        {"", [](TfrxCanvas *c) { c->FillRect(QRect(0, 0, 100, 100)); }},
+    };
+    for (const TCase &t : cases) {
+        QString what;
+        ASSERT_TRUE(writePage(Pdf, t.Draw, &what));
+        EXPECT_EQ(what, QString::fromLatin1(t.What));
+    }
+}
+
+TEST_F(PdfWriterTest, ADeviceThatRefusesToWriteIsAFailure)
+{
+    QBuffer b;
+    b.open(QIODevice::ReadOnly);
+    TfrxPdfDocument doc(&b, kDpi);
+    doc.BeginPage(210, 297)->FillRect(QRect(0, 0, 10, 10));
+    QString why;
+    EXPECT_FALSE(doc.Finish(why));
+    EXPECT_FALSE(why.isEmpty());
+}
+
+class PdfExportFallbackTest : public PreviewPagesTest
+{
+};
+
+TEST_F(PdfExportFallbackTest, PagesWithAHatchedFillAreDrawnThroughThePainter)
+{
+    if (!havePoppler())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    auto *fill = dynamic_cast<TfrxBrushFill *>(Memo->Fill());
+    ASSERT_NE(fill, nullptr);
+    fill->SetStyle(bsCross);
+    fill->SetBackColor(clWhite);
+    fill->SetForeColor(clBlack);
+    Prepare(2, 2);
+    const QString pdf = Dir.filePath(u"hatched.pdf"_s);
+    QString why;
+    ASSERT_TRUE(frxExportPdf(P, {}, pdf, why)) << why.toStdString();
+    const QString text = run(u"pdftotext"_s, {pdf, u"-"_s}).Out;
+    for (const char *row : {"1.1", "1.2", "2.1", "2.2"})
+        EXPECT_TRUE(text.contains(QString::fromLatin1(row))) << row;
+    // The painter's PDF names its producer after Qt; the writer's own does not.
+    EXPECT_TRUE(run(u"pdfinfo"_s, {pdf}).Out.contains(u"Qt"_s));
+}
+
+TEST_F(PdfExportFallbackTest, PlainPagesGoThroughTheWriter)
+{
+    if (!havePoppler())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    Prepare(2, 2);
+    const QString pdf = Dir.filePath(u"plain.pdf"_s);
+    QString why;
+    ASSERT_TRUE(frxExportPdf(P, {}, pdf, why)) << why.toStdString();
+    const TTool info = run(u"pdfinfo"_s, {pdf});
+    EXPECT_TRUE(info.Out.contains(QRegularExpression(u"Producer:\\s+frx"_s))) << info.Out.toStdString();
+    EXPECT_TRUE(info.Out.contains(QRegularExpression(u"Pages:\\s+2"_s)));
+    const QString text = run(u"pdftotext"_s, {pdf, u"-"_s}).Out;
+    for (const char *row : {"1.1", "1.2", "2.1", "2.2"})
+        EXPECT_TRUE(text.contains(QString::fromLatin1(row))) << row;
+}
