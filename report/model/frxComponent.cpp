@@ -176,52 +176,54 @@ const TfrxEnumType &frxAlignType()
 
 void TfrxComponent::TNameTable::Grow()
 {
-    std::vector<TfrxComponent *> old;
+    std::vector<TSlot> old;
     old.swap(Slots);
-    Slots.assign(old.empty() ? 16 : old.size() * 2, nullptr);
+    Slots.assign(old.empty() ? 16 : old.size() * 2, TSlot{});
     const size_t mask = Slots.size() - 1;
-    for (TfrxComponent *c : old)
-        if (c) {
-            size_t at = c->FNameHash & mask;
-            while (Slots[at])
+    for (const TSlot &s : old)
+        if (s.C) {
+            size_t at = s.Hash & mask;
+            while (Slots[at].C)
                 at = (at + 1) & mask;
-            Slots[at] = c;
+            Slots[at] = s;
         }
 }
 
 void TfrxComponent::TNameTable::Insert(TfrxComponent *c)
 {
+    if (Suspended)
+        return;
     if (size_t(Count + 1) * 2 > Slots.size())
         Grow();
     const size_t mask = Slots.size() - 1;
     size_t at = c->FNameHash & mask;
-    while (Slots[at])
+    while (Slots[at].C)
         at = (at + 1) & mask;
-    Slots[at] = c;
+    Slots[at] = TSlot{c, c->FNameHash};
     ++Count;
 }
 
 void TfrxComponent::TNameTable::Remove(TfrxComponent *c)
 {
-    if (Slots.empty())
+    if (Suspended || Slots.empty())
         return;
     const size_t mask = Slots.size() - 1;
     size_t at = c->FNameHash & mask;
-    while (Slots[at] && Slots[at] != c)
+    while (Slots[at].C && Slots[at].C != c)
         at = (at + 1) & mask;
-    if (!Slots[at])
+    if (!Slots[at].C)
         return;
     // Backward shift: later members of the run move up into the gap when
     // their home slot does not lie between the gap and where they stand.
     size_t gap = at;
-    for (size_t next = (gap + 1) & mask; Slots[next]; next = (next + 1) & mask) {
-        const size_t home = Slots[next]->FNameHash & mask;
+    for (size_t next = (gap + 1) & mask; Slots[next].C; next = (next + 1) & mask) {
+        const size_t home = Slots[next].Hash & mask;
         if (((next - home) & mask) >= ((next - gap) & mask)) {
             Slots[gap] = Slots[next];
             gap = next;
         }
     }
-    Slots[gap] = nullptr;
+    Slots[gap] = TSlot{};
     --Count;
 }
 
@@ -231,9 +233,9 @@ void TfrxComponent::TNameTable::ForEach(QStringView name, std::uint32_t hash, F 
     if (Slots.empty())
         return;
     const size_t mask = Slots.size() - 1;
-    for (size_t at = hash & mask; Slots[at]; at = (at + 1) & mask) {
-        TfrxComponent *c = Slots[at];
-        if (c->FNameHash == hash && frxSameName(c->FName, name) && f(c))
+    for (size_t at = hash & mask; Slots[at].C; at = (at + 1) & mask) {
+        const TSlot &s = Slots[at];
+        if (s.Hash == hash && frxSameName(s.C->FName, name) && f(s.C))
             return;
     }
 }
@@ -413,12 +415,14 @@ TfrxComponent *TfrxComponent::FindComponent(const QString &AName) const
     // the one given to this owner first wins.
     TfrxComponent *best = nullptr;
     int found = 0;
-    FOwnedNames.ForEach(AName, frxNameHash(AName), [&](TfrxComponent *c) {
-        best = c;
-        return ++found > 1;
-    });
-    if (found <= 1)
-        return best;
+    if (!FOwnedNames.Suspended) {
+        FOwnedNames.ForEach(AName, frxNameHash(AName), [&](TfrxComponent *c) {
+            best = c;
+            return ++found > 1;
+        });
+        if (found <= 1)
+            return best;
+    }
     for (TfrxComponent *c = FOwnedFirst; c; c = c->FOwnedNext)
         if (frxSameName(c->FName, AName))
             return c;
@@ -568,7 +572,7 @@ void TfrxComponent::SetName(const QString &Value)
                 other = c;
                 return ++found > 1;
             });
-            if (found > 1)
+            if (found > 1 || FOwner->FOwnedNames.Suspended)
                 other = FOwner->FindComponent(Value);
             if (other && other != this)
                 throw EComponentError(QStringLiteral("A component named %1 already exists").arg(Value));
@@ -742,7 +746,20 @@ void TfrxComponent::Clear()
         wholeIndex->Names.Clear();
         wholeIndex->Marks.clear();
         reports.clear();
+        // The same for the table of the owned components: the objects go
+        // without taking themselves out of it one by one, and those that
+        // stay are entered again at the end.
+        FOwnedNames.Clear();
+        FOwnedNames.Suspended = true;
     }
+    auto reindexOwned = [&] {
+        if (!wholeIndex)
+            return;
+        FOwnedNames.Clear();
+        for (TfrxComponent *c = FOwnedFirst; c; c = c->FOwnedNext)
+            if (!c->FName.isEmpty())
+                FOwnedNames.Insert(c);
+    };
 
     try {
         for (qsizetype i = 0; i < pending.size(); ++i) {
@@ -774,9 +791,11 @@ void TfrxComponent::Clear()
                 if (wholeIndex)
                     c->IndexSubtreeAdd(wholeIndex);
             }
+        reindexOwned();
         FClearPending = savedPending;
         throw;
     }
+    reindexOwned();
     FClearPending = savedPending;
 }
 

@@ -343,19 +343,28 @@ protected:
 
 private:
     // Components by name (Latin letters without case), several per name
-    // allowed: open addressing over the components themselves, each of which
-    // keeps the hash of its name, so that nothing is allocated per entry and
-    // growing never hashes a name again.
+    // allowed: open addressing over the components and the hashes of their
+    // names, so that nothing is allocated per entry, growing never hashes a
+    // name again and probing reads no component but the one it finds.
     struct TNameTable
     {
-        std::vector<TfrxComponent *> Slots; // null: free; the size is 0 or a power of two
+        struct TSlot
+        {
+            TfrxComponent *C = nullptr; // null: free
+            std::uint32_t Hash = 0;
+        };
+        std::vector<TSlot> Slots; // the size is 0 or a power of two
         qsizetype Count = 0;
+        // While set (a report emptied whole), entering and removing do
+        // nothing and lookups must walk the owned components instead.
+        bool Suspended = false;
         void Insert(TfrxComponent *c);
         void Remove(TfrxComponent *c);
         void Clear()
         {
             Slots = {};
             Count = 0;
+            Suspended = false;
         }
         // The components of that name, in no particular order; `f` returns
         // true to stop.

@@ -514,7 +514,7 @@ QByteArray TfrxXMLSerializer::ObjToXMLUtf8(TfrxPersistent *obj, const QString &p
 void TfrxXMLSerializer::WriteAttributes(QByteArray &out, TfrxXMLWriter *w, TfrxPersistent *obj,
                                         QByteArrayView prefix, TfrxPersistent *ancestor)
 {
-    TfrxComponent *comp = frx_cast<TfrxComponent>(obj);
+    TfrxComponent *comp = obj->ClassInfo().IsComponent ? static_cast<TfrxComponent *>(obj) : nullptr;
     bool wasWriting = false;
     if (comp) {
         wasWriting = comp->IsWriting();
@@ -722,7 +722,7 @@ void TfrxXMLSerializer::AppendProps(QByteArray &out, TfrxXMLWriter *w, TfrxPersi
     }
 
     // Extra data (not for an object that writes nested elements itself).
-    const TfrxComponent *comp = frx_cast<TfrxComponent>(obj);
+    const TfrxComponent *comp = cls.IsComponent ? static_cast<const TfrxComponent *>(obj) : nullptr;
     if (!(comp && comp->HasComponentStyle(csHandlesNestedProperties) && HandleNestedProperties)) {
         TfrxPropDataWriter pw;
         obj->DefineProperties(pw);
@@ -870,6 +870,33 @@ inline bool sameAscii(QByteArrayView a, const char *b)
         if (lowerAscii(a[i]) != lowerAscii(b[i]))
             return false;
     return true;
+}
+
+// The decoded text of a short attribute value, shared with the last equal
+// value met on this thread: a definition repeats its font names, formats and
+// data set names thousands of times, and equal texts then share one string
+// instead of one allocation each.
+QString sharedText(QByteArrayView raw)
+{
+    if (raw.size() > 48 || raw.isEmpty())
+        return frxXMLToStr(raw);
+    struct TEntry
+    {
+        QByteArray Raw;
+        QString Text;
+    };
+    static thread_local TEntry cache[256];
+    std::uint32_t h = 2166136261u; // FNV-1a
+    for (char c : raw)
+        h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    TEntry &e = cache[(h ^ (h >> 8) ^ (h >> 16)) & 255];
+    if (QByteArrayView(e.Raw) == raw)
+        return e.Text;
+    QString text = frxXMLToStr(raw);
+    e.Raw.resize(raw.size()); // the key's buffer is reused once it is large enough
+    std::memcpy(e.Raw.data(), raw.data(), size_t(raw.size()));
+    e.Text = text;
+    return text;
 }
 
 QString attrText(QByteArrayView text, qsizetype from)
@@ -1127,7 +1154,7 @@ void TfrxXMLSerializer::SetPropValue(TfrxPersistent *obj, const TfrxPropInfo &p,
     case TfrxPropKind::String:
     case TfrxPropKind::Event:
     case TfrxPropKind::Variant:
-        p.SetStr(*obj, frxXMLToStr(raw));
+        p.SetStr(*obj, sharedText(raw));
         return;
     case TfrxPropKind::StringList:
     case TfrxPropKind::WideStringList:
@@ -1484,8 +1511,11 @@ inline bool quotEntityAt(const QString &v, qsizetype i)
 // through the escaping and decoding themselves.
 QString roundTripText(const QString &v)
 {
+    const QChar *d = v.constData();
     for (qsizetype i = 0; i < v.size(); ++i) {
-        const char16_t u = v[i].unicode();
+        const char16_t u = d[i].unicode();
+        if (u > u'&' && u < 0xD800) // the usual characters: none of those below
+            continue;
         if (u == 0 || (u == u'&' && quotEntityAt(v, i)) || QChar::isSurrogate(u)) {
             QByteArray b;
             frxAppendStrToXMLUtf8(b, v);
@@ -1503,8 +1533,11 @@ bool plainLines(const TfrxWideStrings &lines)
         return false; // a final empty line does not come back
     for (int i = 0; i < n; ++i) {
         const QString &line = lines.ItemText(i);
+        const QChar *d = line.constData();
         for (qsizetype k = 0; k < line.size(); ++k) {
-            const char16_t u = line[k].unicode();
+            const char16_t u = d[k].unicode();
+            if (u > u'&' && u < 0x2028) // the usual characters: none of those below
+                continue;
             if (u == 0 || (u == u'&' && quotEntityAt(line, k)) || u == u'\r' || u == u'\n' || u == 0x2028 ||
                 QChar::isSurrogate(u))
                 return false;
@@ -1530,6 +1563,39 @@ public:
     TfrxXMLSerializer &R; // the reading side (errors, fixups, owner for names)
     bool Streaming;
     QList<TfrxComponent *> Loaded;
+    // Both sides are already the current serializers of their reports for
+    // the whole copy (they are different reports): no guard per object.
+    bool GuardsHeld = false;
+
+    TCopier(TfrxXMLSerializer &w, TfrxXMLSerializer &r, bool streaming) : W(w), R(r), Streaming(streaming) {}
+
+    // The last class asked about: its creatable class by name, and its text property.
+    const TfrxClassInfo *FClassAsked = nullptr;
+    const TfrxClassInfo *FClassFound = nullptr;
+    const TfrxClassInfo *FTextClass = nullptr;
+    const TfrxPropInfo *FTextProp = nullptr;
+
+    const TfrxClassInfo *CreatableClass(const TfrxComponent *c)
+    {
+        const TfrxClassInfo *ci = &c->ClassInfo();
+        if (ci != FClassAsked) {
+            FClassAsked = ci;
+            FClassFound = componentClass(ci->ClassName);
+        }
+        return FClassFound;
+    }
+
+    const TfrxPropInfo *TextProp(const TfrxPersistent *o)
+    {
+        if (!o || !o->ClassInfo().Is(ckCustomMemoView))
+            return nullptr;
+        const TfrxClassInfo *ci = &o->ClassInfo();
+        if (ci != FTextClass) {
+            FTextClass = ci;
+            FTextProp = memoTextProp(o);
+        }
+        return FTextProp;
+    }
 
     // One attribute's application, with the reader's error line on failure.
     // (`suffix` completes the attribute's name in the error line.)
@@ -1588,39 +1654,58 @@ public:
         p.SetOrd(*dst, v);
     }
 
-    void ApplyFloat(TfrxPersistent *dst, const TfrxPropInfo &p, double v)
+    // The value the stored text of v (15 significant digits) reads back as;
+    // false when that text is no valid value of a file.
+    static bool floatBack(double v, double &out)
     {
-        // The value its stored text (15 significant digits) reads back as.
         if (v == 0) { // "0" for both zeros
-            p.SetFloat(*dst, 0.0);
-            return;
+            out = 0.0;
+            return true;
         }
         // A value whose shortest text has at most 15 significant digits is
         // stored as that text (see frxAppendFloatToXML) and reads back as itself.
+        out = v;
         const double mag = std::fabs(v);
         if (mag <= frxMaxFileFloat) {
-            if (v == std::trunc(v)) {
-                p.SetFloat(*dst, v);
-                return;
-            }
+            if (v == std::trunc(v))
+                return true;
             if (mag >= 1e-4) {
                 char buf[64];
-                if (shortDecimal(v, buf)) {
-                    p.SetFloat(*dst, v);
-                    return;
-                }
+                if (shortDecimal(v, buf))
+                    return true;
                 const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-                if (r.ec == std::errc() && significantDigits(buf, r.ptr) <= 15) {
-                    p.SetFloat(*dst, v);
-                    return;
-                }
+                if (r.ec == std::errc() && significantDigits(buf, r.ptr) <= 15)
+                    return true;
             }
         }
         char buf[64];
         const auto w = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+        return w.ec == std::errc() && std::from_chars(buf, w.ptr, out).ec == std::errc() && std::isfinite(out) &&
+               std::fabs(out) <= frxMaxFileFloat;
+    }
+
+    // The values met in this copy (objects copied together share their sizes
+    // and positions more often than not).
+    struct TFloatSeen
+    {
+        std::uint64_t Bits = 0;
+        double Back = 0;
+        bool Valid = false;
+    };
+    TFloatSeen FFloats[64];
+
+    void ApplyFloat(TfrxPersistent *dst, const TfrxPropInfo &p, double v)
+    {
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        TFloatSeen &seen = FFloats[(bits ^ (bits >> 29) ^ (bits >> 47)) & 63];
+        if (seen.Valid && seen.Bits == bits) {
+            p.SetFloat(*dst, seen.Back);
+            return;
+        }
         double r = 0;
-        if (w.ec == std::errc() && std::from_chars(buf, w.ptr, r).ec == std::errc() && std::isfinite(r) &&
-            std::fabs(r) <= frxMaxFileFloat) {
+        if (floatBack(v, r)) {
+            seen = TFloatSeen{bits, r, true};
             p.SetFloat(*dst, r);
             return;
         }
@@ -1718,8 +1803,8 @@ public:
             }
         }
 
-        if (const TfrxPropInfo *tp = memoTextProp(src)) {
-            const TfrxPropInfo *dtp = memoTextProp(dst);
+        if (const TfrxPropInfo *tp = TextProp(src)) {
+            const TfrxPropInfo *dtp = TextProp(dst);
             static const QString kText = QStringLiteral("Text");
             Apply(top, prefix, kText, [&] {
                 if (!dtp)
@@ -1734,7 +1819,7 @@ public:
             });
         }
 
-        const TfrxComponent *comp = frx_cast<TfrxComponent>(src);
+        const TfrxComponent *comp = src->ClassInfo().IsComponent ? static_cast<const TfrxComponent *>(src) : nullptr;
         if (!(comp && comp->HasComponentStyle(csHandlesNestedProperties) && W.HandleNestedProperties)) {
             TfrxPropDataWriter pw;
             src->DefineProperties(pw);
@@ -1753,9 +1838,15 @@ public:
         dst->SetIsLoading(true);
         Loaded.append(dst);
         if (!isRoot) {
-            QByteArray name;
-            frxAppendStrToXMLUtf8(name, src->Name());
-            Apply(dst, {}, QStringLiteral("Name"), [&] { R.ApplyAttribute(dst, "Name", name); });
+            static const QString kName = QStringLiteral("Name");
+            if (dst->ClassInfo().FindProp(QStringView(kName))) {
+                QByteArray name;
+                frxAppendStrToXMLUtf8(name, src->Name());
+                Apply(dst, {}, kName, [&] { R.ApplyAttribute(dst, "Name", name); });
+            } else if (!dst->IsReportObject()) {
+                // What reading the "Name" attribute does.
+                Apply(dst, {}, kName, [&] { dst->SetName(roundTripText(src->Name())); });
+            }
         }
         const bool wasWriting = src->IsWriting();
         src->SetIsWriting(true);
@@ -1776,16 +1867,18 @@ public:
         if (W.HandleNestedProperties && src->HasComponentStyle(csHandlesNestedProperties)) {
             TfrxXMLItem nested;
             {
-                TCurrentGuard g(W.FOwner ? W.FOwner->Report() : nullptr, &W);
+                TCurrentGuard g(GuardsHeld ? nullptr : W.FOwner ? W.FOwner->Report() : nullptr, &W);
                 src->WriteNestedProperties(&nested);
             }
-            TCurrentGuard g(R.FOwner ? R.FOwner->Report() : nullptr, &R);
-            for (int i = 0; i < nested.Count(); ++i) {
-                TfrxXMLItem *child = nested.Items(i);
-                if (R.HandleNestedProperties && dst->HasComponentStyle(csHandlesNestedProperties) &&
-                    dst->ReadNestedProperty(child))
-                    continue;
-                R.ReadChild(dst, child, Loaded);
+            if (nested.Count() > 0) {
+                TCurrentGuard g(GuardsHeld ? nullptr : R.FOwner ? R.FOwner->Report() : nullptr, &R);
+                for (int i = 0; i < nested.Count(); ++i) {
+                    TfrxXMLItem *child = nested.Items(i);
+                    if (R.HandleNestedProperties && dst->HasComponentStyle(csHandlesNestedProperties) &&
+                        dst->ReadNestedProperty(child))
+                        continue;
+                    R.ReadChild(dst, child, Loaded);
+                }
             }
         }
         if (!children)
@@ -1800,7 +1893,7 @@ public:
         const bool inherited = c->IsAncestor() && !Streaming;
         const TfrxClassInfo *cls = nullptr;
         if (!inherited) {
-            cls = componentClass(c->ClassName());
+            cls = CreatableClass(c);
             if (!cls) {
                 R.AddError(cantFindClass(c->ClassName()));
                 return;
@@ -1887,7 +1980,14 @@ void TfrxXMLSerializer::CopyComponent(TfrxComponent *dst, TfrxComponent *src, bo
     TfrxXMLSerializer r;
     r.SetOwner(readOwner);
     r.HandleNestedProperties = true;
-    TCopier copier{w, r, streaming, {}};
+    TCopier copier(w, r, streaming);
+    // Nested elements are written and read with each side the current
+    // serializer of its report; when the reports differ that holds for the
+    // whole copy at once.
+    TfrxComponent *srcReport = w.FOwner ? w.FOwner->Report() : nullptr;
+    TfrxComponent *dstReport = r.FOwner ? r.FOwner->Report() : nullptr;
+    const bool holdGuards = srcReport != dstReport;
+    copier.GuardsHeld = holdGuards;
     auto finish = [&] {
         for (TfrxComponent *c : copier.Loaded)
             c->SetIsLoading(false);
@@ -1897,7 +1997,11 @@ void TfrxXMLSerializer::CopyComponent(TfrxComponent *dst, TfrxComponent *src, bo
             report->AppendLoadErrors(r.Errors());
     };
     try {
-        copier.CopyElement(dst, src, true, children);
+        {
+            TCurrentGuard writeGuard(holdGuards ? srcReport : nullptr, &w);
+            TCurrentGuard readGuard(holdGuards ? dstReport : nullptr, &r);
+            copier.CopyElement(dst, src, true, children);
+        }
         r.FixupReferences();
     } catch (...) {
         finish();

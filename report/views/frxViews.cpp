@@ -192,8 +192,7 @@ void TfrxView::DeclareProperties(TfrxDeclare<TfrxView> &d)
 }
 
 TfrxView::TfrxView(TfrxComponent *AOwner)
-    : TfrxReportComponent(AOwner), FFrame(std::make_unique<TfrxFrame>()),
-      FHyperlink(std::make_unique<TfrxHyperlink>()), FFill(std::make_unique<TfrxBrushFill>())
+    : TfrxReportComponent(AOwner)
 {
     SetComponentStyle(ComponentStyle() | frxBit(csDefaultDiff));
 }
@@ -219,13 +218,13 @@ void TfrxView::BeginDraw(TfrxCanvas *Canvas, double ScaleX, double ScaleY, doubl
     FY = frxRound(t * ScaleY + OffsetY);
     FX1 = frxRound((l + Width()) * ScaleX + OffsetX);
     FY1 = frxRound((t + Height()) * ScaleY + OffsetY);
-    if (FFrame->DropShadow()) {
-        FX1 -= frxRound(FFrame->ShadowWidth() * ScaleX);
-        FY1 -= frxRound(FFrame->ShadowWidth() * ScaleY);
+    if (FFrame.DropShadow()) {
+        FX1 -= frxRound(FFrame.ShadowWidth() * ScaleX);
+        FY1 -= frxRound(FFrame.ShadowWidth() * ScaleY);
     }
     FDX = FX1 - FX;
     FDY = FY1 - FY;
-    FFrameWidth = frxRound(FFrame->Width() * ScaleX);
+    FFrameWidth = frxRound(FFrame.Width() * ScaleX);
 }
 
 void TfrxView::DrawBackground()
@@ -233,22 +232,22 @@ void TfrxView::DrawBackground()
     if (!FCanvas)
         return;
     int x = FX, y = FY, x1 = FX1, y1 = FY1;
-    const double w = FFrame->Width();
-    if (FFrame->HasSide(ftLeft))
+    const double w = FFrame.Width();
+    if (FFrame.HasSide(ftLeft))
         x -= frxRound(w * FScaleX / 2);
-    if (FFrame->HasSide(ftTop))
+    if (FFrame.HasSide(ftTop))
         y -= frxRound(w * FScaleY / 2);
-    if (FFrame->HasSide(ftRight))
+    if (FFrame.HasSide(ftRight))
         x1 += frxRound(w * FScaleX / 2) + frxRound(w * FScaleX) % 2;
-    if (FFrame->HasSide(ftBottom))
+    if (FFrame.HasSide(ftBottom))
         y1 += frxRound(w * FScaleY / 2) + frxRound(w * FScaleY) % 2;
-    FFill->Draw(FCanvas, x, y, x1, y1, FScaleX, FScaleY);
+    Fill()->Draw(FCanvas, x, y, x1, y1, FScaleX, FScaleY);
 }
 
 void TfrxView::DrawFrame()
 {
     if (FCanvas)
-        FFrame->Draw(FCanvas, FX, FY, FX1, FY1, FScaleX, FScaleY);
+        FFrame.Draw(FCanvas, FX, FY, FX1, FY1, FScaleX, FScaleY);
 }
 
 void TfrxView::DrawLine(int X, int Y, int X1, int Y1, int Width)
@@ -265,7 +264,7 @@ void TfrxView::BeforePrint()
 {
     TfrxReportComponent::BeforePrint();
     FTempTag = FTagStr;
-    FTempHyperlink = FHyperlink->Value;
+    FTempHyperlink = FHyperlink.Value;
     if (TfrxExpressionEvaluator *e = Evaluator())
         e->SetCurrentObject(this);
 }
@@ -279,15 +278,15 @@ void TfrxView::GetData()
 {
     if (FTagStr.contains(u'['))
         ExpandVariables(FTagStr);
-    if (FHyperlink->Value.contains(u'['))
-        ExpandVariables(FHyperlink->Value);
-    if (!FHyperlink->Expression.isEmpty()) {
+    if (FHyperlink.Value.contains(u'['))
+        ExpandVariables(FHyperlink.Value);
+    if (!FHyperlink.Expression.isEmpty()) {
         if (TfrxExpressionEvaluator *e = Evaluator()) {
-            const QVariant v = e->Calc(FHyperlink->Expression);
+            const QVariant v = e->Calc(FHyperlink.Expression);
             if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QChar)
-                FHyperlink->Value = frxQuoteScriptString(v.toString(), e->ScriptLanguage());
+                FHyperlink.Value = frxQuoteScriptString(v.toString(), e->ScriptLanguage());
             else
-                FHyperlink->Value = frxVariantToText(v);
+                FHyperlink.Value = frxVariantToText(v);
         }
     }
 }
@@ -296,7 +295,7 @@ void TfrxView::AfterPrint()
 {
     TfrxReportComponent::AfterPrint();
     FTagStr = FTempTag;
-    FHyperlink->Value = FTempHyperlink;
+    FHyperlink.Value = FTempHyperlink;
 }
 
 QString TfrxView::Diff(const TfrxComponent *AComponent) const
@@ -307,7 +306,7 @@ QString TfrxView::Diff(const TfrxComponent *AComponent) const
         return s;
     if (FAlign != r->FAlign)
         appendAttr(s, QStringLiteral("Align"), QString::number(int(FAlign)));
-    s += FFrame->Diff(r->FFrame.get());
+    s += FFrame.Diff(&r->FFrame);
     if (FCursor != r->FCursor)
         appendAttr(s, QStringLiteral("Cursor"), QString::number(FCursor));
     if (FVisibility != r->FVisibility)
@@ -317,8 +316,8 @@ QString TfrxView::Diff(const TfrxComponent *AComponent) const
     // Fills of one class are of one type: the type is asked only otherwise.
     if (&FFill->ClassInfo() != &r->FFill->ClassInfo() && FillType() != r->FillType())
         appendAttr(s, QStringLiteral("FillType"), QString::number(int(FillType())));
-    s += FFill->Diff(r->FFill.get(), QStringLiteral("Fill"));
-    s += FHyperlink->Diff(r->FHyperlink.get(), QStringLiteral("Hyperlink"));
+    s += Fill()->Diff(r->Fill(), QStringLiteral("Fill"));
+    s += FHyperlink.Diff(&r->FHyperlink, QStringLiteral("Hyperlink"));
     return s;
 }
 
@@ -338,41 +337,48 @@ void TfrxView::SetFill(const TfrxCustomFill *v)
     if (!v)
         return;
     SetFillType(frxGetFillType(v));
-    FFill->Assign(v);
+    Fill()->Assign(v);
 }
 
 void TfrxView::SetFillType(TfrxFillType v)
 {
     if (FillType() == v)
         return;
-    FFill = frxCreateFill(v);
+    if (v == ftBrush) {
+        // Back to a new brush fill, as a change of kind gives.
+        FOtherFill.reset();
+        const TfrxBrushFill fresh;
+        FBrushFill.Assign(&fresh);
+        return;
+    }
+    FOtherFill = frxCreateFill(v);
 }
 
 TColor TfrxView::Color() const
 {
-    if (const TfrxBrushFill *b = frx_cast<TfrxBrushFill>(FFill.get()))
+    if (const TfrxBrushFill *b = frx_cast<TfrxBrushFill>(Fill()))
         return b->BackColor();
-    if (const TfrxGradientFill *g = frx_cast<TfrxGradientFill>(FFill.get()))
+    if (const TfrxGradientFill *g = frx_cast<TfrxGradientFill>(Fill()))
         return g->GetColor();
     return clNone;
 }
 
 void TfrxView::SetColor(TColor v)
 {
-    if (TfrxBrushFill *b = frx_cast<TfrxBrushFill>(FFill.get()))
+    if (TfrxBrushFill *b = frx_cast<TfrxBrushFill>(Fill()))
         b->SetBackColor(v);
 }
 
 TBrushStyle TfrxView::BrushStyle() const
 {
-    if (const TfrxBrushFill *b = frx_cast<TfrxBrushFill>(FFill.get()))
+    if (const TfrxBrushFill *b = frx_cast<TfrxBrushFill>(Fill()))
         return b->Style();
     return bsClear;
 }
 
 void TfrxView::SetBrushStyle(TBrushStyle v)
 {
-    if (TfrxBrushFill *b = frx_cast<TfrxBrushFill>(FFill.get()))
+    if (TfrxBrushFill *b = frx_cast<TfrxBrushFill>(Fill()))
         b->SetStyle(v);
 }
 
@@ -387,14 +393,14 @@ void TfrxView::SetPrintable(bool v)
 void TfrxView::SetURL(const QString &v)
 {
     if (v.startsWith(u'@')) {
-        FHyperlink->Kind = hkPageNumber;
-        FHyperlink->Value = v.mid(1, 255);
+        FHyperlink.Kind = hkPageNumber;
+        FHyperlink.Value = v.mid(1, 255);
     } else if (v.startsWith(u'#')) {
-        FHyperlink->Kind = hkAnchor;
-        FHyperlink->Value = v.mid(1, 255);
+        FHyperlink.Kind = hkAnchor;
+        FHyperlink.Value = v.mid(1, 255);
     } else {
-        FHyperlink->Kind = hkURL;
-        FHyperlink->Value = v;
+        FHyperlink.Kind = hkURL;
+        FHyperlink.Value = v;
     }
 }
 

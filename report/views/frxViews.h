@@ -146,16 +146,19 @@ public:
     // A data source is bound and DataField is not empty.
     bool IsDataField() const { return DataSet() && !FDataField.isEmpty(); }
 
-    TfrxFrame *Frame() const { return FFrame.get(); }
-    void SetFrame(const TfrxFrame *v) { FFrame->Assign(v); }
-    TfrxCustomFill *Fill() const { return FFill.get(); }
+    TfrxFrame *Frame() const { return const_cast<TfrxFrame *>(&FFrame); }
+    void SetFrame(const TfrxFrame *v) { FFrame.Assign(v); }
+    TfrxCustomFill *Fill() const
+    {
+        return FOtherFill ? FOtherFill.get() : static_cast<TfrxCustomFill *>(const_cast<TfrxBrushFill *>(&FBrushFill));
+    }
     // Takes the kind of the given fill, then copies it.
     void SetFill(const TfrxCustomFill *v);
-    TfrxFillType FillType() const { return frxGetFillType(FFill.get()); }
+    TfrxFillType FillType() const { return FOtherFill ? frxGetFillType(FOtherFill.get()) : ftBrush; }
     // A different kind replaces the fill by a new default fill of that kind.
     void SetFillType(TfrxFillType v);
-    TfrxHyperlink *Hyperlink() const { return FHyperlink.get(); }
-    void SetHyperlink(const TfrxHyperlink *v) { FHyperlink->Assign(v); }
+    TfrxHyperlink *Hyperlink() const { return const_cast<TfrxHyperlink *>(&FHyperlink); }
+    void SetHyperlink(const TfrxHyperlink *v) { FHyperlink.Assign(v); }
 
     // Brush fill: its background; gradient: its mean colour; else clNone.
     virtual TColor Color() const;
@@ -203,13 +206,18 @@ private:
     std::int16_t FCursor = 0;
     QString FDataField;
     TfrxDataSetLink FDataSetLink{this};
-    std::unique_ptr<TfrxFrame> FFrame;
+    // The frame, the hyperlink and a brush fill live in the view itself
+    // (every view has them; a view is made and destroyed per row when
+    // reports are copied). A fill of another kind is made on demand and
+    // replaces the brush fill while it is set.
+    TfrxFrame FFrame;
     TfrxShiftMode FShiftMode = smAlways;
     QString FTagStr;
     QString FHint;
     bool FShowHint = false;
-    std::unique_ptr<TfrxHyperlink> FHyperlink;
-    std::unique_ptr<TfrxCustomFill> FFill;
+    TfrxHyperlink FHyperlink;
+    TfrxBrushFill FBrushFill;
+    std::unique_ptr<TfrxCustomFill> FOtherFill;
     TfrxVisibilityTypes FVisibility = frxAllVisibility;
     TfrxExpressionEvaluator *FEvaluator = nullptr;
 };
