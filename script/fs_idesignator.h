@@ -68,6 +68,17 @@ public:
     // Takes over the steps, kind, references, type and read-only flag of another designator.
     void TakeOver(TfsDesignator *other);
 
+    // Eval without the virtual call, for an operand that is a designator:
+    // a call of a script procedure goes straight into its frame.
+    const Variant &EvalOperand(Variant &tmp)
+    {
+        if (FCallDirect == CallPlan::Direct && FCallFast && !LateBindingXmlSource) [[likely]]
+            return FCallProc->CallWith(FCallArgs.data(), int(FCallArgs.size()), tmp);
+        return Eval(tmp);
+    }
+    // The designator is one call of a script procedure (EvalOperand's quick case).
+    bool IsProcCall() const { return FCallFast; }
+
 protected:
     void ResolveLateBinding();
     Variant Walk(bool writing, const Variant *value);
