@@ -121,7 +121,7 @@ struct Script
         S.AddMethod(QStringLiteral("function IntToStr(i: Integer): String"),
                     TfsCallMethodNewEvent([](TfsInstance, const TfsHostClass *, const QString &, TfsMethodHelper *m) {
                         const Variant &v = m->GetVParam(0);
-                        return Variant(QString::number(v.IsInt32() ? v.RawInt32() : v.ToInt64()));
+                        return Variant::IntText(v.IsInt32() ? v.RawInt32() : v.ToInt64());
                     }));
         auto doc = fstest::IL(il);
         if (!S.BuildFromIL(*doc, true))

@@ -99,6 +99,8 @@ private:
     // The one step is a global host function taking its arguments by value
     // (no method of an object, no macro, no indexed property).
     TfsMethodHelper *FHostCall = nullptr;
+    // The trees of its argument expressions (found at the first call).
+    std::vector<TfsCustomVariable *> FHostArgs;
 };
 
 // One variable: reads and writes it directly.
