@@ -18,16 +18,22 @@
 // IntToStr does the same work through the same call path); keeping it makes
 // these figures comparable with the earlier ones.
 //
-// Machine: AMD EPYC, 2 cores shared with other developers' builds (load
-// average 9-10 during every run below, so every figure moves by 20-50%
-// between runs and wall times are 2-3x the CPU times); RelWithDebInfo,
-// GCC 12. Command: `./build/bench/bench_script --benchmark_min_time=0.5
-// --benchmark_repetitions=5 --benchmark_report_aggregates_only=true`;
-// CPU time per run in ms, median of 5 repetitions, two full runs
-// (2026-12-13, 13:11 and 13:19 UTC). CPython 3.11.7: the same programs as
-// functions, best of 3 by process time (`python3 -`), run right after each
-// bench run (two more runs of Fib and Concat in between gave ours 33.7/40.0
-// and 25.7/28.1, CPython 44.3/30.0 and 32.4/27.6):
+// Machine: AMD EPYC, 2 cores shared with other developers' builds;
+// RelWithDebInfo, GCC 12. Command: `./build/bench/bench_script
+// --benchmark_min_time=0.5 --benchmark_repetitions=5
+// --benchmark_report_aggregates_only=true`; CPU time per run in ms, median
+// of 5 repetitions. CPython 3.11.7: the same programs as functions, best of
+// 3 by process time (`python3 -`), run right after the bench run.
+//
+// Latest run (2026-12-13, 16:14-16:16 UTC, load average 7.3-7.6, wall
+// times 2.5x the CPU times):
+//            ours          Lua 5.4       ratio      CPython
+//   Loop     169           163           1.04       -
+//   Fib      43.2          20.0          2.16       30.0
+//   Concat   32.4          129           0.25       31.3        (Concat/100000: 16.7, linear)
+//   Array    83.9          47.1          1.78       -
+//   Float    95.7          59.2          1.62       -
+// The run before (2026-12-13, 13:11 and 13:19 UTC, load average 9-10):
 //            ours          Lua 5.4       ratio      CPython
 //   Loop     221-238       145-155       1.5        729-921
 //   Fib      46.5-50.2     19.9-20.3     2.3-2.5    28.1-33.4
@@ -41,31 +47,37 @@
 // instruction count.
 //
 // Instruction counts (valgrind --tool=callgrind, one run of the workload;
-// the whole program minus its start-up, 50.3M for ours and Lua, 140.1M for
-// CPython, measured by running nothing; repeatable whatever the load):
-//            ours                  Lua 5.4   CPython 3.11
-//   Loop     1,891M                 -         -
-//   Fib      322M (unchanged)       161M      343M
-//   Concat   290M -> 233M           566M      284M
-//   Array    642M                   -         -
-//   Float    751M                   -         -
-// Concat's drop: a call of a global host function takes its arguments
-// straight into the parameters (no general designator walk), and text
-// records come from a per-thread cache of freed ones; what remains per
-// append is mostly the text itself (formatting the number, one allocation
-// of the text, the in-place append).
+// the whole program minus its start-up, measured by running nothing: 50.3M
+// for ours and Lua in this program, 140.1M for CPython; the 16:10 figures
+// come from a small driver that builds the same IL programs with the same
+// IntToStr, start-up 4.9M; repeatable whatever the load):
+//            ours                           Lua 5.4   CPython 3.11
+//   Loop     1,891M                          -         -
+//   Fib      322M -> 303M (2026-12-13 16:10)  161M      343M
+//   Concat   290M -> 233M -> 190M (16:10)     566M      284M
+//   Array    642M                            -         -
+//   Float    751M                            -         -
+// Fib's drop: a call no longer saves and restores the running flag and the
+// re-entrance guard (both follow the call's frame), finds the main program
+// once, and a call that is an operand goes straight into the callee's frame
+// without the virtual read of its designator. Concat's drops: a call of a
+// global host function takes its arguments straight into the parameters
+// (no general designator walk, the argument trees evaluated directly); text
+// records come from a per-thread cache of freed ones; IntToStr writes its
+// digits two at a time into the buffer of a short text freed before, so an
+// append allocates nothing while the target's capacity allows.
 //
-// Not yet reached: Fib is 2.0x Lua by instructions and only 6% below CPython
-// (2.3-2.5x Lua and slower than CPython by time in the loaded runs above);
-// Concat is 18% below CPython by instructions but level with it by time
-// under this load. A call still costs about 500 instructions, spread over
-// the tree's own machinery (the frame of Variants, the saved run state,
-// one virtual call per statement and operator, about 220 in the call
-// itself); getting clearly under CPython needs a cheaper call protocol (a
-// compact instruction form or closures built once) rather than more work
-// on the tree. Earlier history: before the first run-time work Loop was
-// 157-193 ms (2.0x Lua), Fib 44-51 (4.2-4.5x), Concat 27-34, Array 89-112
-// (3.6-3.8x), Float 64-74 (1.7-2.1x).
+// Not yet reached: Fib is 1.9x Lua by instructions (within the 2x target)
+// and 12% below CPython, but slower than CPython by time under load (the
+// tree's indirect calls cost more time per instruction than CPython's
+// loop); Concat is 33% below CPython by instructions, level with it by time
+// under this load. A call still costs about 475 instructions, spread over
+// the tree's machinery (the frame of Variants, one virtual call per
+// statement and operator, about 190 in the call itself); getting clearly
+// under CPython by time needs a compact instruction form or closures built
+// once rather than more work on the tree. Earlier history: before the first
+// run-time work Loop was 157-193 ms (2.0x Lua), Fib 44-51 (4.2-4.5x),
+// Concat 27-34, Array 89-112 (3.6-3.8x), Float 64-74 (1.7-2.1x).
 
 #include "bench/frxBenchMain.h"
 #include "tests/script/script_sexpr.h"
@@ -121,7 +133,7 @@ struct Script
         S.AddMethod(QStringLiteral("function IntToStr(i: Integer): String"),
                     TfsCallMethodNewEvent([](TfsInstance, const TfsHostClass *, const QString &, TfsMethodHelper *m) {
                         const Variant &v = m->GetVParam(0);
-                        return Variant(QString::number(v.IsInt32() ? v.RawInt32() : v.ToInt64()));
+                        return Variant::IntText(v.IsInt32() ? v.RawInt32() : v.ToInt64());
                     }));
         auto doc = fstest::IL(il);
         if (!S.BuildFromIL(*doc, true))

@@ -2,11 +2,17 @@
 // "_" joins a line with the next, undeclared names become Variant variables.
 // Element names, node names and messages are read by the parser and the
 // builder (fs_iilparser.h, fs_iilbuilder.h) and the messages are shown to
-// users: keep them as they are.
+// users: keep them as they are. The expression part it shares with the other
+// languages is in fs_icfamily.cpp.
 
+#include "script/fs_icfamily.h"
 #include "script/fs_iilparser.h"
 
-const char *fsBasicGrammar()
+#include <string>
+
+namespace {
+
+std::string Grammar()
 {
     return R"GRAMMAR(<?xml version="1.0"?>
 <language text="BasicScript">
@@ -101,59 +107,8 @@ const char *fsBasicGrammar()
 <arraydim node="dim">
   <expression/>
 </arraydim>
-<initvalue node="init">
-  <char text="="/>
-  <expression err="err2"/>
-</initvalue>
-<expression node="expr">
-  <simpleexpression/>
-  <optionalloop><relop/><simpleexpression/></optionalloop>
-</expression>
-<simpleexpression>
-  <optional><char text="-" add="op" addtext="unminus"/></optional>
-  <term/>
-  <optionalloop><addop/><term/></optionalloop>
-</simpleexpression>
-<term>
-  <factor/>
-  <optionalloop><mulop/><factor/></optionalloop>
-</term>
-<factor>
-  <switch>
-    <designator/>
-    <number add="number"/>
-    <string add="string"/>
-    <sequence><char text="(" add="op"/><expression err="err2"/><char text=")" add="op" err="err7"/></sequence>
-    <sequence><keyword text="NOT" add="op" addtext="not"/><factor err="err2"/></sequence>
-    <sequence><char text="["/><setconstructor err="err2"/><char text="]" err="err8"/></sequence>
-    <newoperator/>
-    <sequence><char text="&#60;"/><frstring/><char text="&#62;" err="err20"/></sequence>
-  </switch>
-</factor>
-<setconstructor node="set">
-  <loop text=","><setnode/></loop>
-</setconstructor>
-<setnode>
-  <expression/>
-  <optional><char text="."/><char text="." add="range"/><expression/></optional>
-</setnode>
-<newoperator node="new">
-  <keyword text="NEW"/>
-  <designator err="err2"/>
-</newoperator>
-<relop>
-  <switch>
-    <sequence><char text="&#62;"/><char text="=" add="op" addtext="&#62;=" skip="0"/></sequence>
-    <sequence><char text="&#60;"/><char text="&#62;" add="op" addtext="&#60;&#62;" skip="0"/></sequence>
-    <sequence><char text="&#60;"/><char text="=" add="op" addtext="&#60;=" skip="0"/></sequence>
-    <char text="&#62;" add="op" addtext="&#62;"/>
-    <char text="&#60;" add="op" addtext="&#60;"/>
-    <char text="=" add="op" addtext="="/>
-    <keyword text="IN" add="op" addtext="in"/>
-    <keyword text="IS" add="op" addtext="is"/>
-  </switch>
-</relop>
-<addop>
+)GRAMMAR" + fscfamily::ExpressionCore(R"(<keyword text="NOT" add="op" addtext="not"/>)", true, false)
+        + fscfamily::WordRelations() + R"GRAMMAR(<addop>
   <switch>
     <char text="+" add="op"/>
     <char text="-" add="op"/>
@@ -378,4 +333,12 @@ const char *fsBasicGrammar()
 </formalparam>
 </language>
 )GRAMMAR";
+}
+
+} // namespace
+
+const char *fsBasicGrammar()
+{
+    static const std::string grammar = Grammar();
+    return grammar.c_str();
 }

@@ -1,4 +1,4 @@
-// The grammar pieces C++Script and JScript share (see fs_icfamily.h).
+// The grammar pieces the languages share (see fs_icfamily.h).
 // Element names, node names and messages are read by the parser and the
 // builder and the messages are shown to users: keep them as they are.
 
@@ -59,12 +59,9 @@ std::string Errors(bool withDefine)
     return s;
 }
 
-std::string Expressions()
+std::string ExpressionCore(const char *notFactor, bool newOperator, bool rangeMarkFirst)
 {
-    return R"GRAMMAR(<arraydim node="dim">
-  <expression/>
-</arraydim>
-<initvalue node="init">
+    std::string s = R"GRAMMAR(<initvalue node="init">
   <char text="="/>
   <expression err="err2"/>
 </initvalue>
@@ -87,10 +84,15 @@ std::string Expressions()
     <number add="number"/>
     <string add="string"/>
     <sequence><char text="(" add="op"/><expression err="err2"/><char text=")" add="op" err="err7"/></sequence>
-    <sequence><char text="!" add="op" addtext="not"/><factor err="err2"/></sequence>
-    <sequence><char text="["/><setconstructor err="err2"/><char text="]" err="err8"/></sequence>
-    <newoperator/>
-    <sequence><char text="&#60;"/><frstring/><char text="&#62;" err="err20"/></sequence>
+)GRAMMAR";
+    s += Named(R"GRAMMAR(    <sequence>{}<factor err="err2"/></sequence>
+)GRAMMAR",
+               notFactor);
+    s += R"GRAMMAR(    <sequence><char text="["/><setconstructor err="err2"/><char text="]" err="err8"/></sequence>
+)GRAMMAR";
+    if (newOperator)
+        s += "    <newoperator/>\n";
+    s += R"GRAMMAR(    <sequence><char text="&#60;"/><frstring/><char text="&#62;" err="err20"/></sequence>
   </switch>
 </factor>
 <setconstructor node="set">
@@ -98,13 +100,45 @@ std::string Expressions()
 </setconstructor>
 <setnode>
   <expression/>
-  <optional><char text="."/><char text="." add="range"/><expression/></optional>
-</setnode>
-<newoperator node="new">
+)GRAMMAR";
+    s += rangeMarkFirst ? R"GRAMMAR(  <optional><char text="." add="range"/><char text="." err="err6"/><expression/></optional>
+)GRAMMAR"
+                        : R"GRAMMAR(  <optional><char text="."/><char text="." add="range"/><expression/></optional>
+)GRAMMAR";
+    s += "</setnode>\n";
+    if (newOperator)
+        s += R"GRAMMAR(<newoperator node="new">
   <keyword text="NEW"/>
   <designator err="err2"/>
 </newoperator>
-<relop>
+)GRAMMAR";
+    return s;
+}
+
+std::string WordRelations()
+{
+    return R"GRAMMAR(<relop>
+  <switch>
+    <sequence><char text="&#62;"/><char text="=" add="op" addtext="&#62;=" skip="0"/></sequence>
+    <sequence><char text="&#60;"/><char text="&#62;" add="op" addtext="&#60;&#62;" skip="0"/></sequence>
+    <sequence><char text="&#60;"/><char text="=" add="op" addtext="&#60;=" skip="0"/></sequence>
+    <char text="&#62;" add="op" addtext="&#62;"/>
+    <char text="&#60;" add="op" addtext="&#60;"/>
+    <char text="=" add="op" addtext="="/>
+    <keyword text="IN" add="op" addtext="in"/>
+    <keyword text="IS" add="op" addtext="is"/>
+  </switch>
+</relop>
+)GRAMMAR";
+}
+
+std::string Expressions()
+{
+    return R"GRAMMAR(<arraydim node="dim">
+  <expression/>
+</arraydim>
+)GRAMMAR" + ExpressionCore(R"(<char text="!" add="op" addtext="not"/>)", true, false)
+        + R"GRAMMAR(<relop>
   <switch>
     <sequence><char text="&#62;"/><char text="=" add="op" addtext="&#62;=" skip="0"/></sequence>
     <sequence><char text="&#60;"/><char text="=" add="op" addtext="&#60;=" skip="0"/></sequence>

@@ -3,9 +3,11 @@
 // The grammar text C++Script and JScript have in common (fs_icpp.cpp,
 // fs_ijs.cpp): the lexer settings, the messages, the expressions and most
 // statements are written once here and each grammar is assembled from these
-// pieces and its own text the first time it is asked for. Where the two
-// languages differ only in a name or one small rule, the piece takes it as a
-// parameter; the assembled text is what each grammar always was.
+// pieces and its own text the first time it is asked for. The expression
+// part PascalScript and BasicScript share with them is here too
+// (ExpressionCore, WordRelations). Where the languages differ only in a name
+// or one small rule, the piece takes it as a parameter; the assembled text
+// is what each grammar always was.
 
 #include <string>
 
@@ -18,6 +20,16 @@ std::string Errors(bool withDefine);
 // <arraydim> .. <mulop>: array bounds, initial values and the whole
 // expression syntax.
 std::string Expressions();
+
+// What every language's expression syntax has in common, also PascalScript
+// and BasicScript: <initvalue>, <expression>, <simpleexpression>, <term>,
+// <factor>, <setconstructor>, <setnode> and, with `newOperator`, the `new`
+// operator (<newoperator>). `notFactor` is the element that reads the
+// negation before a factor; `rangeMarkFirst` marks a range in a set
+// constructor at its first dot (else at the second).
+std::string ExpressionCore(const char *notFactor, bool newOperator, bool rangeMarkFirst);
+// <relop> of the languages that write "not equal" as <> (PascalScript, BasicScript).
+std::string WordRelations();
 // <designator> and <exprlist>; `chainedIndexes` accepts a[i][j] besides a[i, j].
 std::string Designator(bool chainedIndexes);
 // <deletestmt>, <assignstmt>, <callstmt> and <returnstmt>; `optionalModifier`

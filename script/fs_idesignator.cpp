@@ -66,6 +66,7 @@ void TfsDesignator::Finalize()
             FHostCall = host;
     }
     FCallDirect = CallPlan::Unknown;
+    FHostArgs.clear();
 }
 
 void TfsDesignator::TakeOver(TfsDesignator *other)
@@ -82,6 +83,7 @@ void TfsDesignator::TakeOver(TfsDesignator *other)
     FCallFast = other->FCallFast;
     FHostCall = other->FHostCall;
     FCallDirect = CallPlan::Unknown;
+    FHostArgs.clear();
 }
 
 void TfsDesignator::ResolveLateBinding()
@@ -270,8 +272,16 @@ const Variant &TfsDesignator::CallHost(Variant &result)
     TfsDesignatorItem *item = Items(0);
     const int n = item->ArgCount();
     ArgBuffer args(n);
+    if (FHostArgs.size() != std::size_t(n)) {
+        // What each argument expression evaluates (its tree, without the wrapper).
+        FHostArgs.clear();
+        for (int j = 0; j < n; ++j) {
+            auto *e = dynamic_cast<TfsExpression *>(item->Arg(j));
+            FHostArgs.push_back(e && e->Node() ? e->Node() : item->Arg(j));
+        }
+    }
     for (int j = 0; j < n; ++j) {
-        const Variant &v = item->Arg(j)->Eval(args.Data[j]);
+        const Variant &v = fsEvalTree(FHostArgs[std::size_t(j)], args.Data[j]);
         if (&v != &args.Data[j])
             args.Data[j] = v;
     }

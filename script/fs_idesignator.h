@@ -68,6 +68,17 @@ public:
     // Takes over the steps, kind, references, type and read-only flag of another designator.
     void TakeOver(TfsDesignator *other);
 
+    // Eval without the virtual call, for an operand that is a designator:
+    // a call of a script procedure goes straight into its frame.
+    const Variant &EvalOperand(Variant &tmp)
+    {
+        if (FCallDirect == CallPlan::Direct && FCallFast && !LateBindingXmlSource) [[likely]]
+            return FCallProc->CallWith(FCallArgs.data(), int(FCallArgs.size()), tmp);
+        return Eval(tmp);
+    }
+    // The designator is one call of a script procedure (EvalOperand's quick case).
+    bool IsProcCall() const { return FCallFast; }
+
 protected:
     void ResolveLateBinding();
     Variant Walk(bool writing, const Variant *value);
@@ -88,6 +99,8 @@ private:
     // The one step is a global host function taking its arguments by value
     // (no method of an object, no macro, no indexed property).
     TfsMethodHelper *FHostCall = nullptr;
+    // The trees of its argument expressions (found at the first call).
+    std::vector<TfsCustomVariable *> FHostArgs;
 };
 
 // One variable: reads and writes it directly.

@@ -215,6 +215,8 @@ TfsOperandShape TfsOperatorNode::ShapeOf(TfsExpressionNode *node, void *&ref)
             return TfsOperandShape::Var;
         }
         ref = dn->Var();
+        if (typeid(*dn->Var()) == typeid(TfsDesignator) && dn->Designator()->IsProcCall())
+            return TfsOperandShape::Call;
         return TfsOperandShape::Item;
     }
     return TfsOperandShape::Node;
@@ -241,7 +243,8 @@ std::uint8_t NumShapeOf(TfsOperandShape shape, void *ref, TfsExpressionNode *nod
     switch (shape) {
     case TfsOperandShape::Const: return fsNumOf(*static_cast<const Variant *>(ref), num) ? nsConst : nsNone;
     case TfsOperandShape::Var: item = static_cast<TfsVariable *>(ref); return nsVar;
-    case TfsOperandShape::Item: item = static_cast<TfsCustomVariable *>(ref); return nsItem;
+    case TfsOperandShape::Item:
+    case TfsOperandShape::Call: item = static_cast<TfsCustomVariable *>(ref); return nsItem;
     case TfsOperandShape::Node: item = node; return node ? nsItem : nsNone;
     }
     return nsNone;

@@ -20,9 +20,9 @@
 // Variant operators give (a non-number, an overflow that raises, a division
 // by zero) it says so and the Variant path computes the value or the error.
 
+#include "script/fs_idesignator.h"
 #include "script/fs_iitems.h"
 
-class TfsDesignator;
 class TfsScript;
 
 enum TfsOperatorType : std::uint8_t {
@@ -125,7 +125,7 @@ private:
 // How an operator node reaches an operand: through the child node, or
 // straight at a constant's value, a plain variable's storage or the item a
 // designator reads (saving one or two virtual calls per operand).
-enum class TfsOperandShape : std::uint8_t { Node, Const, Var, Item };
+enum class TfsOperandShape : std::uint8_t { Node, Const, Var, Item, Call };
 
 class TfsOperatorNode : public TfsExpressionNode
 {
@@ -142,8 +142,8 @@ public:
     void PrepareOperands();
 
 protected:
-    const Variant &LeftValue(Variant &tmp) const { return Operand(LShape, LRef, Left, tmp); }
-    const Variant &RightValue(Variant &tmp) const { return Operand(RShape, RRef, Right, tmp); }
+    [[gnu::always_inline]] const Variant &LeftValue(Variant &tmp) const { return Operand(LShape, LRef, Left, tmp); }
+    [[gnu::always_inline]] const Variant &RightValue(Variant &tmp) const { return Operand(RShape, RRef, Right, tmp); }
     bool LeftCond(bool &b) const { return CondOperand(LShape, LRef, Left, b); }
     bool RightCond(bool &b) const { return CondOperand(RShape, RRef, Right, b); }
 
@@ -160,6 +160,7 @@ private:
             return v->Eval(tmp);
         }
         case TfsOperandShape::Item: return static_cast<TfsCustomVariable *>(ref)->Eval(tmp);
+        case TfsOperandShape::Call: return static_cast<TfsDesignator *>(ref)->EvalOperand(tmp);
         case TfsOperandShape::Node: break;
         }
         return fsEvalTree(node, tmp);
@@ -176,7 +177,8 @@ private:
             v = var->Slot();
             break;
         }
-        case TfsOperandShape::Item: return static_cast<TfsCustomVariable *>(ref)->EvalCond(b);
+        case TfsOperandShape::Item:
+        case TfsOperandShape::Call: return static_cast<TfsCustomVariable *>(ref)->EvalCond(b);
         case TfsOperandShape::Node: return node->EvalCond(b);
         }
         if (!v->IsBool())

@@ -274,10 +274,8 @@ struct TfsProcVariable::CallScope
     }
 };
 
-TfsScript *TfsProcVariable::MainProgram()
+TfsScript *TfsProcVariable::FindMainProgram()
 {
-    if (FMain) [[likely]]
-        return FMain;
     TfsScript *p = FProgram;
     // Usually the declaring script is the main program. A script becomes a
     // main program by running and stays one, so the answer is kept once found.

@@ -221,7 +221,8 @@ private:
     // Runs the body in the frame; a function's result goes to `result`.
     void Run(Variant *frame, Variant &result);
     // The main program above this one, once it is known (it stays the same).
-    TfsScript *MainProgram();
+    TfsScript *MainProgram() { return FMain ? FMain : FindMainProgram(); }
+    TfsScript *FindMainProgram();
 
     TfsScript *FProgram;
     TfsScript *FOwnerScript;

@@ -1,10 +1,16 @@
 // The grammar of PascalScript. Element names, node names and messages are
 // read by the parser and the builder (fs_iilparser.h, fs_iilbuilder.h) and
-// the messages are shown to users: keep them as they are.
+// the messages are shown to users: keep them as they are. The expression part
+// it shares with the other languages is in fs_icfamily.cpp.
 
+#include "script/fs_icfamily.h"
 #include "script/fs_iilparser.h"
 
-const char *fsPascalGrammar()
+#include <string>
+
+namespace {
+
+std::string Grammar()
 {
     return R"GRAMMAR(<?xml version="1.0"?>
 <language text="PascalScript">
@@ -102,54 +108,8 @@ const char *fsPascalGrammar()
     <expression/>
   </switch>
 </arraydim>
-<initvalue node="init">
-  <char text="="/>
-  <expression err="err2"/>
-</initvalue>
-<expression node="expr">
-  <simpleexpression/>
-  <optionalloop><relop/><simpleexpression/></optionalloop>
-</expression>
-<simpleexpression>
-  <optional><char text="-" add="op" addtext="unminus"/></optional>
-  <term/>
-  <optionalloop><addop/><term/></optionalloop>
-</simpleexpression>
-<term>
-  <factor/>
-  <optionalloop><mulop/><factor/></optionalloop>
-</term>
-<factor>
-  <switch>
-    <designator/>
-    <number add="number"/>
-    <string add="string"/>
-    <sequence><char text="(" add="op"/><expression err="err2"/><char text=")" add="op" err="err7"/></sequence>
-    <sequence><keyword text="NOT" add="op" addtext="not"/><factor err="err2"/></sequence>
-    <sequence><char text="["/><setconstructor err="err2"/><char text="]" err="err8"/></sequence>
-    <sequence><char text="&#60;"/><frstring/><char text="&#62;" err="err20"/></sequence>
-  </switch>
-</factor>
-<setconstructor node="set">
-  <loop text=","><setnode/></loop>
-</setconstructor>
-<setnode>
-  <expression/>
-  <optional><char text="." add="range"/><char text="." err="err6"/><expression/></optional>
-</setnode>
-<relop>
-  <switch>
-    <sequence><char text="&#62;"/><char text="=" add="op" addtext="&#62;=" skip="0"/></sequence>
-    <sequence><char text="&#60;"/><char text="&#62;" add="op" addtext="&#60;&#62;" skip="0"/></sequence>
-    <sequence><char text="&#60;"/><char text="=" add="op" addtext="&#60;=" skip="0"/></sequence>
-    <char text="&#62;" add="op" addtext="&#62;"/>
-    <char text="&#60;" add="op" addtext="&#60;"/>
-    <char text="=" add="op" addtext="="/>
-    <keyword text="IN" add="op" addtext="in"/>
-    <keyword text="IS" add="op" addtext="is"/>
-  </switch>
-</relop>
-<addop>
+)GRAMMAR" + fscfamily::ExpressionCore(R"(<keyword text="NOT" add="op" addtext="not"/>)", false, true)
+        + fscfamily::WordRelations() + R"GRAMMAR(<addop>
   <switch>
     <char text="+" add="op"/>
     <char text="-" add="op"/>
@@ -319,4 +279,12 @@ const char *fsPascalGrammar()
 </formalparam>
 </language>
 )GRAMMAR";
+}
+
+} // namespace
+
+const char *fsPascalGrammar()
+{
+    static const std::string grammar = Grammar();
+    return grammar.c_str();
 }

@@ -46,6 +46,11 @@ void TfsStatement::Execute()
     RunChildren();
 }
 
+inline void TfsStatement::RunList()
+{
+    RunChildren();
+}
+
 // ---- assignments ------------------------------------------------------------
 
 TfsAssignmentStmt::~TfsAssignmentStmt()
@@ -268,7 +273,7 @@ void TfsIfStmt::Execute()
     if (cond->TryNum && cond->Typ == fvtBool && cond->EvalCond(b) ? b : Truth(Condition))
         RunChildren();
     else
-        ElseStmt->TfsStatement::Execute(); // a plain list: no virtual call
+        ElseStmt->RunList(); // a plain list: no virtual call
 }
 
 TfsCaseSelector::~TfsCaseSelector()

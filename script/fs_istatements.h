@@ -25,6 +25,9 @@ public:
     // Runs the children in order.
     virtual void Execute();
     TfsStatement *Statement(int i) const { return static_cast<TfsStatement *>(ItemAt(i)); }
+    // The children in order, as the list's own Execute without its stack
+    // check (for a list inside a statement, whose own run asked already).
+    [[gnu::always_inline]] inline void RunList();
 
 protected:
     // Line notification; true when the statement may do its work.

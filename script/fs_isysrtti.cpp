@@ -292,7 +292,7 @@ Variant Call(TfsMethodHelper *m)
     const TFormatSettings &fs = frxFormatSettings();
     switch (m->Tag) {
     // ---- conversion
-    case fIntToStr: return Variant(QString::number(p(0).ToInt64()));
+    case fIntToStr: return Variant::IntText(p(0).ToInt64());
     case fFloatToStr: return Variant(FloatToStr(FloatArg(p(0)), fs));
     case fDateToStr: return Variant(FormatDateTime(fs.ShortDateFormat, FloatArg(p(0)), fs));
     case fTimeToStr: return Variant(FormatDateTime(fs.LongTimeFormat, FloatArg(p(0)), fs));

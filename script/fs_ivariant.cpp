@@ -4,6 +4,7 @@
 #include "common/frxFormat.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -176,6 +177,13 @@ struct StrRepCache
     static constexpr int Capacity = 64;
     void *Free[Capacity];
     int N = 0;
+    // The character buffers of short texts freed here, for the texts made
+    // from numbers (Variant::IntText): a loop making one short text per turn
+    // then asks the heap for nothing.
+    static constexpr int SpareCapacity = 16;
+    static constexpr qsizetype SpareMaxChars = 64;
+    QString Spare[SpareCapacity];
+    int NSpare = 0;
     // Set once the thread's cache is gone: texts freed by later destructors
     // of the exiting thread go straight back to the heap.
     bool Closed = false;
@@ -188,6 +196,16 @@ struct StrRepCache
 };
 
 thread_local StrRepCache gStrReps;
+
+// Keeps the buffer of a text that is going away when it is short and no
+// other text shares it.
+inline void KeepSpareBuffer(QString &s) noexcept
+{
+    StrRepCache &c = gStrReps;
+    if (c.NSpare < StrRepCache::SpareCapacity && !c.Closed && s.capacity() > 0 &&
+        s.capacity() <= StrRepCache::SpareMaxChars && s.isDetached())
+        c.Spare[c.NSpare++].swap(s);
+}
 
 } // namespace
 
@@ -219,6 +237,51 @@ Variant::Variant(QString &&s) : FKind(TfsVariantKind::String)
 {
     FU.S = new TfsStrRep;
     FU.S->S = std::move(s);
+}
+
+Variant Variant::IntText(std::int64_t v)
+{
+    // Two digits per step, from the end; through the unsigned value, so the
+    // most negative number has its digits too.
+    static constexpr char Pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                    "8081828384858687888990919293949596979899";
+    char16_t digits[24];
+    char16_t *const end = digits + 24;
+    char16_t *p = end;
+    std::uint64_t u = v < 0 ? std::uint64_t(0) - std::uint64_t(v) : std::uint64_t(v);
+    while (u > 0xFFFFFFFFu) {
+        const unsigned d = unsigned(u % 100);
+        u /= 100;
+        *--p = char16_t(Pairs[2 * d + 1]);
+        *--p = char16_t(Pairs[2 * d]);
+    }
+    std::uint32_t w = std::uint32_t(u); // the rest in 32-bit steps, which are cheaper
+    while (w >= 100) {
+        const unsigned d = w % 100;
+        w /= 100;
+        *--p = char16_t(Pairs[2 * d + 1]);
+        *--p = char16_t(Pairs[2 * d]);
+    }
+    if (w >= 10) {
+        *--p = char16_t(Pairs[2 * w + 1]);
+        *--p = char16_t(Pairs[2 * w]);
+    } else {
+        *--p = char16_t(u'0' + w);
+    }
+    if (v < 0)
+        *--p = u'-';
+    const qsizetype n = end - p;
+    Variant r;
+    r.FU.S = new TfsStrRep;
+    r.FKind = TfsVariantKind::String;
+    QString &text = r.FU.S->S;
+    StrRepCache &c = gStrReps;
+    if (c.NSpare > 0 && !c.Closed)
+        text.swap(c.Spare[--c.NSpare]);
+    text.resize(n);
+    std::memcpy(static_cast<void *>(text.data()), p, std::size_t(n) * sizeof(char16_t));
+    return r;
 }
 
 Variant Variant::CurrencyFromDouble(double value)
@@ -260,8 +323,10 @@ Variant Variant::NewArray(const std::vector<std::pair<int, int>> &bounds, int el
 void Variant::Release() noexcept
 {
     if (FKind == TfsVariantKind::String) {
-        if (FU.S->Ref.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        if (FU.S->Ref.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            KeepSpareBuffer(FU.S->S);
             delete FU.S;
+        }
     } else {
         if (FU.A->Ref.fetch_sub(1, std::memory_order_acq_rel) == 1)
             delete FU.A;

@@ -99,6 +99,9 @@ public:
     }
     static Variant CurrencyFromDouble(double value);
     static Variant Date(double value) noexcept { Variant v; v.FKind = TfsVariantKind::Date; v.FU.D = value; return v; }
+    // The decimal text of an integer (as IntToStr writes it), in a recycled
+    // buffer when a short text was freed on this thread before.
+    static Variant IntText(std::int64_t v);
     // An integer: 32-bit when it fits, 64-bit otherwise.
     static Variant Int(std::int64_t v) noexcept
     {

@@ -96,6 +96,24 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"C++Script", "{ int i = 0; i++; i += 4; ShowMessage(i); }", "5\n"},
         SourceCase{"C++Script", "{ ShowMessage(\"a\\tb\\x41\"); }", "atbA\n"}));
 
+// The expression syntax each language writes its own way (negation, not
+// equal, set ranges, the `new` operator) over the part they share.
+INSTANTIATE_TEST_SUITE_P(
+    ExpressionForms, SourceTable,
+    ::testing::Values(
+        SourceCase{"PascalScript",
+                   "begin ShowMessage(not (1 <> 2)); ShowMessage(3 in [1..4, 9]); ShowMessage(-2 * 3 + 10 mod 4) end.",
+                   "False\nTrue\n-4\n"},
+        SourceCase{"PascalScript", "begin ShowMessage(5 in [1..4, 9]); ShowMessage(not False and (2 >= 2)) end.",
+                   "False\nTrue\n"},
+        SourceCase{"C++Script", "{ ShowMessage(!(1 != 2)); ShowMessage(3 in [1..4, 9]); ShowMessage(-2 * 3 + 10 % 4); }",
+                   "False\nTrue\n-4\n"},
+        SourceCase{"JScript", "ShowMessage(!(1 == 2)); ShowMessage(9 in [1..4, 9]);", "True\nTrue\n"},
+        SourceCase{"BasicScript", "ShowMessage(Not (1 <> 2))\nShowMessage(5 In [1..4, 9])\nShowMessage(-2 * 3 + 10 Mod 4)",
+                   "False\nFalse\n-4\n"},
+        SourceCase{"BasicScript", "Dim L\nL = New TStringList\nL.Add(\"a\")\nShowMessage(\"n=\" & L.Count & (2 <> 3))",
+                   "n=1True\n"}));
+
 // Objects read through the languages' own forms: BasicScript indexes with
 // parentheses (the default property), a member read straight off a
 // constructor call, and a never-assigned variable handed to a var parameter.

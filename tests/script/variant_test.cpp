@@ -171,6 +171,33 @@ TEST(Variant, StringsAreSharedAndAppendedInPlace)
     (void)before;
 }
 
+// The text of an integer is what QString::number writes, also when it is
+// made in the buffer of a text freed before; a buffer another string still
+// shares is never written.
+TEST(Variant, IntegerTextsAreTheirNumbersAlsoInRecycledBuffers)
+{
+    const std::int64_t values[] = {0, 7, -1, 10, 99, 100, -100, 12345, INT32_MAX, INT32_MIN,
+                                   std::int64_t(INT32_MAX) + 1, 4294967295LL, 4294967296LL, -4294967296LL,
+                                   1000000000000000000LL, INT64_MAX, INT64_MIN};
+    for (std::int64_t v : values) {
+        { Variant freed = Variant::IntText(v < 0 ? INT64_MIN : INT64_MAX); } // a longer text's buffer to reuse
+        EXPECT_EQ(Variant::IntText(v).ToString(), QString::number(v)) << v;
+    }
+
+    Variant a = Variant::IntText(5);
+    Variant keep = a;
+    a = Variant(); // still held by keep: nothing freed
+    const Variant b = Variant::IntText(-42);
+    EXPECT_EQ(keep.ToString(), QStringLiteral("5"));
+    EXPECT_EQ(b.ToString(), QStringLiteral("-42"));
+
+    QString outside = QStringLiteral("abc") + QString::number(1);
+    { Variant sharing(outside); } // its record goes, its characters stay with `outside`
+    const Variant c = Variant::IntText(9876);
+    EXPECT_EQ(outside, QStringLiteral("abc1"));
+    EXPECT_EQ(c.ToString(), QStringLiteral("9876"));
+}
+
 TEST(Variant, ArraysHaveValueSemantics)
 {
     Variant a = Variant::NewArray({{1, 2}, {0, 1}});
