@@ -323,3 +323,34 @@ TEST_F(VerticalBandsTest, APageBesideMadeOnlyForAMovedBlockGoesWithIt)
         EXPECT_EQ(Rows(p, u"PageFooter1"_s), (QList<QStringList>{{u"Foot %1"_s.arg(p + 1)}})) << p;
     }
 }
+
+TEST_F(VerticalBandsTest, AKeptFooterTakesTheLastRowAlongOnEveryPageBeside)
+{
+    // 226.8 units high, no page footer: the page header, the header row and
+    // nine rows fill it; the footer does not fit and takes row 9 along.
+    Page->SetPaperHeight(60);
+    MakeCrossTab(9, 5);
+    Data->SetKeepFooter(true);
+    ASSERT_TRUE(Prepare()) << R->Errors().join(u'\n').toStdString();
+    ASSERT_EQ(PageCount(), 4);
+
+    for (int p = 0; p < 4; ++p) {
+        SCOPED_TRACE(p);
+        const bool further = p % 2 == 1;
+        const QList<TfrxPlacedBand> rows = Bands(p, u"MasterData1"_s);
+        const QList<TfrxPlacedBand> footer = Bands(p, u"Footer1"_s);
+        if (p < 2) {
+            ASSERT_EQ(rows.size(), 8);
+            EXPECT_TRUE(footer.isEmpty());
+            EXPECT_EQ(rows.last().Texts.value(2), further ? u"8d"_s : u"8a"_s);
+            continue;
+        }
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_DOUBLE_EQ(rows[0].Top, 20);
+        EXPECT_EQ(rows[0].Texts.value(2), further ? u"9d"_s : u"9a"_s);
+        ASSERT_EQ(footer.size(), 1);
+        EXPECT_DOUBLE_EQ(footer[0].Top, 40);
+        // The totals count every row, the one that moved too.
+        EXPECT_EQ(footer[0].Texts, (QStringList{u"45"_s, u"45"_s, u"45"_s}));
+    }
+}
