@@ -78,6 +78,34 @@
 // differences), the memos' layout about 2.5 M (report/views), the writer's
 // text runs about 1.7 M, compressing about 0.9 M.
 
+// Figures, 2026-12-13 afternoon, after the prepared-pages write path and the
+// memo evaluation were made cheaper (RelWithDebInfo, one benchmark per
+// process, the same shared machine, `uptime` load average 6.6-6.8 while they
+// ran; wall time is again a multiple of the CPU time):
+//   benchmark            wall       CPU        pages   peak RSS
+//   prepare/10000         655 ms     254 ms      193     42 MB
+//   prepare/50000        3225 ms    1236 ms      962     83 MB
+//   prepare/100000       6191 ms    2460 ms     1924    134 MB
+// The same day on a quiet machine the build before this work printed
+// 2810 ms CPU and 160 MB for prepare/100000. Instruction counts (callgrind,
+// prepare/10000, PrepareReport inclusive; these do not depend on the load):
+//   before                903.5 M instructions (about 90,000 per row)
+//   after                 628.0 M instructions (about 63,000 per row, -30 %)
+// which puts prepare/100000 near 1.95 s CPU at the quiet machine's speed.
+// What went: band tops (sums of heights such as 18.9 * 3) are written by
+// rounding the scaled value instead of the C library's general float
+// format; a frame as designed and fills of one class compare at once; a
+// memo's text attribute is written in place; the stored difference text is
+// trimmed and encoded to UTF-8 without copies, exactly as long as it is; the
+// evaluator and its data host are remembered between memos instead of being
+// looked up per call; "[" and "]" are found by a plain scan; a number format
+// of a value that is whole in its last decimal (12.5 with "%2.2n") is made
+// from the scaled value. Where the time goes now: the memos' evaluation
+// (GetData 47 %: the evaluator 13 %, the bench's own data source callback
+// 6 %, formatting 5 %), the store writing each band (AddObject 31 %: the
+// memos' difference texts 14 %, XML elements 9 %), the memos' BeforePrint
+// and AfterPrint about 8 %; memory allocation is spread through all of it.
+
 #include <QFileInfo>
 #include <QTemporaryDir>
 

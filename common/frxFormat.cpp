@@ -3,6 +3,7 @@
 #include <QDate>
 
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -398,6 +399,49 @@ QString fixedText(const TFloatRec &rounded, int decimals, bool thousands, const 
     return ip + fs.DecimalSeparator + fp.left(decimals);
 }
 
+// Fixed notation (sign included) of a value that is a whole number of
+// units of its last decimal (12.5 with two decimals, an amount in cents):
+// the digits are those of the scaled value and nothing rounds, so the text
+// is made without the decimal expansion. False for any other value. The
+// scaled value stays below 1E15 (2^50), where doubles a unit of the last
+// decimal apart are distinct: the shortest text of v is then these digits.
+bool exactFixedText(double v, int decimals, bool thousands, const TFormatSettings &fs, QString &text)
+{
+    static constexpr double kPow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+    if (decimals < 0 || decimals > 6)
+        return false;
+    const double m = v * kPow10[decimals];
+    if (!(std::fabs(m) < 1e15) || m != std::trunc(m) || m / kPow10[decimals] != v)
+        return false;
+    const std::uint64_t units = std::uint64_t(std::fabs(m));
+    const std::uint64_t scale = std::uint64_t(kPow10[decimals]);
+    char digits[24];
+    const auto r = std::to_chars(digits, digits + sizeof digits, units / scale);
+    const int n = int(r.ptr - digits);
+    const bool group = thousands && n > 3 && !fs.ThousandSeparator.isNull();
+    text.clear();
+    text.reserve(n + n / 3 + decimals + 2);
+    if (units != 0 && v < 0)
+        text += u'-';
+    for (int i = 0; i < n; ++i) {
+        text += QLatin1Char(digits[i]);
+        const int left = n - 1 - i;
+        if (group && left > 0 && left % 3 == 0)
+            text += fs.ThousandSeparator;
+    }
+    if (decimals > 0) {
+        text += fs.DecimalSeparator;
+        std::uint64_t frac = units % scale;
+        char fd[8];
+        for (int i = decimals - 1; i >= 0; --i) {
+            fd[i] = char('0' + frac % 10);
+            frac /= 10;
+        }
+        text += QLatin1StringView(fd, decimals);
+    }
+    return true;
+}
+
 QString exponentText(int e, int minDigits, bool plusSign)
 {
     QString digits = QString::number(std::abs(e));
@@ -675,8 +719,10 @@ QString Format(const QString &Fmt, std::span<const TfrxFormatArg> Args, const TF
             } else {
                 int decimals = precision < 0 ? (type == u'm' ? fs.CurrencyDecimals : 2) : precision;
                 decimals = std::clamp(decimals, 0, frxMaxFloatDigits);
-                TFloatRec r = decompose(v);
-                if (r.Nan || r.Inf) {
+                TFloatRec r;
+                if (type != u'm' && exactFixedText(v, decimals, type == u'n', fs, text)) {
+                    // made without expanding the value
+                } else if ((r = decompose(v)).Nan || r.Inf) {
                     text = specialText(r);
                 } else if (type == u'm') {
                     text = currencyText(v, decimals, fs);

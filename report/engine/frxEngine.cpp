@@ -614,6 +614,7 @@ void TfrxEngine::InitPage()
         pages->CurPage = pages->Count() - 1;
         FVBase = pages->CurPage;
         FVPageCount = 1;
+        FVHeadEnd.clear();
         FCurY = pages->GetLastY();
         FIsFirstPage = false;
         if (title) {
@@ -669,6 +670,7 @@ void TfrxEngine::AddPage(bool Continuation)
     if (!Continuation) {
         FVBase = pages->CurPage;
         FVPageCount = 1;
+        FVHeadEnd.clear();
     }
     FCurY = 0;
     if (TfrxOverlay *ov = frx_cast<TfrxOverlay>(FPage->FindBand<TfrxOverlay>()); ov && !ov->PrintOnTop()) {
@@ -871,25 +873,87 @@ double TfrxEngine::FreeSpace()
 
 // ---- Page and column breaks ------------------------------------------------------------------------
 
+QList<int> TfrxEngine::VPartPositions()
+{
+    QList<int> r{0};
+    TfrxCustomPreviewPages *pages = Pages();
+    if (FVPart != 0 || FVBase < 0 || FVPageCount <= 1 || pages->CurPage != FVBase)
+        return r;
+    const int cur = pages->CurPage;
+    for (int v = 1; v < FVPageCount && FVBase + v < pages->Count(); ++v) {
+        pages->CurPage = FVBase + v;
+        r.append(pages->GetCurPosition());
+    }
+    pages->CurPage = cur;
+    return r;
+}
+
 void TfrxEngine::CutKeep(bool &Cut)
 {
     Cut = false;
+    FCutParts = 0;
     if (!FKeeping)
         return;
     if (FKeepFooter)
         FAggregates.DeleteValue(FKeepFooter);
-    Pages()->CutObjects(FKeepPosition);
+    TfrxCustomPreviewPages *pages = Pages();
+    pages->CutObjects(FKeepPosition);
+    FCutParts = 1;
+    // The block's share of the pages beside this one (the further parts of
+    // its vertical bands) goes with it.
+    if (FVPart == 0 && FVBase >= 0 && FVBase == FKeepVBase && pages->CurPage == FVBase && FVPageCount > 1) {
+        const int cur = pages->CurPage;
+        for (int v = 1; v < FVPageCount && FVBase + v < pages->Count(); ++v) {
+            pages->CurPage = FVBase + v;
+            const int from = v < FKeepVPositions.size() ? FKeepVPositions[v] : FVHeadEnd.value(v, 0);
+            pages->CutObjects(from, v);
+            FCutParts = v + 1;
+        }
+        pages->CurPage = cur;
+        // Pages made inside the block held only the block.
+        const int made = FVPageCount - std::max(FKeepVPageCount, 1);
+        if (made > 0 && FVBase + FVPageCount == pages->Count()) {
+            pages->RemoveLastPages(made);
+            FVPageCount -= made;
+            FVHeadEnd.resize(std::min<qsizetype>(FVHeadEnd.size(), FVPageCount));
+        }
+    }
     Cut = true;
 }
 
 void TfrxEngine::PasteKeep(double X)
 {
     TfrxCustomPreviewPages *pages = Pages();
-    pages->PasteObjects(X, FCurY);
+    const double y = FCurY;
+    double x0 = 0, y0 = 0;
+    const bool origin = pages->CutOrigin(0, x0, y0);
+    pages->PasteObjects(X, y);
     if (TfrxCustomOutline *o = pages->Outline())
-        o->ShiftItems(static_cast<TfrxOutlinePosition>(FKeepOutline), int(std::lround(FCurY)));
-    pages->ShiftAnchors(FKeepAnchor, int(std::lround(FCurY)));
+        o->ShiftItems(static_cast<TfrxOutlinePosition>(FKeepOutline), int(std::lround(y)));
+    pages->ShiftAnchors(FKeepAnchor, int(std::lround(y)));
     FCurY = std::max(FCurY, pages->GetLastY(X));
+    // The further parts go to the pages beside the new place, as far from
+    // its first band as they were (made when the page has none yet).
+    const int parts = FCutParts;
+    FCutParts = 0;
+    const int base = pages->CurPage;
+    for (int v = 1; v < parts; ++v) {
+        double xv = 0, yv = 0;
+        if (!origin || !pages->CutOrigin(v, xv, yv)) {
+            pages->PasteObjects(0, 0, v); // an empty block: only dropped
+            continue;
+        }
+        if (base + v >= pages->Count() && base == FVBase && FVPart == 0 && !Terminated()) {
+            AddVPage(v);
+            FVPageCount = std::max(FVPageCount, v + 1);
+        }
+        // A page that could not be made (the run was stopped): the part
+        // stays on the page itself rather than being lost.
+        pages->CurPage = base + v < pages->Count() ? base + v : base;
+        pages->PasteObjects(X + xv - x0, y + yv - y0, v);
+        pages->CurPage = base;
+    }
+    pages->CurPage = base;
     if (FKeepFooter)
         FAggregates.AddValue(FKeepFooter);
 }
@@ -1017,7 +1081,7 @@ void TfrxEngine::AddColumn()
 
 // ---- Keep blocks -----------------------------------------------------------------------------------------
 
-void TfrxEngine::StartKeep(TfrxBand *Band, int Position)
+void TfrxEngine::StartKeep(TfrxBand *Band, int Position, const QList<int> *VPositions)
 {
     if (FKeeping || FIsFirstBand)
         return;
@@ -1026,6 +1090,9 @@ void TfrxEngine::StartKeep(TfrxBand *Band, int Position)
     FKeepBand = Band;
     FKeepCurY = FCurY;
     FKeepPosition = Position >= 0 ? Position : pages->GetCurPosition();
+    FKeepVBase = FVBase;
+    FKeepVPositions = VPositions ? *VPositions : VPartPositions();
+    FKeepVPageCount = int(FKeepVPositions.size());
     FKeepOutline = pages->Outline() ? pages->Outline()->GetCurPosition() : nullptr;
     FKeepAnchor = pages->GetAnchorCurPosition();
     FAggregates.StartKeep();
@@ -1276,6 +1343,7 @@ void TfrxEngine::ShowDataBand(TfrxDataBand *Band)
 
     int shown = 0;
     int keepFooterPosition = -1;
+    QList<int> keepFooterVPositions{0};
     int columnPosition = 0;
     int rows = 0;
     while (!ds->Eof() && !Terminated()) {
@@ -1318,6 +1386,8 @@ void TfrxEngine::ShowDataBand(TfrxDataBand *Band)
                 CheckGroups(Band, group, rowY0, pages->GetCurPosition());
         }
         keepFooterPosition = pages->GetCurPosition();
+        if (Band->KeepFooter() && FVPageCount > 1)
+            keepFooterVPositions = VPartPositions();
         if (Band->Columns() > 1 && Band->CurColumn() == 1)
             columnPosition = pages->GetCurPosition();
         const double rowY = FCurY;
@@ -1359,7 +1429,7 @@ void TfrxEngine::ShowDataBand(TfrxDataBand *Band)
             ShowGroupFooters(group, 0, Band);
         if (!Band->FooterAfterEach() && Band->Footer) {
             if (Band->KeepFooter()) {
-                StartKeep(Band, keepFooterPosition);
+                StartKeep(Band, keepFooterPosition, &keepFooterVPositions);
                 FKeepFooter = FKeeping ? Band : nullptr;
             }
             ShowBand(Band->Footer);
@@ -2449,6 +2519,9 @@ void TfrxEngine::AddVPage(int Part)
     FDontShowHeaders = true;
     FVPart = Part;
     AddPage(true);
+    if (FVHeadEnd.size() <= Part)
+        FVHeadEnd.resize(Part + 1);
+    FVHeadEnd[Part] = pages->GetCurPosition();
 }
 
 void TfrxEngine::EndVPages()

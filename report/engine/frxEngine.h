@@ -197,11 +197,16 @@ private:
     void AddPageOutline();
     bool PageIsFresh() const { return FBandsSinceBreak == 0; }
 
-    // Keep blocks.
-    void StartKeep(TfrxBand *Band, int Position = -1);
+    // Keep blocks. VPositions: where the block begins on the pages that
+    // carry the further parts of vertical bands (index = part, 0 unused), as
+    // VPartPositions gave them; by default where they end now.
+    void StartKeep(TfrxBand *Band, int Position = -1, const QList<int> *VPositions = nullptr);
     void EndKeep(TfrxBand *Band);
     void CutKeep(bool &Cut);
     void PasteKeep(double X);
+    // The store positions of the current page's continuation pages (index =
+    // part, 0 unused).
+    QList<int> VPartPositions();
 
     TfrxReport *FReport;
     TfrxAggregateList FAggregates;
@@ -248,6 +253,14 @@ private:
     int FKeepAnchor = -1;
     TfrxBand *FKeepFooter = nullptr;
     bool FKeepHeader = false;
+    // The open keep block on the continuation pages of vertical bands: where
+    // it begins on each (index = part) and how many pages the current page
+    // spanned when it opened; the pages made after that hold only the block.
+    QList<int> FKeepVPositions;
+    int FKeepVPageCount = 1;
+    int FKeepVBase = -1;
+    // Cut blocks waiting to be pasted (one per page the block spanned).
+    int FCutParts = 0;
 
     // Vertical bands: per horizontal band, the objects that lie within each vertical band.
     QHash<TfrxBand *, QList<QPair<TfrxBand *, QList<TfrxComponent *>>>> FVCells;
@@ -260,6 +273,9 @@ private:
     int FVPageCount = 1;
     // Bands shown on a continuation page write only this part of their vertical bands.
     int FVPart = 0;
+    // Per continuation page (index = part, 0 unused): the store position
+    // after what AddPage put on it (page header, overlay).
+    QList<int> FVHeadEnd;
     // Bands whose visibility drill-down groups changed, with their own.
     QHash<TfrxBand *, bool> FDrillVisible;
     // Group headers: the last value of their condition.

@@ -121,8 +121,20 @@ public:
     virtual void ShiftAnchors(int From, int NewTop) = 0;
     // Number of object elements on the current page.
     virtual int GetCurPosition() = 0;
-    virtual void CutObjects(int Position) = 0;
-    virtual void PasteObjects(double X, double Y) = 0;
+    // Moves the objects of the current page from Position on into a cut
+    // block; PasteObjects puts a block on the current page with its first
+    // object at (X, Y), the others keeping their places relative to it.
+    // Blocks are numbered: a block of bands moved to another page takes one
+    // per page it spans (0 for the page itself, n for the n-th page after it
+    // that carries the further parts of its vertical bands).
+    virtual void CutObjects(int Position, int Block = 0) = 0;
+    virtual void PasteObjects(double X, double Y, int Block = 0) = 0;
+    // Where the first object of a cut block stands (left, top); false when
+    // the block holds nothing.
+    virtual bool CutOrigin(int Block, double &X, double &Y) = 0;
+    // Drops the last Count pages of the current pass with their logical page
+    // numbers (pages the engine made and no longer needs).
+    virtual void RemoveLastPages(int Count) = 0;
     virtual double GetLastY(double ColumnPosition = 0) = 0;
     virtual bool BandExists(TfrxComponent *Band) = 0;
     virtual void UpdatePageDimensions(TfrxReportPage *Page, double Width, double Height) = 0;

@@ -467,6 +467,32 @@ void TfrxPreviewPages::AddPage(TfrxReportPage *Page)
     IncLogicalPageNumber();
 }
 
+namespace {
+
+// The UTF-8 form, exactly as long as it needs to be: the store keeps one for
+// every object of every prepared page, and most are plain ASCII.
+QByteArray utf8Of(QStringView s)
+{
+    const char16_t *p = reinterpret_cast<const char16_t *>(s.data());
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    while (i < n && p[i] < 0x80)
+        ++i;
+    if (i < n) {
+        QByteArray r;
+        frxAppendUtf8(r, s);
+        r.squeeze();
+        return r;
+    }
+    QByteArray r(n, Qt::Uninitialized);
+    char *d = r.data();
+    for (qsizetype k = 0; k < n; ++k)
+        d[k] = char(p[k]);
+    return r;
+}
+
+} // namespace
+
 void TfrxPreviewPages::AddObject(TfrxComponent *Obj)
 {
     TfrxXMLItem *page = CurPageItem();
@@ -512,9 +538,7 @@ void TfrxPreviewPages::AddObjectItem(TfrxComponent *Obj, TfrxXMLItem *Parent, bo
     // end of a tag, and the writer puts one after the name.
     const QStringView trimmed = QStringView(text).trimmed();
     TfrxXMLItem *item = Parent->Add(name);
-    QByteArray bytes;
-    frxAppendUtf8(bytes, trimmed);
-    item->SetTextBytes(std::move(bytes));
+    item->SetTextBytes(utf8Of(trimmed));
     FXMLSize += name.size() + trimmed.size() + qint64(sizeof(TfrxXMLItem)) + 16;
     for (TfrxComponent *c : Obj->Objects())
         AddObjectItem(c, item, WholePage, FinalPass);
@@ -532,20 +556,39 @@ int TfrxPreviewPages::GetCurPosition()
     return page ? page->Count() : 0;
 }
 
-void TfrxPreviewPages::CutObjects(int Position)
+namespace {
+
+QString cutSectionName(int Block)
+{
+    return Block == 0 ? kCutted : kCutted + QString::number(Block);
+}
+
+} // namespace
+
+void TfrxPreviewPages::CutObjects(int Position, int Block)
 {
     TfrxXMLItem *page = CurPageItem();
-    if (!page)
+    if (!page || Block < 0)
         return;
     Position = std::max(Position, 0);
-    TfrxXMLItem *cut = Section(kCutted);
+    TfrxXMLItem *cut = Section(cutSectionName(Block));
     while (page->Count() > Position)
         cut->AddItem(page->Items(Position));
 }
 
-void TfrxPreviewPages::PasteObjects(double X, double Y)
+bool TfrxPreviewPages::CutOrigin(int Block, double &X, double &Y)
 {
-    TfrxXMLItem *cut = FindSection(kCutted);
+    const TfrxXMLItem *cut = Block >= 0 ? FindSection(cutSectionName(Block)) : nullptr;
+    if (!cut || cut->Count() == 0)
+        return false;
+    X = attrFloat(cut->Items(0), QStringLiteral("l"), 0);
+    Y = attrFloat(cut->Items(0), QStringLiteral("t"), 0);
+    return true;
+}
+
+void TfrxPreviewPages::PasteObjects(double X, double Y, int Block)
+{
+    TfrxXMLItem *cut = Block >= 0 ? FindSection(cutSectionName(Block)) : nullptr;
     if (!cut)
         return;
     TfrxXMLItem *page = CurPageItem();
@@ -560,6 +603,31 @@ void TfrxPreviewPages::PasteObjects(double X, double Y)
         }
     }
     delete cut;
+}
+
+void TfrxPreviewPages::RemoveLastPages(int Count)
+{
+    if (!FPagesItem)
+        return;
+    // Only pages of this pass go.
+    Count = std::min(Count, GetCount() - std::max(FFirstPageIndex + 1, 0));
+    if (Count <= 0)
+        return;
+    const int newCount = GetCount() - Count;
+    while (GetCount() > newCount)
+        delete FPagesItem->Items(GetCount() - 1);
+    if (!FinalPassOfDoublePass()) {
+        if (TfrxXMLItem *numbers = FindSection(kLogicalPageNumbers)) {
+            int removed = 0;
+            while (numbers->Count() > newCount) {
+                delete numbers->Items(numbers->Count() - 1);
+                ++removed;
+            }
+            FLogicalPageN = std::max(0, FLogicalPageN - removed);
+        }
+    }
+    CurPage = std::min(CurPage, newCount - 1);
+    ClearPageCache();
 }
 
 double TfrxPreviewPages::GetLastY(double ColumnPosition)

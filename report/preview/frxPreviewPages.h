@@ -197,8 +197,10 @@ public:
     int GetAnchorCurPosition() const override;
     void ShiftAnchors(int From, int NewTop) override;
     int GetCurPosition() override;
-    void CutObjects(int Position) override;
-    void PasteObjects(double X, double Y) override;
+    void CutObjects(int Position, int Block = 0) override;
+    void PasteObjects(double X, double Y, int Block = 0) override;
+    bool CutOrigin(int Block, double &X, double &Y) override;
+    void RemoveLastPages(int Count) override;
     double GetLastY(double ColumnPosition = 0) override;
     bool BandExists(TfrxComponent *Band) override;
     void UpdatePageDimensions(TfrxReportPage *Page, double Width, double Height) override;

@@ -2,6 +2,8 @@
 // from their grammars, with the English settings pinned.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "common/frxFormat.h"
 #include "common/frxUtils.h"
 
@@ -74,6 +76,48 @@ TEST(FormatPrintf, Cases)
     };
     for (const Case &c : cases)
         EXPECT_EQ(fmt(c.format, c.args), QString::fromUtf8(c.expected)) << c.format;
+}
+
+// Values with no more decimals than asked for are written without
+// expanding them; they must read as the exact decimal text does (grouped
+// for "n"), signs, zeros and large values included.
+TEST(FormatPrintf, ExactValuesReadAsTheirDecimalText)
+{
+    auto grouped = [](QString t) {
+        const qsizetype dot = t.indexOf(u'.');
+        const qsizetype start = t.startsWith(u'-') ? 1 : 0;
+        for (qsizetype at = (dot < 0 ? t.size() : dot) - 3; at > start; at -= 3)
+            t.insert(at, u',');
+        return t;
+    };
+    int wrong = 0, checked = 0;
+    auto check = [&](double v, int decimals) {
+        const double m = v * std::pow(10.0, decimals);
+        if (m != std::trunc(m))
+            return; // a value that rounds: the cases above
+        QString expected = QString::number(v, 'f', decimals);
+        if (v == 0)
+            expected.remove(u'-');
+        const std::initializer_list<TfrxFormatArg> arg{v};
+        const QString f = fmt(QStringLiteral("%.%1f").arg(decimals).toUtf8().constData(), arg);
+        const QString n = fmt(QStringLiteral("%.%1n").arg(decimals).toUtf8().constData(), arg);
+        ++checked;
+        if ((f != expected || n != grouped(expected)) && ++wrong <= 10)
+            ADD_FAILURE() << v << " with " << decimals << ": " << qPrintable(f) << " / " << qPrintable(n)
+                          << ", expected " << qPrintable(expected);
+    };
+    for (int decimals = 0; decimals <= 6; ++decimals)
+        for (long long k = -3000; k <= 3000; ++k) {
+            check(double(k) * 12.5, decimals);                           // amounts
+            check(double(k * 7919) / std::pow(10.0, decimals), decimals); // exact in the last decimal
+            check(double(k) * 1e9 + 0.5, decimals);                       // large, with a half
+            check(-0.0 * double(k), decimals);
+        }
+    for (double v : {999999999999999.0, 123456789012.25, -0.25, 1e14 + 0.5})
+        for (int decimals = 0; decimals <= 6; ++decimals)
+            check(v, decimals);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(checked, 50000);
 }
 
 TEST(FormatPrintf, MalformedOrMismatchedRaise)

@@ -221,3 +221,136 @@ TEST_F(VerticalBandsTest, AStretchingCellMakesItsRowTaller)
     EXPECT_DOUBLE_EQ(rows[1].Top, rows[0].Top + rows[0].Height);
     EXPECT_DOUBLE_EQ(Data->Height(), 20);
 }
+
+TEST_F(VerticalBandsTest, AGroupKeptTogetherMovesWithItsContinuationPartsToTheNextPages)
+{
+    // 226.8 units high: page header and footer of 20 leave room for nine
+    // bands of 20. Groups of four rows under a header that keeps them
+    // together: the second group does not fit under the first, the third
+    // not under the second.
+    Page->SetPaperHeight(60);
+    SetRows(12);
+    Groups = {1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3};
+    Cols->SetRangeEndCount(5);
+    auto *ph = AddBand<TfrxPageHeader>(u"PageHeader1"_s, 0, 20);
+    AddMemo(ph, u"Head"_s, u"Head [Page#]"_s, 0, 0, 100, 20);
+    auto *gh = AddBand<TfrxGroupHeader>(u"GroupHeader1"_s, 30, 20);
+    gh->SetCondition(u"DS.\"G\""_s);
+    gh->SetKeepTogether(true);
+    AddMemo(gh, u"GroupName"_s, u"G[DS.\"G\"]"_s, 0, 0, 100, 20);
+    AddMemo(gh, u"GroupCell"_s, u"G[DS.\"G\"][Cols.\"C\"]"_s, 200, 0, 150, 20);
+    Data = AddData(u"MasterData1"_s, 60, 20);
+    AddMemo(Data, u"RowMemo"_s, u"[DS.\"N\"]"_s, 0, 0, 100, 20);
+    AddMemo(Data, u"Value"_s, u"[DS.\"N\"][Cols.\"C\"]"_s, 200, 0, 150, 20);
+    auto *pf = AddBand<TfrxPageFooter>(u"PageFooter1"_s, 200, 20);
+    AddMemo(pf, u"Foot"_s, u"Foot [Page#]"_s, 0, 0, 100, 20);
+    VData = AddVBand<TfrxMasterData>(u"VData1"_s, 200, 150);
+    VData->SetDataSet(Cols.get());
+    ASSERT_TRUE(Prepare()) << R->Errors().join(u'\n').toStdString();
+    ASSERT_EQ(PageCount(), 6);
+
+    // Each group on a page of its own with columns a-c, then the same rows
+    // with d-e on the page after it, at the same heights.
+    for (int p = 0; p < 6; ++p) {
+        SCOPED_TRACE(p);
+        const int group = p / 2 + 1;
+        const bool further = p % 2 == 1;
+        const QString first = further ? u"d"_s : u"a"_s, last = further ? u"e"_s : u"c"_s;
+        const QList<TfrxPlacedBand> headers = Bands(p, u"GroupHeader1"_s);
+        ASSERT_EQ(headers.size(), 1);
+        EXPECT_DOUBLE_EQ(headers[0].Top, 20);
+        EXPECT_EQ(headers[0].Texts.value(0), u"G%1"_s.arg(group));
+        EXPECT_EQ(headers[0].Texts.value(1), u"G%1%2"_s.arg(group).arg(first));
+        EXPECT_EQ(headers[0].Texts.last(), u"G%1%2"_s.arg(group).arg(last));
+        const QList<TfrxPlacedBand> rows = Bands(p, u"MasterData1"_s);
+        ASSERT_EQ(rows.size(), 4);
+        for (int i = 0; i < 4; ++i) {
+            const int n = (group - 1) * 4 + i + 1;
+            EXPECT_DOUBLE_EQ(rows[i].Top, 40 + 20 * i);
+            EXPECT_EQ(rows[i].Texts.value(1), u"%1%2"_s.arg(n).arg(first)) << i;
+            EXPECT_EQ(rows[i].Texts.last(), u"%1%2"_s.arg(n).arg(last)) << i;
+        }
+        EXPECT_EQ(Rows(p, u"PageHeader1"_s), (QList<QStringList>{{u"Head %1"_s.arg(p + 1)}}));
+        EXPECT_EQ(Rows(p, u"PageFooter1"_s), (QList<QStringList>{{u"Foot %1"_s.arg(p + 1)}}));
+    }
+}
+
+TEST_F(VerticalBandsTest, APageBesideMadeOnlyForAMovedBlockGoesWithIt)
+{
+    // Rows without vertical cells, then a group kept together (its header
+    // has no vertical cells) whose rows' columns pass the page width: the
+    // block does not fit under the first rows, and the page made beside it
+    // for its further columns must not stay behind empty.
+    Page->SetPaperHeight(60); // nine bands of 20 between header and footer
+    SetRows(5);
+    Groups = {1, 1, 1, 1, 1};
+    Cols->SetRangeEndCount(5);
+    auto *ph = AddBand<TfrxPageHeader>(u"PageHeader1"_s, 0, 20);
+    AddMemo(ph, u"Head"_s, u"Head [Page#]"_s, 0, 0, 100, 20);
+    auto *plain = AddData(u"MasterData1"_s, 30, 20);
+    AddMemo(plain, u"Plain"_s, u"P[DS.\"N\"]"_s, 0, 0, 100, 20);
+    auto *gh = AddBand<TfrxGroupHeader>(u"GroupHeader1"_s, 60, 20);
+    gh->SetCondition(u"DS.\"G\""_s);
+    gh->SetKeepTogether(true);
+    AddMemo(gh, u"GroupName"_s, u"G[DS.\"G\"]"_s, 0, 0, 100, 20);
+    Data = AddData(u"MasterData2"_s, 90, 20);
+    AddMemo(Data, u"RowMemo"_s, u"[DS.\"N\"]"_s, 0, 0, 100, 20);
+    AddMemo(Data, u"Value"_s, u"[DS.\"N\"][Cols.\"C\"]"_s, 200, 0, 150, 20);
+    auto *pf = AddBand<TfrxPageFooter>(u"PageFooter1"_s, 200, 20);
+    AddMemo(pf, u"Foot"_s, u"Foot [Page#]"_s, 0, 0, 100, 20);
+    VData = AddVBand<TfrxMasterData>(u"VData1"_s, 200, 150);
+    VData->SetDataSet(Cols.get());
+    ASSERT_TRUE(Prepare()) << R->Errors().join(u'\n').toStdString();
+    ASSERT_EQ(PageCount(), 3);
+
+    EXPECT_EQ(Bands(0, u"MasterData1"_s).size(), 5);
+    EXPECT_TRUE(Bands(0, u"MasterData2"_s).isEmpty());
+    EXPECT_TRUE(Bands(0, u"GroupHeader1"_s).isEmpty());
+    const QList<TfrxPlacedBand> header = Bands(1, u"GroupHeader1"_s);
+    ASSERT_EQ(header.size(), 1);
+    EXPECT_DOUBLE_EQ(header[0].Top, 20);
+    for (int p = 1; p < 3; ++p) {
+        SCOPED_TRACE(p);
+        const QList<TfrxPlacedBand> rows = Bands(p, u"MasterData2"_s);
+        ASSERT_EQ(rows.size(), 5);
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_DOUBLE_EQ(rows[i].Top, 40 + 20 * i);
+            EXPECT_EQ(rows[i].Texts.value(1), u"%1%2"_s.arg(i + 1).arg(p == 1 ? u"a"_s : u"d"_s)) << i;
+        }
+    }
+    for (int p = 0; p < 3; ++p) {
+        EXPECT_EQ(Rows(p, u"PageHeader1"_s), (QList<QStringList>{{u"Head %1"_s.arg(p + 1)}})) << p;
+        EXPECT_EQ(Rows(p, u"PageFooter1"_s), (QList<QStringList>{{u"Foot %1"_s.arg(p + 1)}})) << p;
+    }
+}
+
+TEST_F(VerticalBandsTest, AKeptFooterTakesTheLastRowAlongOnEveryPageBeside)
+{
+    // 226.8 units high, no page footer: the page header, the header row and
+    // nine rows fill it; the footer does not fit and takes row 9 along.
+    Page->SetPaperHeight(60);
+    MakeCrossTab(9, 5);
+    Data->SetKeepFooter(true);
+    ASSERT_TRUE(Prepare()) << R->Errors().join(u'\n').toStdString();
+    ASSERT_EQ(PageCount(), 4);
+
+    for (int p = 0; p < 4; ++p) {
+        SCOPED_TRACE(p);
+        const bool further = p % 2 == 1;
+        const QList<TfrxPlacedBand> rows = Bands(p, u"MasterData1"_s);
+        const QList<TfrxPlacedBand> footer = Bands(p, u"Footer1"_s);
+        if (p < 2) {
+            ASSERT_EQ(rows.size(), 8);
+            EXPECT_TRUE(footer.isEmpty());
+            EXPECT_EQ(rows.last().Texts.value(2), further ? u"8d"_s : u"8a"_s);
+            continue;
+        }
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_DOUBLE_EQ(rows[0].Top, 20);
+        EXPECT_EQ(rows[0].Texts.value(2), further ? u"9d"_s : u"9a"_s);
+        ASSERT_EQ(footer.size(), 1);
+        EXPECT_DOUBLE_EQ(footer[0].Top, 40);
+        // The totals count every row, the one that moved too.
+        EXPECT_EQ(footer[0].Texts, (QStringList{u"45"_s, u"45"_s, u"45"_s}));
+    }
+}

@@ -340,6 +340,72 @@ TEST_F(PreviewPagesTest, LastYAndBandExistsReadTheCurrentPage)
     P->Finish();
 }
 
+TEST_F(PreviewPagesTest, NumberedCutBlocksMoveApartAndKeepTheirDistance)
+{
+    P->Initialize();
+    P->AddSourcePage(Page1);
+    P->BeginPass();
+    P->AddPage(Page1);
+    AddRow(u"stays"_s, 100);
+    AddRow(u"moves"_s, 500);
+    P->AddPage(Page1); // the page beside it
+    AddRow(u"beside stays"_s, 100);
+    AddRow(u"beside moves"_s, 520);
+    P->CurPage = 0;
+    P->CutObjects(1);
+    P->CurPage = 1;
+    P->CutObjects(1, 1);
+    double x = -1, y = -1;
+    ASSERT_TRUE(P->CutOrigin(1, x, y));
+    EXPECT_EQ((QList<double>{x, y}), (QList<double>{0, 520}));
+    ASSERT_TRUE(P->CutOrigin(0, x, y));
+    EXPECT_EQ(y, 500);
+    EXPECT_FALSE(P->CutOrigin(2, x, y));
+    EXPECT_EQ(section(P, u"cutted"_s)->Count(), 1);
+    EXPECT_EQ(section(P, u"cutted1"_s)->Count(), 1);
+
+    P->AddPage(Page1);
+    P->PasteObjects(0, 30);
+    P->AddPage(Page1);
+    P->PasteObjects(0, 50, 1); // block 1 keeps 20 below block 0
+    EXPECT_EQ(section(P, u"cutted"_s), nullptr);
+    EXPECT_EQ(section(P, u"cutted1"_s), nullptr);
+    EXPECT_EQ(MemoTexts(0), (QStringList{u"stays"_s}));
+    EXPECT_EQ(MemoTexts(1), (QStringList{u"beside stays"_s}));
+    EXPECT_EQ(MemoTexts(2), (QStringList{u"moves"_s}));
+    EXPECT_EQ(MemoTexts(3), (QStringList{u"beside moves"_s}));
+    EXPECT_EQ(attr(P->PageItem(3)->Items(0), u"t"_s), u"50"_s);
+    P->Finish();
+}
+
+TEST_F(PreviewPagesTest, RemovingTheLastPagesTakesTheirLogicalNumbersAlong)
+{
+    P->Initialize();
+    P->AddSourcePage(Page1);
+    P->BeginPass();
+    for (int i = 0; i < 4; ++i)
+        P->AddPage(Page1);
+    P->RemoveLastPages(2);
+    EXPECT_EQ(P->GetCount(), 2);
+    EXPECT_EQ(P->CurPage, 1);
+    P->AddPage(Page1);
+    P->ResetLogicalPageNumber();
+    QList<int> numbers, totals;
+    for (int i = 0; i < P->GetCount(); ++i) {
+        P->CurPage = i;
+        numbers << P->GetLogicalPageNo();
+        totals << P->GetLogicalTotalPages();
+    }
+    EXPECT_EQ(numbers, (QList<int>{1, 2, 3}));
+    EXPECT_EQ(totals, (QList<int>{3, 3, 3}));
+    // Never more than the pass made, never below nothing.
+    P->RemoveLastPages(10);
+    EXPECT_EQ(P->GetCount(), 0);
+    P->RemoveLastPages(1);
+    EXPECT_EQ(P->GetCount(), 0);
+    P->Finish();
+}
+
 TEST_F(PreviewPagesTest, LogicalPageNumbersRestartAndGetTheirTotals)
 {
     P->Initialize();
