@@ -209,7 +209,7 @@ void BM_PreparePdf(benchmark::State &state)
     state.counters["pdf_MB"] = double(bytes) / 1048576.0;
     state.counters["peak_MB"] = peakMB();
 }
-BENCHMARK(BM_PreparePdf)->Name("prepare_pdf")->Arg(2000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PreparePdf)->Name("prepare_pdf")->Arg(2000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
