@@ -61,22 +61,26 @@
 // the later ones write the file through frxExportPdf):
 //                                  wall       CPU     PDF      peak RSS  load
 //   prepare_pdf/100000 before    29671 ms   15383 ms  11.8 MB  209 MB    8.3
-//   prepare_pdf/100000 after     26583 ms    9149 ms   5.4 MB  196 MB    8.9
-//   prepare/100000 (same hour)    9439 ms    3132 ms           160 MB    8.9
-// so the PDF part went from about 12 s to about 6 s of CPU at that load.
+//   prepare_pdf/100000 after     21635 ms    8504 ms   4.7 MB  163 MB    9.7
+//   prepare/100000 (same hour)    8295 ms    3435 ms           161 MB    9.7
+//   prepare_pdf/10000 after       1988 ms     787 ms   0.5 MB   47 MB    9.6
+// so the PDF part went from about 12 s to about 5 s of CPU at that load.
 // Instruction counts compare better (valgrind --tool=callgrind on
-// prepare_pdf/2000, 39 pages): the whole program 1,256.5 M -> 596.8 M
-// instructions; the PDF part per page about 24 M -> 7.4 M. What went: the
+// prepare_pdf/2000, 39 pages): the whole program 1,256.5 M -> 585.3 M
+// instructions; the PDF part per page about 24 M -> 7.1 M. What went: the
 // pages are written by the project's own PDF writer (frxPDFWriter: one TJ
-// per run, glyph widths from the font, deflate level 1 for page contents)
-// instead of QPdfEngine, whose token-by-token stream writing and default
-// deflate level cost about 11 M per page; a text run that fits its clip is
-// written without one (and drawn without one on the painter canvas); bands
-// that align nothing skip the align sort; rebuilt objects read their
-// differences from the UTF-8 bytes. Per page what remains: rebuilding the
-// page about 2.3 M (object creation, the source's properties and the
-// differences), the memos' layout about 2.5 M (report/views), the writer's
-// text runs about 1.7 M, compressing about 0.9 M.
+// per run, glyph widths from the font, positions corrected only past half
+// a device pixel, deflate level 1 for page contents) instead of QPdfEngine,
+// whose token-by-token stream writing and default deflate level cost about
+// 11 M per page; a text run that fits its clip is written without one (and
+// drawn without one on the painter canvas); bands that align nothing skip
+// the align sort; rebuilt objects read their differences from the UTF-8
+// bytes; the export lets go of each page once written instead of keeping
+// fifty (less memory, fewer cache misses: about 7 % at 10,000 rows). Per
+// page what remains: rebuilding the page about 2.3 M (object creation, the
+// source's properties and the differences), the memos' layout about 2.5 M
+// (report/views), the writer's text runs about 1.5 M, compressing about
+// 0.6 M.
 
 // Figures, 2026-12-13 afternoon, after the prepared-pages write path and the
 // memo evaluation were made cheaper (RelWithDebInfo, one benchmark per
@@ -237,7 +241,7 @@ void BM_PreparePdf(benchmark::State &state)
     state.counters["pdf_MB"] = double(bytes) / 1048576.0;
     state.counters["peak_MB"] = peakMB();
 }
-BENCHMARK(BM_PreparePdf)->Name("prepare_pdf")->Arg(2000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PreparePdf)->Name("prepare_pdf")->Arg(2000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -45,6 +45,9 @@ TDirect writeDirect(TfrxPreviewPages *Pages, const QList<int> &indexes, const QS
         Why = file.errorString();
         return TDirect::Failed;
     }
+    // Pages the preview had rebuilt stay; those rebuilt for the export go
+    // as soon as they are written.
+    const QList<int> cached = Pages->CachedPages();
     try {
         TfrxPdfDocument doc(&file, kPdfDpi);
         for (const int index : indexes) {
@@ -56,6 +59,8 @@ TDirect writeDirect(TfrxPreviewPages *Pages, const QList<int> &indexes, const QS
             TfrxCanvas *canvas = doc.BeginPage(mm.width(), mm.height());
             Pages->DrawPage(index, canvas, kPdfDpi / 96.0, kPdfDpi / 96.0, 0, 0);
             doc.EndPage();
+            if (!cached.contains(index))
+                Pages->ReleasePage(index);
             if (doc.Unsupported()) {
                 file.cancelWriting();
                 return TDirect::Unsupported;
@@ -95,6 +100,7 @@ bool writeWithPainter(TfrxPreviewPages *Pages, const QList<int> &indexes, const 
     writer.setResolution(kPdfDpi);
     writer.setCreator(QStringLiteral("frx"));
     QPainter painter;
+    const QList<int> cached = Pages->CachedPages();
     try {
         for (qsizetype k = 0; k < indexes.size(); ++k) {
             QSizeF mm;
@@ -115,6 +121,8 @@ bool writeWithPainter(TfrxPreviewPages *Pages, const QList<int> &indexes, const 
             }
             TfrxPainterCanvas canvas(&painter, kPdfDpi, kPdfDpi, TfrxCanvasKind::Printer);
             Pages->DrawPage(indexes[k], &canvas, kPdfDpi / 96.0, kPdfDpi / 96.0, 0, 0);
+            if (!cached.contains(indexes[k]))
+                Pages->ReleasePage(indexes[k]);
         }
     } catch (const EfrxError &e) {
         Why = e.Message();

@@ -246,6 +246,10 @@ public:
     TfrxXMLItem *PageItem(int Index);
     // Rebuilt pages held in the page cache, most recent first.
     QList<int> CachedPages() const;
+    // Lets go of the rebuilt page (a walk over every page, such as an
+    // export, needs each page once: keeping the last fifty costs memory and
+    // time). The page is rebuilt when it is asked for again.
+    void ReleasePage(int Index);
     // How many pages were rebuilt so far (cache hits do not count).
     qint64 RebuildCount() const { return FRebuildCount; }
 
@@ -262,6 +266,9 @@ private:
     bool FinalPassOfDoublePass() const;
     void AddError(const QString &Line) const;
     void ClearPageCache();
+    // Removes the cache entry at Pos; its element goes to the file cache
+    // when that is on.
+    void DropCachedPage(size_t Pos);
     void UnloadCheck();
 
     // Source pages and rebuilding (frxPreviewPagesBuild.cpp).

@@ -207,23 +207,38 @@ TfrxReportPage *TfrxPreviewPages::GetPage(int Index)
     FPageCache.insert(FPageCache.begin(), std::move(entry));
 
     const int inCache = FReport ? FReport->PreviewOptions()->PagesInCache : 50;
-    if (FPageCache.size() > 1 && qint64(FPageCache.size()) > inCache) {
-        const int evicted = FPageCache.back()->Index;
-        FPageCache.pop_back();
-        if (FReport && FReport->EngineOptions()->UseFileCache && evicted < GetCount()) {
-            TfrxXMLItem *e = FPagesItem->Items(evicted);
-            if (e->Unloadable()) {
-                FXMLDoc->SetTempDir(FReport->EngineOptions()->TempDir);
-                try {
-                    FXMLDoc->UnloadItem(e);
-                } catch (const EfrxError &err) {
-                    AddError(err.Message()); // the page stays in memory
-                }
+    if (FPageCache.size() > 1 && qint64(FPageCache.size()) > inCache)
+        DropCachedPage(FPageCache.size() - 1);
+    return FPageCache[0]->Page.get();
+}
+
+void TfrxPreviewPages::DropCachedPage(size_t Pos)
+{
+    if (Pos >= FPageCache.size())
+        return;
+    const int evicted = FPageCache[Pos]->Index;
+    FPageCache.erase(FPageCache.begin() + std::ptrdiff_t(Pos));
+    if (FReport && FReport->EngineOptions()->UseFileCache && evicted < GetCount()) {
+        TfrxXMLItem *e = FPagesItem->Items(evicted);
+        if (e->Unloadable()) {
+            FXMLDoc->SetTempDir(FReport->EngineOptions()->TempDir);
+            try {
+                FXMLDoc->UnloadItem(e);
+            } catch (const EfrxError &err) {
+                AddError(err.Message()); // the page stays in memory
             }
         }
-        FLastObjectOver = nullptr;
     }
-    return FPageCache[0]->Page.get();
+    FLastObjectOver = nullptr;
+}
+
+void TfrxPreviewPages::ReleasePage(int Index)
+{
+    for (size_t i = 0; i < FPageCache.size(); ++i)
+        if (FPageCache[i]->Index == Index) {
+            DropCachedPage(i);
+            return;
+        }
 }
 
 QPoint TfrxPreviewPages::GetPageSize(int Index)

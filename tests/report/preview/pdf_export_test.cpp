@@ -2,6 +2,8 @@
 // own paper size, text kept as text with embedded fonts, and a file that is
 // either written whole or left as it was.
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -178,4 +180,18 @@ TEST_F(PdfExportTest, AFailedWriteLeavesThePreviousFileAndNoTemporaryFile)
     EXPECT_EQ(why, u"the prepared report has no pages"_s);
     EXPECT_EQ(readAll(pdf), before);
     EXPECT_EQ(Leftovers(), QStringList{u"keep.pdf"_s});
+}
+
+TEST_F(PdfExportTest, TheExportKeepsThePagesThePreviewHadRebuiltAndNoOthers)
+{
+    Prepare(5, 1);
+    P->GetPage(3);
+    P->GetPage(1);
+    const QString pdf = Dir.filePath(u"walk.pdf"_s);
+    QString why;
+    ASSERT_TRUE(frxExportPdf(P, {}, pdf, why)) << why.toStdString();
+    QList<int> kept = P->CachedPages(); // in the order of their last use
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (QList<int>{1, 3}));
+    EXPECT_EQ(pageSizes(pdf).size(), 5);
 }

@@ -130,6 +130,26 @@ TEST_F(PreviewPagesTest, PageCacheKeepsTheMostRecentPagesAndNeverRebuildsThem)
     EXPECT_EQ(P->GetPage(4), nullptr);
 }
 
+TEST_F(PreviewPagesTest, AReleasedPageLeavesTheCacheAndIsRebuiltWhenAskedFor)
+{
+    Prepare(4, 1);
+    R.EngineOptions()->UseFileCache = true;
+    R.EngineOptions()->MaxMemSize = 1000; // nothing leaves while preparing
+    R.EngineOptions()->TempDir = Dir.path();
+    P->GetPage(0);
+    P->GetPage(3);
+    P->GetPage(2);
+    EXPECT_EQ(P->RebuildCount(), 3);
+    P->ReleasePage(3);
+    P->ReleasePage(1); // not cached: nothing happens
+    EXPECT_EQ(P->CachedPages(), (QList<int>{2, 0}));
+    // The released page's element went to the file cache, as an evicted one does.
+    EXPECT_FALSE(P->Document()->Root()->FindItem(u"previewpages"_s)->Items(3)->Loaded());
+    EXPECT_EQ(MemoTexts(3), QStringList{u"4.1"_s});
+    EXPECT_EQ(P->RebuildCount(), 4);
+    EXPECT_EQ(P->CachedPages(), (QList<int>{3, 2, 0}));
+}
+
 TEST_F(PreviewPagesTest, FileCacheMovesPagesOutAndEveryOperationLoadsThemFirst)
 {
     R.EngineOptions()->UseFileCache = true;
