@@ -296,13 +296,6 @@ inline void beginAttr(QByteArray &out, QByteArrayView prefix, const QByteArray &
     *d = '"';
 }
 
-inline void putInt(QByteArray &out, std::int64_t v)
-{
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr - buf);
-}
-
 } // namespace
 
 namespace {
@@ -377,58 +370,87 @@ int significantDigits(const char *p, const char *end)
 
 } // namespace
 
-void frxAppendFloatToXML(QByteArray &out, double v)
+namespace {
+
+// The stored text of a float written into buf (at least 64 bytes); returns
+// its end.
+char *floatChars(double v, char *buf)
 {
     // The stored form: 15 significant digits (not the shortest form that
     // reads back), fixed notation for ordinary magnitudes, "1.5E20" beyond.
     if (v == 0) {
-        out.append('0');
-        return;
+        *buf = '0';
+        return buf + 1;
     }
     if (!std::isfinite(v)) {
-        out.append(std::isnan(v) ? "NAN" : (v < 0 ? "-INF" : "INF"));
-        return;
+        const char *t = std::isnan(v) ? "NAN" : (v < 0 ? "-INF" : "INF");
+        const size_t n = std::strlen(t);
+        std::memcpy(buf, t, n);
+        return buf + n;
     }
-    char buf[64];
     // Whole numbers (most coordinates, sizes and margins) as integers.
-    if (std::fabs(v) < 1e15 && v == std::trunc(v)) {
-        const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(v));
-        out.append(buf, r.ptr - buf);
-        return;
-    }
-    if (const char *end = shortDecimal(v, buf)) {
-        out.append(buf, end - buf);
-        return;
-    }
+    if (std::fabs(v) < 1e15 && v == std::trunc(v))
+        return std::to_chars(buf, buf + 64, static_cast<long long>(v)).ptr;
+    if (char *end = shortDecimal(v, buf))
+        return end;
     // Where the shortest text that reads back has at most 15 significant
     // digits, it is the 15-digit text (as above); the shortest form is
     // cheaper to make than the rounded one.
     const double mag = std::fabs(v);
     if (mag >= 1e-4 && mag < 1e15) {
-        const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-        if (r.ec == std::errc() && significantDigits(buf, r.ptr) <= 15) {
-            out.append(buf, r.ptr - buf);
-            return;
-        }
+        const auto r = std::to_chars(buf, buf + 64, v, std::chars_format::fixed);
+        if (r.ec == std::errc() && significantDigits(buf, r.ptr) <= 15)
+            return r.ptr;
     }
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+    char tmp[64];
+    const auto r = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::general, 15);
     const char *end = r.ptr;
-    const char *e = static_cast<const char *>(std::memchr(buf, 'e', size_t(end - buf)));
+    const char *e = static_cast<const char *>(std::memchr(tmp, 'e', size_t(end - tmp)));
     if (!e) {
-        out.append(buf, end - buf);
-        return;
+        std::memcpy(buf, tmp, size_t(end - tmp));
+        return buf + (end - tmp);
     }
     // 1.5e+20 -> 1.5E20, 1e-05 -> 1E-5
-    out.append(buf, e - buf);
-    out.append('E');
+    char *d = buf;
+    std::memcpy(d, tmp, size_t(e - tmp));
+    d += e - tmp;
+    *d++ = 'E';
     const char *p = e + 1;
     if (*p == '-')
-        out.append('-');
+        *d++ = '-';
     if (*p == '-' || *p == '+')
         ++p;
     while (*p == '0' && p + 1 < end)
         ++p;
-    out.append(p, end - p);
+    std::memcpy(d, p, size_t(end - p));
+    return d + (end - p);
+}
+
+// " <prefix><name>=\"<value>\"" in one step, the value as it stands.
+inline void putAttr(QByteArray &out, QByteArrayView prefix, const QByteArray &name, const char *value, qsizetype len)
+{
+    const qsizetype old = out.size();
+    out.resize(old + prefix.size() + name.size() + len + 4);
+    char *d = out.data() + old;
+    *d++ = ' ';
+    if (!prefix.isEmpty()) // an empty view may hold no pointer at all
+        std::memcpy(d, prefix.data(), size_t(prefix.size()));
+    d += prefix.size();
+    std::memcpy(d, name.constData(), size_t(name.size()));
+    d += name.size();
+    *d++ = '=';
+    *d++ = '"';
+    std::memcpy(d, value, size_t(len));
+    d[len] = '"';
+}
+
+} // namespace
+
+void frxAppendFloatToXML(QByteArray &out, double v)
+{
+    char buf[64];
+    const char *end = floatChars(v, buf);
+    out.append(buf, end - buf);
 }
 
 QString TfrxXMLSerializer::ObjToXML(TfrxPersistent *obj, const QString &prefix, TfrxPersistent *ancestor)
@@ -530,12 +552,31 @@ void TfrxXMLSerializer::AppendProps(QByteArray &out, TfrxXMLWriter *w, TfrxPersi
                 write = SerializeDefaultValues || !p.HasDefault || v != p.DefaultOrd;
             }
             if (write) {
-                beginAttr(out, prefix, p.NameBytes);
-                if (p.Kind == TfrxPropKind::Enum && p.EnumType && v >= 0 && v < p.EnumType->Members.size())
-                    putAscii(out, p.EnumType->Members[int(v)]);
-                else
-                    putInt(out, v);
-                out.append('"');
+                char buf[64];
+                char *end = nullptr;
+                if (p.Kind == TfrxPropKind::Enum && p.EnumType && v >= 0 && v < p.EnumType->Members.size()) {
+                    // Member names are ASCII identifiers; anything else goes through the encoder.
+                    const QString &m = p.EnumType->Members[int(v)];
+                    if (m.size() <= qsizetype(sizeof buf)) {
+                        end = buf;
+                        for (QChar c : m) {
+                            if (c.unicode() >= 128) {
+                                end = nullptr;
+                                break;
+                            }
+                            *end++ = char(c.unicode());
+                        }
+                    }
+                    if (!end) {
+                        beginAttr(out, prefix, p.NameBytes);
+                        putAscii(out, m);
+                        out.append('"');
+                        break;
+                    }
+                } else {
+                    end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+                }
+                putAttr(out, prefix, p.NameBytes, buf, end - buf);
             }
             break;
         }
@@ -544,9 +585,9 @@ void TfrxXMLSerializer::AppendProps(QByteArray &out, TfrxXMLWriter *w, TfrxPersi
                 break;
             const double v = p.GetFloat(*obj);
             if (!withAncestor || std::fabs(v - ap->GetFloat(*ancestor)) >= 0.000001) {
-                beginAttr(out, prefix, p.NameBytes);
-                frxAppendFloatToXML(out, v);
-                out.append('"');
+                char buf[64];
+                const char *end = floatChars(v, buf);
+                putAttr(out, prefix, p.NameBytes, buf, end - buf);
             }
             break;
         }
@@ -1688,7 +1729,7 @@ public:
                     break;
                 const QString v = p.GetStr(*src);
                 if (!p.IsReadOnly())
-                    Apply(top, prefix, p.Name, [&] { p.SetStr(*dst, roundTripText(v)); });
+                    Apply(top, prefix, p.Name, [&] { p.SetStr(*dst, v.isEmpty() ? v : roundTripText(v)); });
                 break;
             }
             case TfrxPropKind::StringList: {
