@@ -34,6 +34,22 @@
 //   the same through the text round trip:            18.4 us per memo
 //   (3.7 x faster in the same run; most of what is left is creating and
 //   destroying the 20 memos and calling the table's accessors)
+// 2026-12-13 16:41, the same machine (load average 8 to 9), RelWithDebInfo,
+// after the lighter views, the name tables with hashes, the names of copies
+// set directly, float round trips remembered within a copy, the attributes
+// written in one step and short texts decoded whole; medians of 3 repetitions:
+//   ./build/bench/bench_report_file --benchmark_filter='LoadSaveTeardown|AssignMemoBand' --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+//   LoadSaveTeardownAgainstLibxml2/50000: ours 503 ms, libxml2 253 ms, ratio 1.90
+//   Assign (band, own properties):                    1.78 us per copy
+//   AssignAll (band with 20 memos), through the tables: 3.00 us per memo
+//   the same through the text round trip:            19.0 us per memo
+//   (6.3 x faster in the same run; the aim is 10 x: each memo still costs
+//   some 80 property accessor calls through std::function on each side, its
+//   creation and destruction)
+// Instruction counts under callgrind of the 2,000 copies of the band:
+//   valgrind --tool=callgrind ./build/bench/bench_report_file --benchmark_filter='AssignMemoBand/1/'
+//   AssignAll through the tables: 977 M before this work, 734 M after
+//   (9,200 per memo); the text round trip (AssignMemoBand/2/): 4,023 M (5.5 x).
 #include <QApplication>
 #include <QBuffer>
 #include <benchmark/benchmark.h>

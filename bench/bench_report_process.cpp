@@ -58,6 +58,25 @@
 //   huge text 200 MiB: frx peak 560 MiB (2.80 x the file), xmllint --huge 2.84 x
 // Not yet at 1.5x for every size (the CPU ratio moves by about 0.1 between
 // repetitions).
+// 2026-12-13 16:40, the same machine shared with other builds (load average
+// 8 to 9), RelWithDebInfo, after the frame, hyperlink and brush fill held in
+// the view, name tables keeping each name's hash, the owner table of a report
+// emptied whole dropped at once, short string values shared while loading,
+// attributes written in one step and short texts decoded whole before being
+// cut into lines; medians of 3 repetitions of 3 runs
+// (`--benchmark_filter=ResaveAgainstXmllint --benchmark_repetitions=3
+// --benchmark_report_aggregates_only=true`):
+//   12,500      4.7        180         118           1.52       1.64       64 / 57
+//   50,000     18.9        648         443           1.47       1.49      179 / 212
+//  100,000     37.8      1,095         777           1.41       1.52      332 / 420
+// (the same build an hour earlier at load 9 to 10 without the last step:
+// 1.52, 1.47, 1.50.) The smallest file is still just above 1.5x: frx's
+// start-up (dynamic linking, the class tables) weighs most there.
+// Instruction counts of the same runs under callgrind (stable under load),
+// 12,500 objects, whole processes:
+//   valgrind --tool=callgrind ./build/tools/frx/frx resave objects-12500.fr3 out.fr3
+//   valgrind --tool=callgrind xmllint --noout objects-12500.fr3
+//   frx resave before this work 634.5 M, after 561.7 M; xmllint 518.5 M (1.08 x)
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>

@@ -642,9 +642,61 @@ struct TGiveBack
 
 } // namespace
 
+namespace {
+
+// Cuts decoded text into lines by the rules of TLineSplitter: CR, LF, CR LF
+// and U+2028 end a line, a U+2028 right after a break belongs to it, and a
+// break at the very end opens no empty last line.
+void splitDecodedLines(const char16_t *s, qsizetype n, TfrxWideStrings &lines)
+{
+    qsizetype start = 0;
+    bool open = false;
+    int skip = 0; // as TLineSplitter::Skip
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        if (skip != 0) {
+            if (skip == 1 && c == u'\n') {
+                skip = 2;
+                start = i + 1;
+                continue;
+            }
+            skip = 0;
+            if (c == 0x2028) {
+                start = i + 1;
+                continue;
+            }
+        }
+        if (c == u'\r' || c == u'\n' || c == 0x2028) {
+            lines.Add(QString(reinterpret_cast<const QChar *>(s + start), i - start));
+            open = false;
+            skip = c == u'\r' ? 1 : (c == u'\n' ? 2 : 0);
+            start = i + 1;
+            continue;
+        }
+        open = true;
+    }
+    if (open)
+        lines.Add(QString(reinterpret_cast<const QChar *>(s + start), n - start));
+}
+
+// Texts up to this many bytes are decoded whole on the stack and then cut
+// (a decoded text has at most as many UTF-16 units as it has bytes).
+constexpr qsizetype kShortLinesText = 2048;
+
+} // namespace
+
 void frxXMLToLines(QByteArrayView utf8, TfrxWideStrings &lines, bool giveBackBytes)
 {
     lines.Clear();
+    if (utf8.size() <= kShortLinesText) {
+        char16_t decoded[kShortLinesText];
+        qsizetype len = 0;
+        if (decodeXMLUtf8(utf8.data(), utf8.size(), [&](char16_t c) { decoded[len++] = c; })) {
+            splitDecodedLines(decoded, len, lines);
+            return;
+        }
+        lines.Clear();
+    }
     TLineSplitter split{lines, {}};
     // Given back only when no second reading can be needed (valid UTF-8)
     // and where it is worth it.

@@ -302,13 +302,6 @@ inline void beginAttr(QByteArray &out, QByteArrayView prefix, const QByteArray &
     *d = '"';
 }
 
-inline void putInt(QByteArray &out, std::int64_t v)
-{
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr - buf);
-}
-
 } // namespace
 
 namespace {
@@ -486,6 +479,24 @@ char *floatToXMLChars(double v, char *buf)
     return d + (end - p);
 }
 
+// " <prefix><name>=\"<value>\"" in one step, the value as it stands.
+inline void putAttr(QByteArray &out, QByteArrayView prefix, const QByteArray &name, const char *value, qsizetype len)
+{
+    const qsizetype old = out.size();
+    out.resize(old + prefix.size() + name.size() + len + 4);
+    char *d = out.data() + old;
+    *d++ = ' ';
+    if (!prefix.isEmpty()) // an empty view may hold no pointer at all
+        std::memcpy(d, prefix.data(), size_t(prefix.size()));
+    d += prefix.size();
+    std::memcpy(d, name.constData(), size_t(name.size()));
+    d += name.size();
+    *d++ = '=';
+    *d++ = '"';
+    std::memcpy(d, value, size_t(len));
+    d[len] = '"';
+}
+
 } // namespace
 
 void frxAppendFloatToXML(QByteArray &out, double v)
@@ -594,12 +605,31 @@ void TfrxXMLSerializer::AppendProps(QByteArray &out, TfrxXMLWriter *w, TfrxPersi
                 write = SerializeDefaultValues || !p.HasDefault || v != p.DefaultOrd;
             }
             if (write) {
-                beginAttr(out, prefix, p.NameBytes);
-                if (p.Kind == TfrxPropKind::Enum && p.EnumType && v >= 0 && v < p.EnumType->Members.size())
-                    putAscii(out, p.EnumType->Members[int(v)]);
-                else
-                    putInt(out, v);
-                out.append('"');
+                char buf[64];
+                char *end = nullptr;
+                if (p.Kind == TfrxPropKind::Enum && p.EnumType && v >= 0 && v < p.EnumType->Members.size()) {
+                    // Member names are ASCII identifiers; anything else goes through the encoder.
+                    const QString &m = p.EnumType->Members[int(v)];
+                    if (m.size() <= qsizetype(sizeof buf)) {
+                        end = buf;
+                        for (QChar c : m) {
+                            if (c.unicode() >= 128) {
+                                end = nullptr;
+                                break;
+                            }
+                            *end++ = char(c.unicode());
+                        }
+                    }
+                    if (!end) {
+                        beginAttr(out, prefix, p.NameBytes);
+                        putAscii(out, m);
+                        out.append('"');
+                        break;
+                    }
+                } else {
+                    end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+                }
+                putAttr(out, prefix, p.NameBytes, buf, end - buf);
             }
             break;
         }
@@ -608,9 +638,9 @@ void TfrxXMLSerializer::AppendProps(QByteArray &out, TfrxXMLWriter *w, TfrxPersi
                 break;
             const double v = p.GetFloat(*obj);
             if (!withAncestor || std::fabs(v - ap->GetFloat(*ancestor)) >= 0.000001) {
-                beginAttr(out, prefix, p.NameBytes);
-                frxAppendFloatToXML(out, v);
-                out.append('"');
+                char buf[64];
+                const char *end = floatToXMLChars(v, buf);
+                putAttr(out, prefix, p.NameBytes, buf, end - buf);
             }
             break;
         }
@@ -1752,7 +1782,7 @@ public:
                     break;
                 const QString v = p.GetStr(*src);
                 if (!p.IsReadOnly())
-                    Apply(top, prefix, p.Name, [&] { p.SetStr(*dst, roundTripText(v)); });
+                    Apply(top, prefix, p.Name, [&] { p.SetStr(*dst, v.isEmpty() ? v : roundTripText(v)); });
                 break;
             }
             case TfrxPropKind::StringList: {

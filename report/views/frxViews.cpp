@@ -314,7 +314,7 @@ QString TfrxView::Diff(const TfrxComponent *AComponent) const
     if (FTagStr != r->FTagStr)
         appendAttr(s, QStringLiteral("TagStr"), frxStrToXML(FTagStr));
     // Fills of one class are of one type: the type is asked only otherwise.
-    if (&FFill->ClassInfo() != &r->FFill->ClassInfo() && FillType() != r->FillType())
+    if (&Fill()->ClassInfo() != &r->Fill()->ClassInfo() && FillType() != r->FillType())
         appendAttr(s, QStringLiteral("FillType"), QString::number(int(FillType())));
     s += Fill()->Diff(r->Fill(), QStringLiteral("Fill"));
     s += FHyperlink.Diff(&r->FHyperlink, QStringLiteral("Hyperlink"));

@@ -145,3 +145,55 @@ TEST(XMLEscaping, LongTextGivenBackWhileDecodedGivesTheSameLines)
     EXPECT_FALSE(message(false).isEmpty());
     EXPECT_EQ(message(true), message(false));
 }
+
+// A short text is decoded whole and then cut into lines; a long one is cut
+// while it is decoded. Both follow the same rules: CR, LF, CR LF and U+2028
+// end a line, a U+2028 right after a break belongs to that break, and a
+// break at the end opens no empty last line.
+TEST(XMLEscaping, ShortAndLongTextsAreCutIntoTheSameLines)
+{
+    const struct
+    {
+        const char *text;
+        QStringList lines;
+    } cases[] = {
+        {"", {}},
+        {"a", {u"a"_s}},
+        {"a&#13;&#10;b", {u"a"_s, u"b"_s}},
+        {"a&#13;&#10;", {u"a"_s}},
+        {"&#13;", {QString()}},
+        {"a&#13;&#10;&#13;&#10;b", {u"a"_s, QString(), u"b"_s}},
+        {"a&#10;&#13;b", {u"a"_s, QString(), u"b"_s}},
+        {"a&#13;b&#10;c", {u"a"_s, u"b"_s, u"c"_s}},
+        {"a&#13;&#8232;b", {u"a"_s, u"b"_s}},
+        {"a&#13;&#10;&#8232;b", {u"a"_s, u"b"_s}},
+        {"a&#8232;b", {u"a"_s, u"b"_s}},
+        {"a&#8232;&#8232;b", {u"a"_s, QString(), u"b"_s}},
+        {"\xD0\xB2\xD0\xBE\xD0\xB4 &#38; &#60;x&#62;&#13;&#10;line 2", {u"вод & <x>"_s, u"line 2"_s}},
+        {"&#128512;&#10;", {QString::fromUtf8("\xF0\x9F\x98\x80")}},
+        {"a\xFF" "b", {QString::fromUtf8("a\xFF" "b")}}, // not UTF-8: as QString decodes it
+    };
+    const QByteArray longStart(3000, 'x');
+    for (const auto &c : cases) {
+        TfrxWideStrings lines;
+        frxXMLToLines(QByteArray(c.text), lines, false);
+        QStringList got;
+        for (int i = 0; i < lines.Count(); ++i)
+            got << lines.ItemText(i);
+        EXPECT_EQ(got, c.lines) << c.text;
+
+        // The same text behind a long first line takes the other way.
+        TfrxWideStrings longLines;
+        frxXMLToLines(longStart + c.text, longLines, false);
+        QStringList expected = c.lines;
+        if (expected.isEmpty())
+            expected << QString();
+        expected[0].prepend(QString::fromLatin1(longStart));
+        QStringList gotLong;
+        for (int i = 0; i < longLines.Count(); ++i)
+            gotLong << longLines.ItemText(i);
+        EXPECT_EQ(gotLong, expected) << c.text;
+    }
+    TfrxWideStrings bad;
+    EXPECT_THROW(frxXMLToLines(QByteArray("a&#12a;b"), bad, false), EfrxXMLConvertError);
+}

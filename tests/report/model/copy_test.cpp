@@ -151,3 +151,42 @@ TEST(ComponentCopy, AssignAllThroughTheTablesGivesWhatTheTextRoundTripGives)
     EXPECT_EQ(fast->Objects().size(), kids.size());
     EXPECT_EQ(b.Errors(), c.Errors());
 }
+
+// Floats come out of a copy as their stored text reads back, whatever order
+// and repetition they come in (one value can land in many objects and in
+// different properties), and a value no file can hold gives the reader's
+// error for every object that has it.
+TEST(ComponentCopy, AssignAllGivesFloatsAsTheirStoredTextReadsBack)
+{
+    frxRegisterReportClasses();
+    const TfrxClassRegistry &reg = TfrxClassRegistry::Instance();
+    const double values[] = {1.0 / 3, 0.1 + 0.2, 37.7953, 123456.7890123456, -2.5e-7, 1e300, 1.0 / 3, 1e300, 5e-324};
+    TfrxReport a, b, c;
+    auto build = [&](TfrxReport &r) {
+        TfrxComponent *page = reg.Find(QStringLiteral("TfrxReportPage"))->Create(&r);
+        page->SetName(QStringLiteral("Page1"));
+        TfrxComponent *band = reg.Find(QStringLiteral("TfrxMasterData"))->Create(page);
+        band->SetName(QStringLiteral("Band1"));
+        return band;
+    };
+    TfrxComponent *src = build(a);
+    int n = 0;
+    for (double v : values) {
+        TfrxComponent *m = reg.Find(QStringLiteral("TfrxMemoView"))->Create(src);
+        m->SetName(QStringLiteral("Memo%1").arg(++n));
+        m->SetLeft(v);
+        m->SetWidth(values[(n * 5) % std::size(values)]);
+        m->SetHeight(v);
+    }
+    TfrxComponent *fast = build(b);
+    TfrxComponent *slow = build(c);
+    fast->AssignAll(src);
+    TfrxXMLSerializer::CopyComponentByText(slow, src, true, false);
+    EXPECT_EQ(wholeTree(fast), wholeTree(slow));
+    EXPECT_EQ(b.Errors(), c.Errors());
+    EXPECT_FALSE(b.Errors().isEmpty()) << "1e300 is refused";
+    ASSERT_EQ(fast->Objects().size(), qsizetype(std::size(values)));
+    EXPECT_EQ(fast->Objects()[0]->Left(), 0.333333333333333);
+    EXPECT_EQ(fast->Objects()[6]->Left(), 0.333333333333333);
+    EXPECT_EQ(fast->Objects()[1]->Left(), 0.3);
+}

@@ -208,6 +208,51 @@ TEST(ComponentTree, ClearKeepsAncestorChildrenAndEmptiesThem)
     EXPECT_NO_THROW(again->SetName(QStringLiteral("Own")));
 }
 
+namespace {
+
+// A view that looks its owner's components up while it is destroyed.
+class TLookingView : public TfrxMemoView
+{
+public:
+    using TfrxMemoView::TfrxMemoView;
+    ~TLookingView() override
+    {
+        if (Seen && Owner())
+            *Seen = Owner()->FindComponent(QStringLiteral("detached"));
+    }
+    TfrxComponent **Seen = nullptr;
+};
+
+} // namespace
+
+// A report emptied whole lets go of its table of owned names at once: what
+// stays owned (ancestor objects, objects outside the tree) is found by name
+// during and after the clearing, and their names stay taken.
+TEST(ComponentTree, OwnedNamesStayFoundAcrossAWholeClear)
+{
+    TReportFixture f;
+    f.Page1->SetAncestor(true);
+    auto *detached = TReportFixture::make<TfrxMemoView>(f.Band2, "Detached");
+    detached->SetParent(nullptr);
+    TfrxComponent *seen = nullptr;
+    auto *looking = new TLookingView(f.Band2);
+    looking->SetName(QStringLiteral("Looking"));
+    looking->Seen = &seen;
+    f.Report->Clear();
+    EXPECT_EQ(seen, detached);
+    const struct { const char *name; TfrxComponent *expected; } cases[] = {
+        {"DETACHED", detached}, {"page1", f.Page1}, {"Memo1", nullptr}, {"Looking", nullptr}, {"Page2", nullptr},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(f.Report->FindComponent(QString::fromLatin1(c.name)), c.expected) << c.name;
+    auto *again = new TfrxMemoView(f.Page1);
+    EXPECT_THROW(again->SetName(QStringLiteral("Detached")), EComponentError);
+    EXPECT_NO_THROW(again->SetName(QStringLiteral("Page2")));
+    EXPECT_EQ(f.Report->FindComponent(QStringLiteral("page2")), again);
+    delete detached;
+    EXPECT_EQ(f.Report->FindComponent(QStringLiteral("Detached")), nullptr);
+}
+
 TEST(ComponentTree, ClearOnAnInheritedPage)
 {
     TReportFixture f;

@@ -231,6 +231,13 @@ TEST(ViewTest, DerivedProperties)
     EXPECT_EQ(static_cast<TfrxGlassFill *>(v.Fill())->Color(), clRed);
     EXPECT_EQ(v.Color(), clNone);
 
+    // Back to a brush: a new one, not the brush set before the gradient.
+    v.SetFillType(ftBrush);
+    EXPECT_EQ(v.FillType(), ftBrush);
+    EXPECT_EQ(v.Color(), clNone);
+    EXPECT_EQ(v.BrushStyle(), bsSolid);
+    EXPECT_EQ(static_cast<TfrxBrushFill *>(v.Fill())->ForeColor(), clBlack);
+
     EXPECT_TRUE(v.Printable());
     v.SetPrintable(false);
     EXPECT_EQ(v.Visibility(), frxBit(vsPreview) | frxBit(vsExport));
