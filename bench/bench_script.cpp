@@ -48,30 +48,33 @@
 //
 // Instruction counts (valgrind --tool=callgrind, one run of the workload;
 // the whole program minus its start-up, measured by running nothing: 50.3M
-// for ours and Lua in this program, 140.1M for CPython; the 16:10 figures
+// for ours and Lua in this program, 140.1M for CPython; the 16:10 and 16:40 figures
 // come from a small driver that builds the same IL programs with the same
 // IntToStr, start-up 4.9M; repeatable whatever the load):
 //            ours                           Lua 5.4   CPython 3.11
-//   Loop     1,891M                          -         -
+//   Loop     1,891M; 1,890M (16:40)            -         -
 //   Fib      322M -> 303M (2026-12-13 16:10)  161M      343M
+//            -> 294M (16:40)
 //   Concat   290M -> 233M -> 190M (16:10)     566M      284M
 //   Array    642M                            -         -
 //   Float    751M                            -         -
 // Fib's drop: a call no longer saves and restores the running flag and the
 // re-entrance guard (both follow the call's frame), finds the main program
 // once, and a call that is an operand goes straight into the callee's frame
-// without the virtual read of its designator. Concat's drops: a call of a
+// without the virtual read of its designator; the numeric operators are
+// compiled with their helpers in line (the compiler had left the integer
+// comparison and the variable reads out of line). Concat's drops: a call of a
 // global host function takes its arguments straight into the parameters
 // (no general designator walk, the argument trees evaluated directly); text
 // records come from a per-thread cache of freed ones; IntToStr writes its
 // digits two at a time into the buffer of a short text freed before, so an
 // append allocates nothing while the target's capacity allows.
 //
-// Not yet reached: Fib is 1.9x Lua by instructions (within the 2x target)
-// and 12% below CPython, but slower than CPython by time under load (the
+// Not yet reached: Fib is 1.8x Lua by instructions (within the 2x target)
+// and 14% below CPython, but slower than CPython by time under load (the
 // tree's indirect calls cost more time per instruction than CPython's
 // loop); Concat is 33% below CPython by instructions, level with it by time
-// under this load. A call still costs about 475 instructions, spread over
+// under this load. A call still costs about 460 instructions, spread over
 // the tree's machinery (the frame of Variants, one virtual call per
 // statement and operator, about 190 in the call itself); getting clearly
 // under CPython by time needs a compact instruction form or closures built

@@ -373,7 +373,7 @@ inline TfsCompare Cmp(const Variant &a, const Variant &b)
         tmp.SetBool(Test);                                                                                            \
         return tmp;                                                                                                   \
     }                                                                                                                 \
-    bool Name::EvalCond(bool &out)                                                                                    \
+    [[gnu::flatten]] bool Name::EvalCond(bool &out)                                                                   \
     {                                                                                                                 \
         return WithNumbers([&out](const TfsNum &x, const TfsNum &y) {                                                 \
             const TfsCompare c = fsNumCompare(x, y);                                                                  \
@@ -451,32 +451,32 @@ const Variant &TModNode::Eval(Variant &tmp)
     return tmp;
 }
 
-bool TPlusNode::EvalNum(TfsNum &n)
+[[gnu::flatten]] bool TPlusNode::EvalNum(TfsNum &n)
 {
     return WithNumbers([&n](const TfsNum &x, const TfsNum &y) { return fsNumArith(TfsArithOp::Add, x, y, n); });
 }
 
-bool TMinusNode::EvalNum(TfsNum &n)
+[[gnu::flatten]] bool TMinusNode::EvalNum(TfsNum &n)
 {
     return WithNumbers([&n](const TfsNum &x, const TfsNum &y) { return fsNumArith(TfsArithOp::Sub, x, y, n); });
 }
 
-bool TMulNode::EvalNum(TfsNum &n)
+[[gnu::flatten]] bool TMulNode::EvalNum(TfsNum &n)
 {
     return WithNumbers([&n](const TfsNum &x, const TfsNum &y) { return fsNumArith(TfsArithOp::Mul, x, y, n); });
 }
 
-bool TDivFloatNode::EvalNum(TfsNum &n)
+[[gnu::flatten]] bool TDivFloatNode::EvalNum(TfsNum &n)
 {
     return WithNumbers([&n](const TfsNum &x, const TfsNum &y) { return fsNumArith(TfsArithOp::Div, x, y, n); });
 }
 
-bool TDivIntNode::EvalNum(TfsNum &n)
+[[gnu::flatten]] bool TDivIntNode::EvalNum(TfsNum &n)
 {
     return WithNumbers([&n](const TfsNum &x, const TfsNum &y) { return fsNumIntDiv(false, x, y, n); });
 }
 
-bool TModNode::EvalNum(TfsNum &n)
+[[gnu::flatten]] bool TModNode::EvalNum(TfsNum &n)
 {
     return WithNumbers([&n](const TfsNum &x, const TfsNum &y) { return fsNumIntDiv(true, x, y, n); });
 }

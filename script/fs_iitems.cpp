@@ -278,11 +278,16 @@ TfsScript *TfsProcVariable::FindMainProgram()
 {
     TfsScript *p = FProgram;
     // Usually the declaring script is the main program. A script becomes a
-    // main program by running and stays one, so the answer is kept once found.
-    TfsScript *main = p->Parent && p->Parent->MainProg ? p->Parent : p;
+    // main program by running and stays one, so that answer is kept; one
+    // further up is asked for again, since the scripts below it may still
+    // run on their own.
+    if (p->Parent && p->Parent->MainProg) {
+        FMain = p->Parent;
+        return FMain;
+    }
+    TfsScript *main = p;
     while (main && !main->MainProg)
         main = main->Parent;
-    FMain = main;
     return main;
 }
 

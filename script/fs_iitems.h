@@ -220,7 +220,7 @@ private:
     struct CallScope;
     // Runs the body in the frame; a function's result goes to `result`.
     void Run(Variant *frame, Variant &result);
-    // The main program above this one, once it is known (it stays the same).
+    // The main program above this one (kept once it is the declaring script).
     TfsScript *MainProgram() { return FMain ? FMain : FindMainProgram(); }
     TfsScript *FindMainProgram();
 
