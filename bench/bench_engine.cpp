@@ -84,31 +84,37 @@
 
 // Figures, 2026-12-13 afternoon, after the prepared-pages write path and the
 // memo evaluation were made cheaper (RelWithDebInfo, one benchmark per
-// process, the same shared machine, `uptime` load average 6.6-6.8 while they
+// process, the same shared machine, `uptime` load average 7.1-7.3 while they
 // ran; wall time is again a multiple of the CPU time):
 //   benchmark            wall       CPU        pages   peak RSS
-//   prepare/10000         655 ms     254 ms      193     42 MB
-//   prepare/50000        3225 ms    1236 ms      962     83 MB
-//   prepare/100000       6191 ms    2460 ms     1924    134 MB
-// The same day on a quiet machine the build before this work printed
-// 2810 ms CPU and 160 MB for prepare/100000. Instruction counts (callgrind,
-// prepare/10000, PrepareReport inclusive; these do not depend on the load):
+//   prepare/10000         558 ms     249 ms      193     42 MB
+//   prepare/50000        2691 ms    1234 ms      962     83 MB
+//   prepare/100000       6015 ms    2552 ms     1924    134 MB
+// CPU times under such load wander by 10-15 %, so the build before this
+// work (commit 25d1951, built apart) and this one ran prepare/100000 in turn,
+// three times each, at load average 6.6-6.9:
+//   before   3569, 3309, 3456 ms CPU   161 MB
+//   after    2522, 2434, 2211 ms CPU   134 MB      (about 0.70 of before)
+// On a quiet machine the build before printed 2810 ms CPU, which puts this
+// one near 1.97 s. Instruction counts (callgrind, prepare/10000,
+// PrepareReport inclusive; these do not depend on the load):
 //   before                903.5 M instructions (about 90,000 per row)
-//   after                 628.0 M instructions (about 63,000 per row, -30 %)
-// which puts prepare/100000 near 1.95 s CPU at the quiet machine's speed.
+//   after                 597.2 M instructions (about 60,000 per row, -34 %)
 // What went: band tops (sums of heights such as 18.9 * 3) are written by
 // rounding the scaled value instead of the C library's general float
 // format; a frame as designed and fills of one class compare at once; a
 // memo's text attribute is written in place; the stored difference text is
 // trimmed and encoded to UTF-8 without copies, exactly as long as it is; the
-// evaluator and its data host are remembered between memos instead of being
-// looked up per call; "[" and "]" are found by a plain scan; a number format
-// of a value that is whole in its last decimal (12.5 with "%2.2n") is made
-// from the scaled value. Where the time goes now: the memos' evaluation
-// (GetData 47 %: the evaluator 13 %, the bench's own data source callback
-// 6 %, formatting 5 %), the store writing each band (AddObject 31 %: the
-// memos' difference texts 14 %, XML elements 9 %), the memos' BeforePrint
-// and AfterPrint about 8 %; memory allocation is spread through all of it.
+// evaluator, its data host and the script class of the current object are
+// remembered between memos instead of being looked up per call; "[" and "]"
+// are found by a plain scan; a memo whose text is one expression takes the
+// value's text as its line; a number format of a value that is whole in its
+// last decimal (12.5 with "%2.2n") is made from the scaled value. Where the
+// time goes now: the memos' evaluation (GetData 46 %: the evaluator 14 %,
+// the bench's own data source callback 6 %, formatting 6 %), the store
+// writing each band (AddObject 32 %: the memos' difference texts 14 %, XML
+// elements 9 %), the memos' BeforePrint and AfterPrint about 8 %; memory
+// allocation is spread through all of it.
 
 #include <QFileInfo>
 #include <QTemporaryDir>

@@ -366,10 +366,16 @@ void TfrxReportEvaluator::SetCurrentObject(TfrxComponent *Obj)
         FSelfVar->SetValue(Variant::Null());
         return;
     }
-    // Every object of every band passes here on every row.
-    const TfsHostClass *&cls = FSelfClasses[&Obj->ClassInfo()];
-    if (!cls)
-        cls = frxScriptClassOf(Obj, FScript);
+    // Every object of every band passes here on every row (mostly of one class).
+    const TfrxClassInfo *info = &Obj->ClassInfo();
+    if (info != FLastSelfInfo) {
+        const TfsHostClass *&found = FSelfClasses[info];
+        if (!found)
+            found = frxScriptClassOf(Obj, FScript);
+        FLastSelfInfo = info;
+        FLastSelfClass = found;
+    }
+    const TfsHostClass *cls = FLastSelfClass;
     Obj->WatchDestruction();
     FSelfVar->SetValue(fsObjectToVariant(Obj, cls));
 }

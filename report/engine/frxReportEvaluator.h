@@ -110,6 +110,8 @@ private:
     // The script class each component class is shown as ("Self"): found once,
     // since the classes a program knows are fixed when it is made.
     QHash<const TfrxClassInfo *, const TfsHostClass *> FSelfClasses;
+    const TfrxClassInfo *FLastSelfInfo = nullptr; // the last answer of FSelfClasses
+    const TfsHostClass *FLastSelfClass = nullptr;
     // "Alias."Field"" names already taken apart: the data set found for the
     // alias (checked against the report's list on every use) and the field.
     struct TFieldName

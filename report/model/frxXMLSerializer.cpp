@@ -448,9 +448,11 @@ char *floatToXMLChars(double v, char *buf)
     // Whole numbers (most coordinates, sizes and margins) as integers.
     if (std::fabs(v) < 1e15 && v == std::trunc(v))
         return std::to_chars(buf, buf + 64, static_cast<long long>(v)).ptr;
-    if (char *end = shortDecimal(v, buf))
-        return end;
+    // Rounding the scaled value serves nearly every ordinary number at once;
+    // the search for a short exact text is for the rest.
     if (char *end = roundedDecimal(v, buf))
+        return end;
+    if (char *end = shortDecimal(v, buf))
         return end;
     // Where the shortest text that reads back has at most 15 significant
     // digits, it is the 15-digit text (as above); the shortest form is

@@ -1129,8 +1129,9 @@ void TfrxCustomMemoView::ExpandExpressions()
     if (!eval)
         return;
 
+    // A text that is one expression (the usual "[DS."Field"]") takes the
+    // value's text as it is: out stays empty until something is put before it.
     QString out;
-    out.reserve(s.size());
     int fi = 0;
     int i = 0;
     const int n = int(s.size());
@@ -1142,7 +1143,11 @@ void TfrxCustomMemoView::ExpandExpressions()
         const int end = frxFindDelimited(s, int(at), open, close);
         if (end < 0)
             break; // an unclosed delimiter: the rest stays as it is
-        out.append(QStringView(s).mid(i, at - i));
+        if (at > i) {
+            if (out.isNull())
+                out.reserve(s.size());
+            out.append(QStringView(s).mid(i, at - i));
+        }
         const QString expr = s.mid(at + open.size(), end - int(close.size()) + 1 - int(at + open.size()));
         out += CalcAndFormat(expr, FFormats.Items(fi));
         changed = true;
@@ -1152,6 +1157,8 @@ void TfrxCustomMemoView::ExpandExpressions()
     }
     if (!changed)
         return;
+    if (out.isNull())
+        out = QStringLiteral(""); // an empty value gives an empty line, as before
     out.append(QStringView(s).mid(i));
     if (!oneLine)
         FMemo.SetText(out);
