@@ -1,4 +1,5 @@
 #include "platform/frxCanvasQt.h"
+#include "platform/frxCanvasGeometry.h"
 
 #include <QGlyphRun>
 #include <QPicture>
@@ -49,6 +50,44 @@ QRect BoxOf(int x1, int y1, int x2, int y2)
 // order, the rest reads from the right. Surrogate pairs stay together.
 // Returns the units (first index, length) in visual order.
 } // namespace
+
+int frxRunAdvances(TfrxFontFace *face, const QChar *s, int n, const int *given, int charExtra, int *adv)
+{
+    int total = 0;
+    for (int i = 0; i < n; ++i) {
+        const bool low = s[i].isLowSurrogate() && i > 0 && s[i - 1].isHighSurrogate();
+        const int a = given ? given[i] : low ? 0 : face->Advance(s, i, n) + charExtra;
+        adv[i] = a;
+        total += a;
+    }
+    return total;
+}
+
+bool frxRegionHolds(const QRegion &region, const QRect &r)
+{
+    if (region.rectCount() == 1)
+        return region.boundingRect().contains(r);
+    return QRegion(r).subtracted(region).isEmpty();
+}
+
+void frxGlyphXPositions(const QChar *s, int n, const int *adv, bool rightToLeft, int *xpos)
+{
+    int px = 0;
+    if (!rightToLeft) {
+        for (int i = 0; i < n; ++i) {
+            xpos[i] = px;
+            px += adv[i];
+        }
+        return;
+    }
+    QVector<QPair<int, int>> units;
+    frxRtlVisualOrder(s, n, units);
+    for (const auto &u : units)
+        for (int k = u.first; k < u.first + u.second; ++k) {
+            xpos[k] = px;
+            px += adv[k];
+        }
+}
 
 void frxRtlVisualOrder(const QChar *s, int n, QVector<QPair<int, int>> &units)
 {
@@ -194,17 +233,7 @@ void TfrxPainterCanvas::TextOut(int x, int y, const QString &text, const TfrxTex
 
     // Advances: given, or the font's own plus the extra spacing.
     QVector<int> adv(n);
-    int total = 0;
-    for (int i = 0; i < n; ++i) {
-        const bool low = s[i].isLowSurrogate() && i > 0 && s[i - 1].isHighSurrogate();
-        int a;
-        if (options.Advances)
-            a = options.Advances[i];
-        else
-            a = low ? 0 : face->Advance(s, i, n) + FCharExtra;
-        adv[i] = a;
-        total += a;
-    }
+    const int total = frxRunAdvances(face, s, n, options.Advances, FCharExtra, adv.data());
 
     const double angle = FFont.Orientation / 10.0;
     QTransform t;
@@ -219,18 +248,6 @@ void TfrxPainterCanvas::TextOut(int x, int y, const QString &text, const TfrxTex
         DrawTextRuns(x, y, t, n, s, adv, total, options);
     TextRun(x, y, text, bounds, adv, options);
 }
-
-namespace {
-
-// True when the rectangle lies wholly inside the region.
-bool regionHolds(const QRegion &region, const QRect &r)
-{
-    if (region.rectCount() == 1)
-        return region.boundingRect().contains(r);
-    return QRegion(r).subtracted(region).isEmpty();
-}
-
-} // namespace
 
 void TfrxPainterCanvas::DrawTextRuns(int x, int y, const QTransform &t, int n, const QChar *s,
                                      const QVector<int> &adv, int total, const TfrxTextOutOptions &options)
@@ -257,22 +274,7 @@ void TfrxPainterCanvas::DrawTextRuns(int x, int y, const QTransform &t, int n, c
     QRectF ink;
     // x of each character: logical order, or the visual order of a right-to-left reading.
     QVarLengthArray<int, 64> xpos(n);
-    if (options.RightToLeft) {
-        QVector<QPair<int, int>> units;
-        frxRtlVisualOrder(s, n, units);
-        int px = 0;
-        for (const auto &u : units)
-            for (int k = u.first; k < u.first + u.second; ++k) {
-                xpos[k] = px;
-                px += adv[k];
-            }
-    } else {
-        int px = 0;
-        for (int i = 0; i < n; ++i) {
-            xpos[i] = px;
-            px += adv[i];
-        }
-    }
+    frxGlyphXPositions(s, n, adv.constData(), options.RightToLeft, xpos.data());
     for (int i = 0; i < n; ++i) {
         char32_t c = s[i].unicode();
         bool skip = false;
@@ -346,7 +348,7 @@ void TfrxPainterCanvas::DrawTextRuns(int x, int y, const QTransform &t, int n, c
             all = all.isNull() ? QRectF(underline) : all.united(QRectF(underline));
         if (!strikeOut.isNull())
             all = all.isNull() ? QRectF(strikeOut) : all.united(QRectF(strikeOut));
-        if (!clipped || all.isNull() || regionHolds(clip, all.translated(x, y).toAlignedRect())) {
+        if (!clipped || all.isNull() || frxRegionHolds(clip, all.translated(x, y).toAlignedRect())) {
             if (opaque)
                 FPainter->fillRect(cell.translated(x, y), frxToQColor(FBrush.Color));
             const bool hinted = FPainter->testRenderHint(QPainter::TextAntialiasing);

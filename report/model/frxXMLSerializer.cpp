@@ -285,12 +285,12 @@ inline void putAscii(QByteArray &out, QStringView s)
         *d++ = char(c.unicode());
 }
 
-// " <prefix><name>=\"", in one step (the pieces are short and many).
-inline void beginAttr(QByteArray &out, QByteArrayView prefix, const QByteArray &name)
+// " <prefix><name>=\"" in one step (the pieces are short and many), with
+// room for extra bytes after it; answers where they go.
+inline char *attrHead(QByteArray &out, QByteArrayView prefix, const QByteArray &name, qsizetype extra)
 {
     const qsizetype old = out.size();
-    const qsizetype n = prefix.size() + name.size() + 3;
-    out.resize(old + n);
+    out.resize(old + prefix.size() + name.size() + 3 + extra);
     char *d = out.data() + old;
     *d++ = ' ';
     if (!prefix.isEmpty()) // an empty view may hold no pointer at all
@@ -299,12 +299,47 @@ inline void beginAttr(QByteArray &out, QByteArrayView prefix, const QByteArray &
     std::memcpy(d, name.constData(), size_t(name.size()));
     d += name.size();
     *d++ = '=';
-    *d = '"';
+    *d++ = '"';
+    return d;
 }
 
-} // namespace
+inline void beginAttr(QByteArray &out, QByteArrayView prefix, const QByteArray &name)
+{
+    attrHead(out, prefix, name, 0);
+}
 
-namespace {
+// The number value * 10^-decimals (value >= 0, minus when negative) written
+// into buf without trailing zeros; answers the end.
+char *scaledDecimal(long long value, int decimals, bool negative, char *buf)
+{
+    char digits[24];
+    const auto r = std::to_chars(digits, digits + sizeof digits, value);
+    int n = int(r.ptr - digits);
+    while (decimals > 0 && digits[n - 1] == '0') { // no trailing zeros
+        --n;
+        --decimals;
+    }
+    char *d = buf;
+    if (negative)
+        *d++ = '-';
+    if (decimals == 0) {
+        std::memcpy(d, digits, size_t(n));
+        return d + n;
+    }
+    if (n <= decimals) {
+        *d++ = '0';
+        *d++ = '.';
+        for (int z = n; z < decimals; ++z)
+            *d++ = '0';
+        std::memcpy(d, digits, size_t(n));
+        return d + n;
+    }
+    std::memcpy(d, digits, size_t(n - decimals));
+    d += n - decimals;
+    *d++ = '.';
+    std::memcpy(d, digits + n - decimals, size_t(decimals));
+    return d + decimals;
+}
 
 // The text of v with at most 15 significant digits that reads back as v,
 // found by scaling by powers of ten until the value is a whole number (the
@@ -326,34 +361,7 @@ char *shortDecimal(double v, char *buf)
         if (m != std::trunc(m) || m / kPow10[k] != mag)
             continue;
         // m * 10^-k, written with k decimals.
-        char digits[24];
-        const auto r = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(m));
-        int n = int(r.ptr - digits);
-        int decimals = k;
-        while (decimals > 0 && digits[n - 1] == '0') { // no trailing zeros
-            --n;
-            --decimals;
-        }
-        char *d = buf;
-        if (v < 0)
-            *d++ = '-';
-        if (decimals == 0) {
-            std::memcpy(d, digits, size_t(n));
-            return d + n;
-        }
-        if (n <= decimals) {
-            *d++ = '0';
-            *d++ = '.';
-            for (int z = n; z < decimals; ++z)
-                *d++ = '0';
-            std::memcpy(d, digits, size_t(n));
-            return d + n;
-        }
-        std::memcpy(d, digits, size_t(n - decimals));
-        d += n - decimals;
-        *d++ = '.';
-        std::memcpy(d, digits + n - decimals, size_t(decimals));
-        return d + decimals;
+        return scaledDecimal(static_cast<long long>(m), k, v < 0, buf);
     }
     return nullptr;
 }
@@ -382,35 +390,7 @@ char *roundedDecimal(double v, char *buf)
     const double frac = m - whole;
     if (std::fabs(frac - 0.5) < 0.1)
         return nullptr;
-    const long long digitsValue = static_cast<long long>(whole) + (frac > 0.5 ? 1 : 0);
-    char digits[24];
-    const auto r = std::to_chars(digits, digits + sizeof digits, digitsValue);
-    int n = int(r.ptr - digits);
-    int decimals = k;
-    while (decimals > 0 && digits[n - 1] == '0') { // no trailing zeros
-        --n;
-        --decimals;
-    }
-    char *out = buf;
-    if (v < 0)
-        *out++ = '-';
-    if (decimals == 0) {
-        std::memcpy(out, digits, size_t(n));
-        return out + n;
-    }
-    if (n <= decimals) {
-        *out++ = '0';
-        *out++ = '.';
-        for (int z = n; z < decimals; ++z)
-            *out++ = '0';
-        std::memcpy(out, digits, size_t(n));
-        return out + n;
-    }
-    std::memcpy(out, digits, size_t(n - decimals));
-    out += n - decimals;
-    *out++ = '.';
-    std::memcpy(out, digits + n - decimals, size_t(decimals));
-    return out + decimals;
+    return scaledDecimal(static_cast<long long>(whole) + (frac > 0.5 ? 1 : 0), k, v < 0, buf);
 }
 
 // Significant digits of a number in fixed notation.
@@ -484,17 +464,7 @@ char *floatToXMLChars(double v, char *buf)
 // " <prefix><name>=\"<value>\"" in one step, the value as it stands.
 inline void putAttr(QByteArray &out, QByteArrayView prefix, const QByteArray &name, const char *value, qsizetype len)
 {
-    const qsizetype old = out.size();
-    out.resize(old + prefix.size() + name.size() + len + 4);
-    char *d = out.data() + old;
-    *d++ = ' ';
-    if (!prefix.isEmpty()) // an empty view may hold no pointer at all
-        std::memcpy(d, prefix.data(), size_t(prefix.size()));
-    d += prefix.size();
-    std::memcpy(d, name.constData(), size_t(name.size()));
-    d += name.size();
-    *d++ = '=';
-    *d++ = '"';
+    char *d = attrHead(out, prefix, name, len + 1);
     std::memcpy(d, value, size_t(len));
     d[len] = '"';
 }

@@ -16,6 +16,7 @@
 #include <zlib.h>
 
 #include "platform/frxCanvasQt.h"
+#include "platform/frxCanvasGeometry.h"
 
 namespace {
 
@@ -581,6 +582,11 @@ private:
     void RectPath(double l, double t, double w, double h);
     void EllipsePath(double l, double t, double w, double h);
     void RoundRectPath(double l, double t, double w, double h, double rx, double ry);
+    // A closed shape filled with the brush and outlined with the pen, either
+    // of them left out when unusable: Path writes the outline's path, the
+    // operators paint it (fill and stroke, fill only, stroke only).
+    template <class Path>
+    void PaintShape(Path path, const char *both, const char *fillOnly, const char *strokeOnly);
 
     TfrxPdfDocument *D;
     TColor FFillSet = clNone, FStrokeSet = clNone;
@@ -816,10 +822,10 @@ void TfrxPdfDocument::TPageCanvas::Polyline(const QVector<QPoint> &points)
     EndClip(c);
 }
 
-void TfrxPdfDocument::TPageCanvas::Polygon(const QVector<QPoint> &points)
+template <class Path>
+void TfrxPdfDocument::TPageCanvas::PaintShape(Path path, const char *both, const char *fillOnly,
+                                              const char *strokeOnly)
 {
-    if (points.size() < 2)
-        return;
     const bool fill = BrushUsable(), stroke = PenUsable();
     if (!fill && !stroke)
         return;
@@ -830,13 +836,24 @@ void TfrxPdfDocument::TPageCanvas::Polygon(const QVector<QPoint> &points)
         PenState(true);
         StrokeColor(FPen.Color);
     }
-    for (qsizetype i = 0; i < points.size(); ++i) {
-        num(Content, (long long)points[i].x());
-        num(Content, (long long)points[i].y());
-        Content += i == 0 ? "m " : "l ";
-    }
-    Content += fill && stroke ? "b*\n" : fill ? "h f*\n" : "s\n";
+    path();
+    Content += fill && stroke ? both : fill ? fillOnly : strokeOnly;
     EndClip(c);
+}
+
+void TfrxPdfDocument::TPageCanvas::Polygon(const QVector<QPoint> &points)
+{
+    if (points.size() < 2)
+        return;
+    PaintShape(
+        [&] {
+            for (qsizetype i = 0; i < points.size(); ++i) {
+                num(Content, (long long)points[i].x());
+                num(Content, (long long)points[i].y());
+                Content += i == 0 ? "m " : "l ";
+            }
+        },
+        "b*\n", "h f*\n", "s\n");
 }
 
 namespace {
@@ -878,41 +895,16 @@ void TfrxPdfDocument::TPageCanvas::Rectangle(int x1, int y1, int x2, int y2)
 void TfrxPdfDocument::TPageCanvas::RoundRect(int x1, int y1, int x2, int y2, int rx, int ry)
 {
     const QRect box = boxOf(x1, y1, x2, y2);
-    if (!box.isValid())
-        return;
-    const bool fill = BrushUsable(), stroke = PenUsable();
-    if (!fill && !stroke)
-        return;
-    const bool c = BeginClip();
-    if (fill)
-        FillColor(FBrush.Color);
-    if (stroke) {
-        PenState(true);
-        StrokeColor(FPen.Color);
-    }
-    RoundRectPath(box.x(), box.y(), box.width() - 1, box.height() - 1, rx / 2.0, ry / 2.0);
-    Content += fill && stroke ? "B\n" : fill ? "f\n" : "S\n";
-    EndClip(c);
+    if (box.isValid())
+        PaintShape([&] { RoundRectPath(box.x(), box.y(), box.width() - 1, box.height() - 1, rx / 2.0, ry / 2.0); },
+                   "B\n", "f\n", "S\n");
 }
 
 void TfrxPdfDocument::TPageCanvas::Ellipse(int x1, int y1, int x2, int y2)
 {
     const QRect box = boxOf(x1, y1, x2, y2);
-    if (!box.isValid())
-        return;
-    const bool fill = BrushUsable(), stroke = PenUsable();
-    if (!fill && !stroke)
-        return;
-    const bool c = BeginClip();
-    if (fill)
-        FillColor(FBrush.Color);
-    if (stroke) {
-        PenState(true);
-        StrokeColor(FPen.Color);
-    }
-    EllipsePath(box.x(), box.y(), box.width() - 1, box.height() - 1);
-    Content += fill && stroke ? "B\n" : fill ? "f\n" : "S\n";
-    EndClip(c);
+    if (box.isValid())
+        PaintShape([&] { EllipsePath(box.x(), box.y(), box.width() - 1, box.height() - 1); }, "B\n", "f\n", "S\n");
 }
 
 void TfrxPdfDocument::TPageCanvas::FillRect(const QRect &r)
@@ -964,17 +956,6 @@ void TfrxPdfDocument::TPageCanvas::DrawPicture(const QRect &r, const QPicture &)
         D->SetUnsupported(QStringLiteral("a picture recording"));
 }
 
-namespace {
-
-bool regionHolds(const QRegion &region, const QRect &r)
-{
-    if (region.rectCount() == 1)
-        return region.boundingRect().contains(r);
-    return QRegion(r).subtracted(region).isEmpty();
-}
-
-} // namespace
-
 void TfrxPdfDocument::TPageCanvas::TextOut(int x, int y, const QString &text, const TfrxTextOutOptions &options)
 {
     const int n = int(text.size());
@@ -986,30 +967,9 @@ void TfrxPdfDocument::TPageCanvas::TextOut(int x, int y, const QString &text, co
 
     // Advances: given, or the font's own plus the extra spacing (as every canvas measures).
     QVarLengthArray<int, 64> adv(n);
-    int total = 0;
-    for (int i = 0; i < n; ++i) {
-        const bool low = s[i].isLowSurrogate() && i > 0 && s[i - 1].isHighSurrogate();
-        const int a = options.Advances ? options.Advances[i] : low ? 0 : face->Advance(s, i, n) + FCharExtra;
-        adv[i] = a;
-        total += a;
-    }
+    const int total = frxRunAdvances(face, s, n, options.Advances, FCharExtra, adv.data());
     QVarLengthArray<int, 64> xpos(n);
-    if (options.RightToLeft) {
-        QVector<QPair<int, int>> units;
-        frxRtlVisualOrder(s, n, units);
-        int px = 0;
-        for (const auto &u : units)
-            for (int k = u.first; k < u.first + u.second; ++k) {
-                xpos[k] = px;
-                px += adv[k];
-            }
-    } else {
-        int px = 0;
-        for (int i = 0; i < n; ++i) {
-            xpos[i] = px;
-            px += adv[i];
-        }
-    }
+    frxGlyphXPositions(s, n, adv.data(), options.RightToLeft, xpos.data());
 
     const double glyphScale = face->GlyphScale();
     const double emBold = face->SyntheticBold() ? std::max(1.0, tm.EmSize / 32.0) : 0;
@@ -1105,7 +1065,7 @@ void TfrxPdfDocument::TPageCanvas::TextOut(int x, int y, const QString &text, co
             }
             const QRect box = QRectF(QPointF(l, t), QPointF(r, b)).toAlignedRect();
             needClip = !((!options.Clip || options.Clip->contains(box)) &&
-                         (!FClip.Active || regionHolds(FClip.Region, box)));
+                         (!FClip.Active || frxRegionHolds(FClip.Region, box)));
         }
     }
     bool pushed = false;
