@@ -115,6 +115,14 @@
 // writing each band (AddObject 32 %: the memos' difference texts 14 %, XML
 // elements 9 %), the memos' BeforePrint and AfterPrint about 8 %; memory
 // allocation is spread through all of it.
+//
+// Figures, 2026-12-13 17:11 UTC, main after both the prepare and the PDF work
+// were merged, on a quiet machine (`uptime` load 1.0-1.4; RelWithDebInfo):
+//   benchmark              CPU                        pages   peak RSS
+//   prepare/100000         1851, 1912, 1862 ms        1924    134 MB
+//   prepare_pdf/100000     5617 ms (4.7 MB of PDF)    1924    137 MB
+// prepare is within its 2 s and 200 MB; prepare plus PDF is not yet within
+// 5 s.
 
 #include <QFileInfo>
 #include <QTemporaryDir>
