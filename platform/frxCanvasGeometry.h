@@ -19,5 +19,11 @@ int frxRunAdvances(TfrxFontFace *face, const QChar *s, int n, const int *given, 
 // frxRtlVisualOrder). xpos holds n values.
 void frxGlyphXPositions(const QChar *s, int n, const int *adv, bool rightToLeft, int *xpos);
 
+// The underline and strike-out of a text run (as the font style asks) in the
+// run's own coordinates: base is the baseline, total the run's width,
+// glyphScale the scale of the face's glyphs. Null rectangles when not asked.
+void frxRunDecorations(TfrxFontFace *face, unsigned style, double glyphScale, double base, int total,
+                       QRect &underline, QRect &strikeOut);
+
 // True when the rectangle lies wholly inside the region.
 bool frxRegionHolds(const QRegion &region, const QRect &r);

@@ -63,6 +63,25 @@ int frxRunAdvances(TfrxFontFace *face, const QChar *s, int n, const int *given, 
     return total;
 }
 
+void frxRunDecorations(TfrxFontFace *face, unsigned style, double glyphScale, double base, int total,
+                       QRect &underline, QRect &strikeOut)
+{
+    underline = strikeOut = QRect();
+    if (!(style & (frxFontUnderline | frxFontStrikeOut)))
+        return;
+    const TfrxTextMetric &tm = face->Metric();
+    const QRawFont &rf = face->Raw();
+    const int thick = std::max(1, Round(rf.isValid() ? rf.lineThickness() * glyphScale : tm.EmSize / 14.0));
+    if (style & frxFontUnderline) {
+        const int uy = Round(base + (rf.isValid() ? rf.underlinePosition() * glyphScale : tm.Descent / 2.0));
+        underline = QRect(0, uy, total, thick);
+    }
+    if (style & frxFontStrikeOut) {
+        const double xh = rf.isValid() && rf.xHeight() > 0 ? rf.xHeight() * glyphScale : tm.EmSize * 0.5;
+        strikeOut = QRect(0, Round(base - xh / 2.0), total, thick);
+    }
+}
+
 bool frxRegionHolds(const QRegion &region, const QRect &r)
 {
     if (region.rectCount() == 1)
@@ -310,18 +329,7 @@ void TfrxPainterCanvas::DrawTextRuns(int x, int y, const QTransform &t, int n, c
 
     // Underline and strike-out over the whole run.
     QRect underline, strikeOut;
-    if (FFont.Style & (frxFontUnderline | frxFontStrikeOut)) {
-        const QRawFont &rf = face->Raw();
-        const int thick = std::max(1, Round(rf.isValid() ? rf.lineThickness() * glyphScale : tm.EmSize / 14.0));
-        if (FFont.Style & frxFontUnderline) {
-            const int uy = Round(base + (rf.isValid() ? rf.underlinePosition() * glyphScale : tm.Descent / 2.0));
-            underline = QRect(0, uy, total, thick);
-        }
-        if (FFont.Style & frxFontStrikeOut) {
-            const double xh = rf.isValid() && rf.xHeight() > 0 ? rf.xHeight() * glyphScale : tm.EmSize * 0.5;
-            strikeOut = QRect(0, Round(base - xh / 2.0), total, thick);
-        }
-    }
+    frxRunDecorations(face, FFont.Style, glyphScale, base, total, underline, strikeOut);
 
     // The clip of this run: the canvas clip and the run's own rectangle, in
     // the painter's coordinates (before the run's transform).

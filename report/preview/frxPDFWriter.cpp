@@ -1019,19 +1019,7 @@ void TfrxPdfDocument::TPageCanvas::TextOut(int x, int y, const QString &text, co
 
     // Underline and strike-out over the whole run, in the run's own coordinates.
     QRect underline, strikeOut;
-    if (FFont.Style & (frxFontUnderline | frxFontStrikeOut)) {
-        const QRawFont &rf = face->Raw();
-        const int thick =
-            std::max(1, int(std::nearbyint(rf.isValid() ? rf.lineThickness() * glyphScale : tm.EmSize / 14.0)));
-        if (FFont.Style & frxFontUnderline)
-            underline = QRect(0, int(std::nearbyint(base + (rf.isValid() ? rf.underlinePosition() * glyphScale
-                                                                          : tm.Descent / 2.0))),
-                              total, thick);
-        if (FFont.Style & frxFontStrikeOut) {
-            const double xh = rf.isValid() && rf.xHeight() > 0 ? rf.xHeight() * glyphScale : tm.EmSize * 0.5;
-            strikeOut = QRect(0, int(std::nearbyint(base - xh / 2.0)), total, thick);
-        }
-    }
+    frxRunDecorations(face, FFont.Style, glyphScale, base, total, underline, strikeOut);
     const bool opaque =
         FBkMode == TfrxBkMode::Opaque && FBrush.Style != TfrxBrushStyle::Clear && FBrush.Color != clNone;
     const QRect cell(0, 0, std::max(total, 0), tm.Height);
