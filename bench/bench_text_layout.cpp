@@ -237,6 +237,17 @@ int DifferingMemos(const std::vector<QStringList> &memos)
     return differing;
 }
 
+// False (the benchmark skipped with the count) when the two wrappers break
+// some memo differently: then they would not be doing the same work.
+bool WrappersAgree(benchmark::State &state, const std::vector<QStringList> &memos)
+{
+    if (const int d = DifferingMemos(memos)) {
+        state.SkipWithError(("the wrappers disagree on " + std::to_string(d) + " memos").c_str());
+        return false;
+    }
+    return true;
+}
+
 double QtLayout(const std::vector<QStringList> &memos, int &lines)
 {
     QFont font(QStringLiteral("Arial"));
@@ -292,10 +303,8 @@ BENCHMARK(BM_QTextLayout)->Unit(benchmark::kMillisecond);
 void BM_QtGreedyWrap(benchmark::State &state)
 {
     const auto &memos = Memos();
-    if (const int d = DifferingMemos(memos)) {
-        state.SkipWithError(("the wrappers disagree on " + std::to_string(d) + " memos").c_str());
+    if (!WrappersAgree(state, memos))
         return;
-    }
     int lines = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(QtGreedyLayout(memos, lines));
@@ -309,10 +318,8 @@ BENCHMARK(BM_QtGreedyWrap)->Unit(benchmark::kMillisecond);
 void BM_RatioGreedyOverOurs(benchmark::State &state)
 {
     const auto &memos = Memos();
-    if (const int d = DifferingMemos(memos)) {
-        state.SkipWithError(("the wrappers disagree on " + std::to_string(d) + " memos").c_str());
+    if (!WrappersAgree(state, memos))
         return;
-    }
     double ours = 0, greedy = 0;
     int l1 = 0, l2 = 0;
     for (auto _ : state) {

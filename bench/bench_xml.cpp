@@ -88,15 +88,21 @@ const QByteArray &documentBytes()
     return bytes;
 }
 
+// Our reader's tree of the bytes (the same calls a report file load makes).
+void loadOurs(TfrxXMLDocument &doc, const QByteArray &bytes)
+{
+    QBuffer in;
+    in.setData(bytes);
+    in.open(QIODevice::ReadOnly);
+    doc.LoadFromStream(&in);
+}
+
 void BM_ReadOurs(benchmark::State &state)
 {
     const QByteArray &bytes = documentBytes();
     for (auto _ : state) {
         auto doc = std::make_unique<TfrxXMLDocument>();
-        QBuffer in;
-        in.setData(bytes);
-        in.open(QIODevice::ReadOnly);
-        doc->LoadFromStream(&in);
+        loadOurs(*doc, bytes);
         benchmark::DoNotOptimize(doc->Root()->Count());
         state.PauseTiming();
         doc.reset();
@@ -172,10 +178,7 @@ void BM_DecodedOurs(benchmark::State &state)
     qsizetype total = 0;
     for (auto _ : state) {
         auto doc = std::make_unique<TfrxXMLDocument>();
-        QBuffer in;
-        in.setData(bytes);
-        in.open(QIODevice::ReadOnly);
-        doc->LoadFromStream(&in);
+        loadOurs(*doc, bytes);
         total = decodeTree(doc->Root());
         doc.reset();
     }
@@ -253,12 +256,7 @@ void BM_WriteOurs(benchmark::State &state)
 {
     const QByteArray &bytes = documentBytes();
     TfrxXMLDocument doc;
-    {
-        QBuffer in;
-        in.setData(bytes);
-        in.open(QIODevice::ReadOnly);
-        doc.LoadFromStream(&in);
-    }
+    loadOurs(doc, bytes);
     doc.SetAutoIndent(true);
     QByteArray target;
     target.reserve(bytes.size() + 4096);
