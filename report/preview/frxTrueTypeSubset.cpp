@@ -101,6 +101,12 @@ TfrxTrueTypeFont::TRest TfrxTrueTypeFont::ReadRest(const TfrxFontTableReader &Ta
     const qsizetype locaNeed = qsizetype(NumGlyphs + 1) * (LongLoca ? 4 : 2);
     if (NumGlyphs <= 0 || Loca.size() < locaNeed || NumHMetrics <= 0)
         return TRest::Broken;
+    // Outlines follow one another: offsets that go back would let a few
+    // glyphs claim the whole "glyf" table each, and a subset of them grow
+    // without bound.
+    for (int g = 0; g < NumGlyphs; ++g)
+        if (GlyphOffset(quint32(g) + 1) < GlyphOffset(quint32(g)))
+            return TRest::Broken;
     return TRest::Ok;
 }
 
@@ -123,6 +129,7 @@ QByteArray TfrxTrueTypeFont::Subset(const std::vector<bool> &Used) const
 {
     // The used glyphs, glyph 0 and the parts of composite glyphs.
     std::vector<bool> keep = Used;
+    keep.resize(size_t(std::max(NumGlyphs, 1)), false);
     keep[0] = true;
     std::vector<quint32> todo;
     for (quint32 g = 0; g < keep.size(); ++g)
@@ -329,7 +336,8 @@ bool frxSubsetTrueType(const QByteArray &File, const std::vector<std::uint32_t> 
         Why = QStringLiteral("the font's licence does not allow embedding it");
         return false;
     case TfrxTrueTypeFont::TRest::Broken:
-        Why = QStringLiteral("the font's glyph count does not agree with its loca or hmtx table");
+        Why = QStringLiteral("the font's loca or hmtx table does not agree with its glyph count, or its "
+                             "outlines overlap");
         return false;
     }
     std::vector<bool> used(size_t(font.NumGlyphs), false);

@@ -46,7 +46,7 @@ struct TfrxTrueTypeFont
     {
         Ok,
         NoEmbedding, // the licence forbids embedding (or allows bitmaps only)
-        Broken,      // the tables contradict each other
+        Broken,      // the tables contradict each other (or the outlines overlap)
     };
     // Then the licence check and the other tables.
     TRest ReadRest(const TfrxFontTableReader &Table);
@@ -56,7 +56,7 @@ struct TfrxTrueTypeFont
     // Where a glyph's outline starts in "glyf".
     std::uint32_t GlyphOffset(std::uint32_t Glyph) const;
     // The font program with the outlines of the used glyphs only (by glyph
-    // number; Used has NumGlyphs entries, glyph 0 is always kept).
+    // number, glyph 0 always kept). Only for a font ReadRest answered Ok for.
     QByteArray Subset(const std::vector<bool> &Used) const;
 };
 
