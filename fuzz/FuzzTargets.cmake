@@ -2,9 +2,11 @@
 # fuzz/fuzz_<name>.cpp and the seed corpus fuzz/corpus/<name>/) and the
 # project libraries it needs. fuzz/CMakeLists.txt builds each as a libFuzzer
 # program (./fuzz.sh); the test program test_fuzz links them all and replays
-# every input of their corpora.
+# every input of their corpora. A target whose code needs only Qt Core can
+# name its project sources in a third field instead: its libFuzzer program is
+# then built from those files alone (no project library, no frxFuzzInit).
 set(FRX_FUZZ_TARGETS
-  #  name           libraries
+  #  name           libraries | standalone sources
   "report_file    | report"
   "vod_file       | app"
   "language_file  | common"
@@ -13,6 +15,7 @@ set(FRX_FUZZ_TARGETS
   "fp3            | report"
   "script         | script"
   "csv            | report"
+  "truetype       | Qt6::Core | report/preview/frxTrueTypeSubset.cpp"
 )
 
 # frx_fuzz_targets(<out-names> <out-libraries>)
@@ -33,6 +36,24 @@ function(frx_fuzz_targets out_names out_libs)
   list(REMOVE_DUPLICATES _libs)
   set(${out_names} "${_names}" PARENT_SCOPE)
   set(${out_libs} "${_libs}" PARENT_SCOPE)
+endfunction()
+
+# frx_fuzz_target_sources(<name> <out-sources>)
+#   The project sources of a standalone target (empty for the others).
+function(frx_fuzz_target_sources name out_sources)
+  set(_s "")
+  foreach(line IN LISTS FRX_FUZZ_TARGETS)
+    string(REPLACE "|" ";" parts "${line}")
+    list(GET parts 0 n)
+    string(STRIP "${n}" n)
+    list(LENGTH parts len)
+    if(n STREQUAL name AND len GREATER 2)
+      list(GET parts 2 s)
+      string(STRIP "${s}" s)
+      string(REGEX REPLACE " +" ";" _s "${s}")
+    endif()
+  endforeach()
+  set(${out_sources} "${_s}" PARENT_SCOPE)
 endfunction()
 
 # frx_fuzz_target_libs(<name> <out-libraries>)

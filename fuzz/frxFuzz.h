@@ -34,7 +34,15 @@ inline QByteArray frxFuzzBytes(const std::uint8_t *Data, std::size_t Size)
     return QByteArray::fromRawData(reinterpret_cast<const char *>(Data), qsizetype(Size));
 }
 
-#ifdef FRX_FUZZ_LIBFUZZER
+#if defined(FRX_FUZZ_LIBFUZZER) && defined(FRX_FUZZ_STANDALONE)
+// A target built from its own sources and Qt Core: nothing to start.
+#define FRX_FUZZ_ENTRY(Name)                                                                   \
+    extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size)          \
+    {                                                                                          \
+        frxFuzzBody_##Name(Data, Size);                                                        \
+        return 0;                                                                              \
+    }
+#elif defined(FRX_FUZZ_LIBFUZZER)
 #define FRX_FUZZ_ENTRY(Name)                                                                   \
     extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size)          \
     {                                                                                          \

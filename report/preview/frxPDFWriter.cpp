@@ -17,6 +17,7 @@
 
 #include "platform/frxCanvasQt.h"
 #include "platform/frxCanvasGeometry.h"
+#include "report/preview/frxTrueTypeSubset.h"
 
 namespace {
 
@@ -87,59 +88,18 @@ quint16 u16(const QByteArray &t, qsizetype at)
 
 qint16 s16(const QByteArray &t, qsizetype at) { return qint16(u16(t, at)); }
 
-quint32 u32(const QByteArray &t, qsizetype at)
-{
-    return (quint32(u16(t, at)) << 16) | u16(t, at + 2);
-}
-
-void put16(QByteArray &t, qsizetype at, quint16 v)
-{
-    t[at] = char(v >> 8);
-    t[at + 1] = char(v & 0xFF);
-}
-
-void put32(QByteArray &t, qsizetype at, quint32 v)
-{
-    put16(t, at, quint16(v >> 16));
-    put16(t, at + 2, quint16(v & 0xFFFF));
-}
-
-void append32(QByteArray &t, quint32 v)
-{
-    t.append(char(v >> 24));
-    t.append(char((v >> 16) & 0xFF));
-    t.append(char((v >> 8) & 0xFF));
-    t.append(char(v & 0xFF));
-}
-
-quint32 tableSum(const QByteArray &t)
-{
-    quint32 sum = 0;
-    const qsizetype n = (t.size() + 3) & ~qsizetype(3);
-    for (qsizetype i = 0; i < n; i += 4) {
-        quint32 v = 0;
-        for (int k = 0; k < 4; ++k)
-            v = (v << 8) | (i + k < t.size() ? quint8(t[i + k]) : 0u);
-        sum += v;
-    }
-    return sum;
-}
-
 } // namespace
 
 // ---- Fonts --------------------------------------------------------------------------------------
 
 // One TrueType font file (whatever the sizes it was drawn at) and the glyphs
 // the document used from it.
-struct TfrxPdfDocument::TFont
+struct TfrxPdfDocument::TFont : TfrxTrueTypeFont
 {
     QByteArray Name;    // resource name, "F1" ...
     std::string Select; // "/F1 1 Tf"
     int Type0Obj = 0;
-    QByteArray Head, Hhea, Hmtx, Maxp, Loca, Glyf, Cvt, Fpgm, Prep, Post, Os2;
     QByteArray PsName;
-    int NumGlyphs = 0, Upem = 1000, NumHMetrics = 0;
-    bool LongLoca = false;
     std::vector<bool> Used;
     std::vector<int> Widths;            // by glyph; -1: not looked up yet
     std::map<quint32, QString> Unicode; // glyph -> the text it shows
@@ -151,15 +111,10 @@ struct TfrxPdfDocument::TFont
             return Widths[g];
         if (NumHMetrics <= 0)
             return 0;
-        const int i = int(std::min<quint32>(g, quint32(NumHMetrics - 1)));
-        const int w = int(std::lround(u16(Hmtx, qsizetype(i) * 4) * 1000.0 / Upem));
+        const int w = int(std::lround(Advance(g) * 1000.0 / Upem));
         if (g < Widths.size())
             Widths[g] = w;
         return w;
-    }
-    quint32 GlyphOffset(quint32 g) const
-    {
-        return LongLoca ? u32(Loca, qsizetype(g) * 4) : quint32(u16(Loca, qsizetype(g) * 2)) * 2;
     }
     // The first text seen with a glyph is the one a reader gets back.
     void Use(quint32 g, const QChar *Text, int Length)
@@ -170,142 +125,8 @@ struct TfrxPdfDocument::TFont
         Unicode.emplace(g, QString(Text, Length));
     }
     // The font file with the outlines of the used glyphs only (glyph numbers kept).
-    QByteArray Subset() const;
+    QByteArray Subset() const { return TfrxTrueTypeFont::Subset(Used); }
 };
-
-QByteArray TfrxPdfDocument::TFont::Subset() const
-{
-    // The used glyphs, glyph 0 and the parts of composite glyphs.
-    std::vector<bool> keep = Used;
-    keep[0] = true;
-    std::vector<quint32> todo;
-    for (quint32 g = 0; g < keep.size(); ++g)
-        if (keep[g])
-            todo.push_back(g);
-    while (!todo.empty()) {
-        const quint32 g = todo.back();
-        todo.pop_back();
-        const quint32 at = GlyphOffset(g), end = GlyphOffset(g + 1);
-        if (end <= at || end > quint32(Glyf.size()) || s16(Glyf, at) >= 0)
-            continue;
-        qsizetype p = qsizetype(at) + 10;
-        for (int guard = 0; guard < 1000 && p + 4 <= qsizetype(end); ++guard) {
-            const quint16 flags = u16(Glyf, p);
-            const quint16 part = u16(Glyf, p + 2);
-            if (part < keep.size() && !keep[part]) {
-                keep[part] = true;
-                todo.push_back(part);
-            }
-            p += 4 + ((flags & 0x0001) ? 4 : 2);
-            if (flags & 0x0008)
-                p += 2;
-            else if (flags & 0x0040)
-                p += 4;
-            else if (flags & 0x0080)
-                p += 8;
-            if (!(flags & 0x0020))
-                break;
-        }
-    }
-
-    // Glyph numbers stay as drawn; the tables end after the last glyph kept,
-    // and the metrics of the glyphs left out are zero (they pack to nothing).
-    quint32 count = 1;
-    for (quint32 g = 0; g < keep.size(); ++g)
-        if (keep[g])
-            count = g + 1;
-    const int longMetrics = std::min<int>(NumHMetrics, int(count));
-    QByteArray hmtx(qsizetype(longMetrics) * 4 + qsizetype(count - quint32(longMetrics)) * 2, '\0');
-    for (quint32 g = 0; g < count; ++g) {
-        if (!keep[g])
-            continue;
-        if (int(g) < longMetrics) {
-            put16(hmtx, qsizetype(g) * 4, u16(Hmtx, qsizetype(g) * 4));
-            put16(hmtx, qsizetype(g) * 4 + 2, u16(Hmtx, qsizetype(g) * 4 + 2));
-        } else {
-            // Past the long metrics (then longMetrics == NumHMetrics): only
-            // the side bearing is stored, the advance is the last long one's.
-            const qsizetype at = qsizetype(NumHMetrics) * 4 + (qsizetype(g) - NumHMetrics) * 2;
-            put16(hmtx, at, u16(Hmtx, at));
-        }
-    }
-    put16(hmtx, qsizetype(longMetrics - 1) * 4, u16(Hmtx, qsizetype(longMetrics - 1) * 4));
-    QByteArray hhea = Hhea, maxp = Maxp;
-    put16(hhea, 34, quint16(longMetrics));
-    put16(maxp, 4, quint16(count));
-
-    QByteArray glyf, loca;
-    for (quint32 g = 0; g < count; ++g) {
-        append32(loca, quint32(glyf.size()));
-        if (!keep[g])
-            continue;
-        const quint32 at = GlyphOffset(g), end = GlyphOffset(g + 1);
-        if (end > at && end <= quint32(Glyf.size())) {
-            glyf.append(Glyf.constData() + at, end - at);
-            while (glyf.size() % 4)
-                glyf.append('\0');
-        }
-    }
-    append32(loca, quint32(glyf.size()));
-    QByteArray head = Head;
-    put32(head, 8, 0);     // checkSumAdjustment, set below
-    put16(head, 50, 1);    // long offsets
-
-    struct Table
-    {
-        const char *Tag;
-        QByteArray Data;
-    };
-    // Sorted by tag, as the table directory wants.
-    std::vector<Table> tables;
-    auto add = [&](const char *tag, const QByteArray &data) {
-        if (!data.isEmpty())
-            tables.push_back({tag, data});
-    };
-    add("OS/2", Os2);
-    add("cvt ", Cvt);
-    add("fpgm", Fpgm);
-    add("glyf", glyf);
-    add("head", head);
-    add("hhea", hhea);
-    add("hmtx", hmtx);
-    add("loca", loca);
-    add("maxp", maxp);
-    add("post", Post);
-    add("prep", Prep);
-
-    const int n = int(tables.size());
-    int power = 1, log2 = 0;
-    while (power * 2 <= n) {
-        power *= 2;
-        ++log2;
-    }
-    QByteArray out;
-    append32(out, 0x00010000);
-    out.append(char(n >> 8)).append(char(n & 0xFF));
-    out.append(char((power * 16) >> 8)).append(char((power * 16) & 0xFF));
-    out.append(char(log2 >> 8)).append(char(log2 & 0xFF));
-    const int range = n * 16 - power * 16;
-    out.append(char(range >> 8)).append(char(range & 0xFF));
-    quint32 offset = quint32(12 + 16 * n);
-    qsizetype headAt = 0;
-    for (const Table &t : tables) {
-        out.append(t.Tag, 4);
-        append32(out, tableSum(t.Data));
-        append32(out, offset);
-        append32(out, quint32(t.Data.size()));
-        if (qstrncmp(t.Tag, "head", 4) == 0)
-            headAt = offset;
-        offset += quint32((t.Data.size() + 3) & ~qsizetype(3));
-    }
-    for (const Table &t : tables) {
-        out.append(t.Data);
-        while (out.size() % 4)
-            out.append('\0');
-    }
-    put32(out, headAt + 8, 0xB1B0AFBAu - tableSum(out));
-    return out;
-}
 
 TfrxPdfDocument::TFont *TfrxPdfDocument::FontFor(const void *RawFont)
 {
@@ -313,14 +134,8 @@ TfrxPdfDocument::TFont *TfrxPdfDocument::FontFor(const void *RawFont)
         return f;
     const QRawFont &raw = *static_cast<const QRawFont *>(RawFont);
     auto font = std::make_unique<TFont>();
-    font->Head = raw.fontTable("head");
-    font->Glyf = raw.fontTable("glyf");
-    font->Loca = raw.fontTable("loca");
-    font->Hhea = raw.fontTable("hhea");
-    font->Hmtx = raw.fontTable("hmtx");
-    font->Maxp = raw.fontTable("maxp");
-    if (font->Head.size() < 54 || font->Glyf.isEmpty() || font->Loca.isEmpty() || font->Hhea.size() < 36 ||
-        font->Hmtx.isEmpty() || font->Maxp.size() < 6) {
+    const TfrxFontTableReader table = [&raw](const char *Tag) { return raw.fontTable(Tag); };
+    if (!font->ReadOutlines(table)) {
         FFontOfRaw.insert(RawFont, nullptr);
         return nullptr; // not TrueType outlines
     }
@@ -332,29 +147,7 @@ TfrxPdfDocument::TFont *TfrxPdfDocument::FontFor(const void *RawFont)
     }
     // A font whose licence forbids embedding (or allows bitmaps only) is left
     // to the painter's PDF engine, which draws its texts as outlines.
-    const QByteArray os2 = raw.fontTable("OS/2");
-    const quint16 fsType = u16(os2, 8);
-    if ((fsType & 0x000F) == 0x0002 || (fsType & 0x0200)) {
-        FFontOfRaw.insert(RawFont, nullptr);
-        return nullptr;
-    }
-    font->Cvt = raw.fontTable("cvt ");
-    font->Fpgm = raw.fontTable("fpgm");
-    font->Prep = raw.fontTable("prep");
-    // Only the header of "post": glyph names are not needed in a PDF and
-    // are often the largest table of a font.
-    font->Post = raw.fontTable("post").left(32);
-    if (font->Post.size() == 32)
-        put32(font->Post, 0, 0x00030000);
-    else
-        font->Post.clear();
-    font->Os2 = os2;
-    font->Upem = std::max<int>(16, u16(font->Head, 18));
-    font->LongLoca = s16(font->Head, 50) != 0;
-    font->NumGlyphs = u16(font->Maxp, 4);
-    font->NumHMetrics = std::min<int>(u16(font->Hhea, 34), int(font->Hmtx.size() / 4));
-    const qsizetype locaNeed = qsizetype(font->NumGlyphs + 1) * (font->LongLoca ? 4 : 2);
-    if (font->NumGlyphs <= 0 || font->Loca.size() < locaNeed || font->NumHMetrics <= 0) {
+    if (font->ReadRest(table) != TfrxTrueTypeFont::TRest::Ok) {
         FFontOfRaw.insert(RawFont, nullptr);
         return nullptr;
     }
