@@ -22,8 +22,12 @@
 // RelWithDebInfo, GCC 12. Command: `./build/bench/bench_script
 // --benchmark_min_time=0.5 --benchmark_repetitions=5
 // --benchmark_report_aggregates_only=true`; CPU time per run in ms, median
-// of 5 repetitions. CPython 3.11.7: the same programs as functions, best of
-// 3 by process time (`python3 -`), run right after the bench run.
+// of 5 repetitions. CPython 3.11.7 runs the same five programs (each the
+// same work as ours and Lua's, written as a Python function) in a child
+// `python3` per iteration: BM_CPython_* report, as their (manual) time, the
+// CPU time the workload took inside that process (time.process_time around
+// it, so start-up and compilation are left out). The CPython figures in the
+// older runs below were taken by hand the same way, outside the bench.
 //
 // Latest run (2026-12-13, 16:14-16:16 UTC, load average 7.3-7.6, wall
 // times 2.5x the CPU times):
@@ -86,6 +90,8 @@
 #include "tests/script/script_sexpr.h"
 
 #include "script/fs_iinterpreter.h"
+
+#include <QProcess>
 
 #ifdef FRX_HAVE_LUA
 extern "C" {
@@ -209,6 +215,120 @@ BENCHMARK(BM_Lua_Array)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lua_Float)->Unit(benchmark::kMillisecond);
 
 #endif
+
+// ---- CPython ----------------------------------------------------------------
+//
+// The same five programs in Python, each run by `python3` as a child process
+// once per benchmark iteration. The program times its own workload with
+// time.process_time (the child's CPU time, start-up and compilation
+// excluded) and prints the result and the seconds; the bench checks the
+// result and reports the seconds as the iteration's (manual) time. Each
+// workload is a function, so its variables are Python's fast locals.
+
+const char *const LoopPy = R"(
+def run():
+    s = 0
+    for i in range(1, 10000001):
+        s = s + (i * 2) % 7
+    return s
+)";
+
+const char *const FibPy = R"(
+def fib(n):
+    if n < 2:
+        return n
+    else:
+        return fib(n - 1) + fib(n - 2)
+def run():
+    return fib(27)
+)";
+
+const char *const ConcatPy = R"(
+def run():
+    s = ''
+    for i in range(1, N + 1):
+        s = s + str(i)
+    return len(s)
+)";
+
+const char *const ArrayPy = R"(
+def run():
+    a = [0] * 1000000
+    for i in range(0, 1000000):
+        a[i] = (i * 7919) % 1000003
+    s = 0
+    for i in range(0, 1000000):
+        if a[i] % 2 == 0:
+            s = s + a[i]
+    return s
+)";
+
+const char *const FloatPy = R"(
+def run():
+    s = 0.0
+    for i in range(1, 5000001):
+        s = s + 1.0 / i
+    return s
+)";
+
+// Runs `program` (which defines run()) in python3 and returns the CPU
+// seconds run() took; `result` receives what run() returned, as text.
+// A negative time when python3 could not run it.
+double RunPython(const QString &program, QString &result)
+{
+    const QString driver = program + QStringLiteral(R"(
+import time
+t0 = time.process_time()
+r = run()
+t1 = time.process_time()
+print(r)
+print(repr(t1 - t0))
+)");
+    QProcess py;
+    py.start(QStringLiteral("python3"), {QStringLiteral("-c"), driver});
+    if (!py.waitForFinished(600000) || py.exitStatus() != QProcess::NormalExit || py.exitCode() != 0)
+        return -1;
+    const QStringList lines = QString::fromUtf8(py.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (lines.size() < 2)
+        return -1;
+    result = lines[0].trimmed();
+    bool ok = false;
+    const double sec = lines[1].trimmed().toDouble(&ok);
+    return ok ? sec : -1;
+}
+
+void RunCPython(benchmark::State &state, const QString &program, const char *expected)
+{
+    for (auto _ : state) {
+        QString got;
+        const double sec = RunPython(program, got);
+        if (sec < 0) {
+            state.SkipWithError("python3 did not run the program");
+            return;
+        }
+        if (expected && got != QLatin1String(expected)) {
+            state.SkipWithError(("wrong result " + got.toStdString()).c_str());
+            return;
+        }
+        state.SetIterationTime(sec);
+    }
+}
+
+void BM_CPython_Loop(benchmark::State &st) { RunCPython(st, QString::fromUtf8(LoopPy), "30000003"); }
+void BM_CPython_Fib(benchmark::State &st) { RunCPython(st, QString::fromUtf8(FibPy), "196418"); }
+void BM_CPython_Concat(benchmark::State &st)
+{
+    const QString program = QStringLiteral("N = %1\n").arg(st.range(0)) + QString::fromUtf8(ConcatPy);
+    RunCPython(st, program, nullptr);
+}
+void BM_CPython_Array(benchmark::State &st) { RunCPython(st, QString::fromUtf8(ArrayPy), "249999531672"); }
+void BM_CPython_Float(benchmark::State &st) { RunCPython(st, QString::fromUtf8(FloatPy), nullptr); }
+
+BENCHMARK(BM_CPython_Loop)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CPython_Fib)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CPython_Concat)->Arg(100000)->Arg(200000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CPython_Array)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CPython_Float)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

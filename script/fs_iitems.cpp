@@ -331,18 +331,81 @@ inline void StoreArgument(Variant &slot, const Variant &arg, TfsVarType typ)
         slot = fsConvertForType(arg, typ);
 }
 
-// The frame of one call: on the native stack when small.
+// The frames of the calls running on this thread: slots taken from blocks
+// used as a stack and kept for the calls after, so that once the deepest
+// recursion has been reached a call allocates nothing. The top and end of
+// the block in use are plain thread-locals (no guard on the quick path);
+// the blocks themselves belong to an owner freed with the thread.
+struct FrameTop
+{
+    Variant *Top;
+    Variant *End;
+};
+thread_local constinit FrameTop tFrameTop{nullptr, nullptr};
+
+class FrameBlocks
+{
+public:
+    ~FrameBlocks()
+    {
+        for (const Block &b : FBlocks)
+            ::operator delete(b.Slots);
+    }
+    // Moves the top to the start of a block after the one in use that has
+    // room for `n` slots.
+    void Advance(int n)
+    {
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < FBlocks.size(); ++i)
+            if (FBlocks[i].Slots + FBlocks[i].Size == tFrameTop.End) {
+                next = i + 1;
+                break;
+            }
+        // Blocks after the one in use hold no frame: one too small is replaced.
+        if (next < FBlocks.size() && FBlocks[next].Size < n) {
+            ::operator delete(FBlocks[next].Slots);
+            FBlocks.erase(FBlocks.begin() + std::ptrdiff_t(next));
+        }
+        if (next >= FBlocks.size() || FBlocks[next].Size < n) {
+            const int size = std::max(n, 1024);
+            auto *mem = static_cast<Variant *>(::operator new(sizeof(Variant) * std::size_t(size)));
+            FBlocks.insert(FBlocks.begin() + std::ptrdiff_t(next), Block{mem, size});
+        }
+        tFrameTop.Top = FBlocks[next].Slots;
+        tFrameTop.End = FBlocks[next].Slots + FBlocks[next].Size;
+    }
+
+private:
+    struct Block
+    {
+        Variant *Slots;
+        int Size;
+    };
+    std::vector<Block> FBlocks;
+};
+
+[[gnu::noinline]] void AdvanceFrameBlock(int n)
+{
+    thread_local FrameBlocks blocks;
+    blocks.Advance(n);
+}
+
+// The frame of one call, its slots filled from the routine's initial values.
 class CallFrame
 {
 public:
     // `plain`: no initial value is a shared text or array, so the values
     // are copied as bytes.
-    CallFrame(const std::vector<Variant> &init, bool plain) : N(int(init.size()))
+    CallFrame(const std::vector<Variant> &init, bool plain)
+        : N(int(init.size())), SavedTop(tFrameTop.Top), SavedEnd(tFrameTop.End)
     {
-        P = N <= 8 ? reinterpret_cast<Variant *>(Local) : static_cast<Variant *>(::operator new(sizeof(Variant) * std::size_t(N)));
+        if (tFrameTop.End - tFrameTop.Top < N) [[unlikely]]
+            AdvanceFrameBlock(N);
+        P = tFrameTop.Top;
+        tFrameTop.Top = P + N;
         if (plain) {
-            for (int k = 0; k < N; ++k)
-                std::memcpy(static_cast<void *>(P + k), &init[std::size_t(k)], sizeof(Variant));
+            if (N > 0)
+                std::memcpy(static_cast<void *>(P), init.data(), sizeof(Variant) * std::size_t(N));
             return;
         }
         for (int k = 0; k < N; ++k)
@@ -352,8 +415,8 @@ public:
     {
         for (int k = 0; k < N; ++k)
             P[k].~Variant();
-        if (N > 8)
-            ::operator delete(P);
+        tFrameTop.Top = SavedTop;
+        tFrameTop.End = SavedEnd;
     }
     CallFrame(const CallFrame &) = delete;
     CallFrame &operator=(const CallFrame &) = delete;
@@ -361,7 +424,8 @@ public:
 
 private:
     int N;
-    alignas(Variant) unsigned char Local[8 * sizeof(Variant)];
+    Variant *SavedTop;
+    Variant *SavedEnd;
 };
 
 } // namespace

@@ -157,6 +157,38 @@ TEST_F(FastPaths, AnExceptionCrossingCallsLeavesTheFramesSound)
     EXPECT_FALSE(S.IsRunning);
 }
 
+TEST_F(FastPaths, DeepCallsWithManyLocalsKeepEachFrameAcrossFrameBlocks)
+{
+    // Twelve locals per call, 300 calls deep: the frames fill several of
+    // the blocks the frames are taken from. Each activation checks its own
+    // locals after the call below it returned (or raised at the bottom),
+    // and a second run after the error finds the frames sound.
+    const char *program = R"((program (var r (type Integer)) (var bottom (type Integer))
+        (function (name Deep) (type Integer) (parameters (var n (type Integer)))
+            (var a b c d e f (type Integer)) (var s t u v w x (type String))
+            (compoundstmt
+                (assignstmt (dsgn a) (expr n)) (assignstmt (dsgn b) (expr n * 2)) (assignstmt (dsgn c) (expr n * 3))
+                (assignstmt (dsgn d) (expr n + 1)) (assignstmt (dsgn e) (expr n + 2)) (assignstmt (dsgn f) (expr n + 3))
+                (assignstmt (dsgn s) (expr 's' strcat n)) (assignstmt (dsgn x) (expr 'x' strcat n))
+                (ifstmt (expr n = bottom) (thenstmt (assignstmt (dsgn Result) (expr 1 div lp n - bottom rp)))
+                    (elsestmt (ifstmt (expr n = 0) (thenstmt (assignstmt (dsgn Result) (expr 0)))
+                        (elsestmt (assignstmt (dsgn Result) (expr (dsgn Deep (expr n - 1)) + 1))))))
+                (ifstmt (expr lp a <> n rp or lp b <> n * 2 rp or lp c <> n * 3 rp or lp f <> n + 3 rp or
+                              lp s <> 's' strcat n rp or lp x <> 'x' strcat n rp or lp t <> '' rp)
+                    (thenstmt (assignstmt (dsgn Result) (expr unminus 1000000))))))
+        (assignstmt (dsgn bottom) (expr 7))
+        (trystmt (assignstmt (dsgn r) (expr (dsgn Deep (expr 300))))
+            (exceptstmt (callstmt (dsgn Log (expr ExceptionMessage)))))
+        (assignstmt (dsgn bottom) (expr unminus 1))
+        (callstmt (dsgn Log (expr (dsgn Deep (expr 300)))))
+        (callstmt (dsgn Log (expr (dsgn Deep (expr 3)))))))";
+    BuildAndRun(S, program);
+    EXPECT_EQ(Lib.Log, QStringList({"Division by zero", "300", "3"}));
+    Lib.Log.clear();
+    S.Execute();
+    EXPECT_EQ(Lib.Log, QStringList({"Division by zero", "300", "3"}));
+}
+
 TEST_F(FastPaths, TerminateInsideARecursionStopsEveryActivation)
 {
     S.AddMethod(QStringLiteral("procedure Stop"),
