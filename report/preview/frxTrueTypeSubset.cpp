@@ -131,6 +131,9 @@ QByteArray TfrxTrueTypeFont::Subset(const std::vector<bool> &Used) const
     std::vector<bool> keep = Used;
     keep.resize(size_t(std::max(NumGlyphs, 1)), false);
     keep[0] = true;
+    // A licence that allows embedding only of the whole font: every outline.
+    if (u16(Os2, 8) & 0x0100)
+        keep.assign(keep.size(), true);
     std::vector<quint32> todo;
     for (quint32 g = 0; g < keep.size(); ++g)
         if (keep[g])
@@ -200,6 +203,11 @@ QByteArray TfrxTrueTypeFont::Subset(const std::vector<bool> &Used) const
         }
     }
     append32(loca, quint32(glyf.size()));
+    // Only empty glyphs kept (a text of spaces in a font whose glyph 0 is
+    // empty): the table is still written, or the subset would be a font
+    // without outlines that readers refuse.
+    if (glyf.isEmpty())
+        glyf = QByteArray(4, '\0');
     QByteArray head = Head;
     put32(head, 8, 0);     // checkSumAdjustment, set below
     put16(head, 50, 1);    // long offsets

@@ -8,7 +8,8 @@
 // through an identity map), so a subset is the original font with the
 // outlines and metrics of unused glyphs emptied and the tables ending after
 // the last glyph kept; the parts of composite glyphs are kept with them.
-// Only the tables a PDF reader draws with are written ("post" without its
+// A font whose licence forbids subsetting (fsType 0x0100) keeps every
+// outline. Only the tables a PDF reader draws with are written ("post" without its
 // glyph names, no "cmap": the PDF maps codes to glyphs itself).
 //
 // Fonts come from anywhere, files included: every read is bounds-checked,

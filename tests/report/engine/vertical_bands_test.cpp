@@ -354,3 +354,148 @@ TEST_F(VerticalBandsTest, AKeptFooterTakesTheLastRowAlongOnEveryPageBeside)
         EXPECT_EQ(footer[0].Texts, (QStringList{u"45"_s, u"45"_s, u"45"_s}));
     }
 }
+
+// ---- Keep blocks on pages with page columns ----------------------------------------------------------------------
+
+namespace {
+
+// Page columns of 105 mm on a page 60 mm high (226.8 units: page header and
+// footer of 20 leave nine bands of 20 per column), rows with vertical cells
+// a-c at 200, 250 and 300 inside the column.
+class KeptBlocksInPageColumnsTest : public VerticalBandsTest
+{
+public:
+    void SetUp() override
+    {
+        VerticalBandsTest::SetUp();
+        Page->SetPaperHeight(60);
+        Page->SetColumns(2);
+        Cols->SetRangeEndCount(3);
+        auto *ph = AddBand<TfrxPageHeader>(u"PageHeader1"_s, 0, 20);
+        AddMemo(ph, u"Head"_s, u"Head [Page#]"_s, 0, 0, 100, 20);
+        auto *pf = AddBand<TfrxPageFooter>(u"PageFooter1"_s, 300, 20);
+        AddMemo(pf, u"Foot"_s, u"Foot [Page#]"_s, 0, 0, 100, 20);
+        VData = AddVBand<TfrxMasterData>(u"VData1"_s, 200, 50);
+        VData->SetDataSet(Cols.get());
+    }
+    void AddRows(double Top)
+    {
+        Data = AddData(u"MasterData1"_s, Top, 20);
+        AddMemo(Data, u"RowMemo"_s, u"[DS.\"N\"]"_s, 0, 0, 100, 20);
+        AddMemo(Data, u"Value"_s, u"[DS.\"N\"][Cols.\"C\"]"_s, 200, 0, 50, 20);
+    }
+    // Row n as placed: its memo and its three cells, at that top and left.
+    void ExpectRow(const TfrxPlacedBand &Row, int N, double Top, double Left)
+    {
+        SCOPED_TRACE(N);
+        EXPECT_DOUBLE_EQ(Row.Top, Top);
+        EXPECT_NEAR(Row.Left, Left, 1e-6);
+        EXPECT_EQ(Row.Texts, (QStringList{QString::number(N), u"%1a"_s.arg(N), u"%1b"_s.arg(N), u"%1c"_s.arg(N)}));
+    }
+    void ExpectPageBands(int Pages)
+    {
+        for (int p = 0; p < Pages; ++p) {
+            EXPECT_EQ(Rows(p, u"PageHeader1"_s), (QList<QStringList>{{u"Head %1"_s.arg(p + 1)}})) << p;
+            EXPECT_EQ(Rows(p, u"PageFooter1"_s), (QList<QStringList>{{u"Foot %1"_s.arg(p + 1)}})) << p;
+            EXPECT_EQ(Lefts(p, u"Value"_s).size() % 3, 0);
+            for (qsizetype i = 0; i < Lefts(p, u"Value"_s).size(); ++i)
+                EXPECT_DOUBLE_EQ(Lefts(p, u"Value"_s)[i], 200 + 50 * (i % 3)) << p << " " << i;
+        }
+    }
+    const double ColumnLeft = 105 * fr01cm;
+};
+
+} // namespace
+
+TEST_F(KeptBlocksInPageColumnsTest, AGroupKeptTogetherMovesWholeToTheNextColumnThenToTheNextPage)
+{
+    // Groups of four rows under a header: one group fills five of the nine
+    // places of a column, so each group takes a column of its own.
+    SetRows(12);
+    Groups = {1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3};
+    auto *gh = AddBand<TfrxGroupHeader>(u"GroupHeader1"_s, 30, 20);
+    gh->SetCondition(u"DS.\"G\""_s);
+    gh->SetKeepTogether(true);
+    AddMemo(gh, u"GroupName"_s, u"G[DS.\"G\"]"_s, 0, 0, 100, 20);
+    AddRows(60);
+    ASSERT_TRUE(Prepare()) << R->Errors().join(u'\n').toStdString();
+    ASSERT_EQ(PageCount(), 2);
+
+    struct TPlace
+    {
+        int Page;
+        double Left;
+    };
+    const TPlace groups[] = {{0, 0}, {0, ColumnLeft}, {1, 0}};
+    QList<int> headersSeen(2, 0);
+    for (int g = 0; g < 3; ++g) {
+        SCOPED_TRACE(g + 1);
+        const QList<TfrxPlacedBand> headers = Bands(groups[g].Page, u"GroupHeader1"_s);
+        const QList<TfrxPlacedBand> rows = Bands(groups[g].Page, u"MasterData1"_s);
+        const int first = headersSeen[groups[g].Page]++;
+        ASSERT_GT(headers.size(), first);
+        EXPECT_DOUBLE_EQ(headers[first].Top, 20);
+        EXPECT_NEAR(headers[first].Left, groups[g].Left, 1e-6);
+        EXPECT_EQ(headers[first].Texts, QStringList{u"G%1"_s.arg(g + 1)});
+        ASSERT_GE(rows.size(), 4 * (first + 1));
+        for (int i = 0; i < 4; ++i)
+            ExpectRow(rows[4 * first + i], 4 * g + i + 1, 40 + 20 * i, groups[g].Left);
+    }
+    EXPECT_EQ(Bands(0, u"GroupHeader1"_s).size(), 2);
+    EXPECT_EQ(Bands(1, u"GroupHeader1"_s).size(), 1);
+    EXPECT_EQ(Bands(0, u"MasterData1"_s).size(), 8);
+    EXPECT_EQ(Bands(1, u"MasterData1"_s).size(), 4);
+    ExpectPageBands(2);
+}
+
+TEST_F(KeptBlocksInPageColumnsTest, ARowThatKeepsItsChildMovesWithItToTheNextColumn)
+{
+    // A row and its child take 50: three pairs fill 150 of a column's 180;
+    // the fourth row would fit under them, its child would not.
+    SetRows(5);
+    AddRows(30);
+    Data->SetKeepChild(true);
+    auto *child = AddBand<TfrxChild>(u"Child1"_s, 60, 30);
+    AddMemo(child, u"Note"_s, u"note [DS.\"N\"]"_s, 0, 0, 100, 20);
+    Data->SetChild(child);
+    ASSERT_TRUE(Prepare()) << R->Errors().join(u'\n').toStdString();
+    ASSERT_EQ(PageCount(), 1);
+
+    const QList<TfrxPlacedBand> rows = Bands(0, u"MasterData1"_s), notes = Bands(0, u"Child1"_s);
+    ASSERT_EQ(rows.size(), 5);
+    ASSERT_EQ(notes.size(), 5);
+    for (int i = 0; i < 5; ++i) {
+        const bool second = i >= 3;
+        const double top = 20 + 50 * (second ? i - 3 : i);
+        ExpectRow(rows[i], i + 1, top, second ? ColumnLeft : 0);
+        EXPECT_DOUBLE_EQ(notes[i].Top, top + 20) << i;
+        EXPECT_NEAR(notes[i].Left, second ? ColumnLeft : 0, 1e-6) << i;
+        EXPECT_EQ(notes[i].Texts, QStringList{u"note %1"_s.arg(i + 1)});
+    }
+    ExpectPageBands(1);
+}
+
+TEST_F(KeptBlocksInPageColumnsTest, AGroupTallerThanAColumnIsSplitAcrossTheColumnsAndLosesNoRow)
+{
+    // Two rows first, then one group of twelve rows under its header:
+    // thirteen bands, more than the nine places of a column. Moving it
+    // on could not make it fit; it goes on over the next columns.
+    SetRows(14);
+    Groups = {1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2};
+    auto *gh = AddBand<TfrxGroupHeader>(u"GroupHeader1"_s, 30, 20);
+    gh->SetCondition(u"DS.\"G\""_s);
+    gh->SetKeepTogether(true);
+    AddMemo(gh, u"GroupName"_s, u"G[DS.\"G\"]"_s, 0, 0, 100, 20);
+    AddRows(60);
+    ASSERT_TRUE(Prepare()) << R->Errors().join(u'\n').toStdString();
+    ASSERT_LE(PageCount(), 2);
+    QStringList numbers;
+    for (int p = 0; p < PageCount(); ++p)
+        for (const TfrxPlacedBand &row : Bands(p, u"MasterData1"_s))
+            numbers << row.Texts.value(0);
+    QStringList expected;
+    for (int n = 1; n <= 14; ++n)
+        expected << QString::number(n);
+    EXPECT_EQ(numbers, expected);
+    ExpectPageBands(PageCount());
+}

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
 #include <QPicture>
@@ -20,6 +21,7 @@
 #include "report/model/frxFrames.h"
 #include "report/preview/frxPDFExport.h"
 #include "report/preview/frxPDFWriter.h"
+#include "tests/report/preview/font_bytes.h"
 #include "tests/report/preview/preview_fixture.h"
 
 using namespace Qt::StringLiterals;
@@ -420,4 +422,185 @@ TEST_F(PdfExportFallbackTest, PlainPagesGoThroughTheWriter)
     const QString text = run(u"pdftotext"_s, {pdf, u"-"_s}).Out;
     for (const char *row : {"1.1", "1.2", "2.1", "2.2"})
         EXPECT_TRUE(text.contains(QString::fromLatin1(row))) << row;
+}
+
+namespace {
+
+// Families made at test time from an installed regular face (no bold or
+// italic of their own), registered once per run: "Substitute Sans" as the
+// face is, "Restricted Sans" with a licence that forbids embedding.
+bool registerTestFamilies()
+{
+    static const bool done = [] {
+        const QByteArray regular =
+            frxTestReadFile(u"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"_s);
+        if (regular.isEmpty())
+            return false;
+        QByteArray substitute = regular, restricted = regular;
+        if (!frxTestRenameFamily(substitute, u"Liberation"_s, u"Substitute"_s) ||
+            !frxTestRenameFamily(restricted, u"Liberation"_s, u"Restricted"_s) ||
+            !frxTestSetFsType(restricted, 0x0002))
+            return false;
+        return QFontDatabase::addApplicationFontFromData(substitute) >= 0 &&
+               QFontDatabase::addApplicationFontFromData(restricted) >= 0;
+    }();
+    return done;
+}
+
+int darkPixels(const QImage &Page)
+{
+    int n = 0;
+    for (int y = 0; y < Page.height(); ++y) {
+        const uchar *line = Page.constScanLine(y);
+        for (int x = 0; x < Page.width(); ++x)
+            n += line[x] < 128;
+    }
+    return n;
+}
+
+// How far the ink of Page in rows [From, To) sits right of the ink of Base in
+// the same rows: the shift that best lines up their column profiles.
+int inkShift(const QImage &Base, const QImage &Page, int From, int To)
+{
+    auto profile = [&](const QImage &img) {
+        std::vector<int> p(size_t(img.width()), 0);
+        for (int y = From; y < To; ++y) {
+            const uchar *line = img.constScanLine(y);
+            for (int x = 0; x < img.width(); ++x)
+                p[size_t(x)] += line[x] < 128;
+        }
+        return p;
+    };
+    const std::vector<int> a = profile(Base), b = profile(Page);
+    int best = 0;
+    long long bestScore = -1;
+    for (int shift = -30; shift <= 30; ++shift) {
+        long long score = 0;
+        for (int x = 0; x < int(a.size()); ++x)
+            if (x + shift >= 0 && x + shift < int(b.size()))
+                score += (long long)a[size_t(x)] * b[size_t(x + shift)];
+        if (score > bestScore) {
+            bestScore = score;
+            best = shift;
+        }
+    }
+    return best;
+}
+
+// The first and last rows with ink.
+std::pair<int, int> inkRows(const QImage &Page)
+{
+    int first = -1, last = -1;
+    for (int y = 0; y < Page.height(); ++y) {
+        const uchar *line = Page.constScanLine(y);
+        for (int x = 0; x < Page.width(); ++x)
+            if (line[x] < 128) {
+                if (first < 0)
+                    first = y;
+                last = y;
+                break;
+            }
+    }
+    return {first, last + 1};
+}
+
+class PdfFontStyleTest : public PreviewPagesTest
+{
+protected:
+    void SetUp() override
+    {
+        PreviewPagesTest::SetUp();
+        if (!havePoppler())
+            GTEST_SKIP() << "poppler-utils is not installed";
+        if (!registerTestFamilies())
+            GTEST_SKIP() << "Liberation Sans Regular is not installed";
+        Memo->SetBounds(0, 0, 600, 60);
+        Memo->Font()->SetSize(28);
+    }
+    // One page with one memo in that family and style, exported to PDF.
+    QString Export(const QString &Family, TFontStyles Style, const QString &Text)
+    {
+        Memo->Font()->SetName(Family);
+        Memo->Font()->SetStyle(Style);
+        E.IsRunning = true;
+        P->Clear();
+        P->Initialize();
+        P->AddSourcePage(Page1);
+        P->BeginPass();
+        P->AddPage(Page1);
+        AddRow(Text, 40);
+        P->Finish();
+        E.IsRunning = false;
+        const QString pdf = Dir.filePath(Family + QString::number(Style) + u".pdf"_s);
+        EXPECT_EQ(P->Count(), 1);
+        QString why;
+        EXPECT_TRUE(frxExportPdf(P, {}, pdf, why)) << why.toStdString();
+        return pdf;
+    }
+    QImage Render(const QString &Pdf)
+    {
+        const QString stem = Pdf + u".r"_s;
+        run(u"pdftoppm"_s, {u"-gray"_s, u"-r"_s, u"150"_s, u"-singlefile"_s, u"-png"_s, Pdf, stem});
+        return QImage(stem + u".png"_s).convertToFormat(QImage::Format_Grayscale8);
+    }
+};
+
+} // namespace
+
+TEST_F(PdfFontStyleTest, BoldAndItalicMadeFromARegularFaceAreEmbeddedTextDrawnThickerAndSlanted)
+{
+    const QString text = u"Wagon Hill 1234"_s;
+    struct TCase
+    {
+        const char *Name;
+        TFontStyles Style;
+        QImage Page;
+    };
+    TCase cases[] = {{"regular", 0, {}}, {"bold", fsBoldBit, {}}, {"italic", fsItalicBit, {}}};
+    for (TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString pdf = Export(u"Substitute Sans"_s, c.Style, text);
+        EXPECT_TRUE(run(u"pdfinfo"_s, {pdf}).Out.contains(QRegularExpression(u"Producer:\\s+frx"_s)))
+            << "drawn by the writer, not the painter";
+        EXPECT_TRUE(run(u"pdftotext"_s, {pdf, u"-"_s}).Out.contains(text));
+        const QString fonts = run(u"pdffonts"_s, {pdf}).Out;
+        EXPECT_TRUE(fonts.contains(QRegularExpression(
+            u"[A-Z]{6}\\+SubstituteSans\\S*\\s+CID TrueType\\s+Identity-H\\s+yes\\s+yes\\s+yes"_s)))
+            << fonts.toStdString();
+        c.Page = Render(pdf);
+        ASSERT_FALSE(c.Page.isNull());
+    }
+    const QImage &regular = cases[0].Page, &bold = cases[1].Page, &italic = cases[2].Page;
+    const int dark = darkPixels(regular);
+    ASSERT_GT(dark, 500);
+    EXPECT_GT(darkPixels(bold), dark * 1.15) << "bold is drawn thicker";
+    EXPECT_NEAR(darkPixels(italic), dark, dark * 0.1) << "italic is the same ink, slanted";
+    // The slant moves the tops of the letters right of their feet; bold
+    // leans no more than regular.
+    const auto [top, bottom] = inkRows(regular);
+    ASSERT_GT(bottom - top, 20);
+    const int h = bottom - top;
+    auto slant = [&](const QImage &page) {
+        return inkShift(regular, page, top, top + h / 4) - inkShift(regular, page, top + h / 2, top + 3 * h / 4);
+    };
+    EXPECT_GE(slant(italic), 3);
+    EXPECT_LE(std::abs(slant(bold)), 1);
+}
+
+TEST_F(PdfFontStyleTest, AFontWhoseLicenceForbidsEmbeddingIsLeftToThePainterAndItsTextIsStillThere)
+{
+    const QString text = u"Wagon Hill 1234"_s;
+    const QString pdf = Export(u"Restricted Sans"_s, 0, text);
+    // The writer refused the page (its fonts carry a subset tag); the
+    // painter drew it.
+    EXPECT_TRUE(run(u"pdfinfo"_s, {pdf}).Out.contains(QRegularExpression(u"Producer:\\s+Qt"_s)));
+    const QString fonts = run(u"pdffonts"_s, {pdf}).Out;
+    EXPECT_FALSE(fonts.contains(QRegularExpression(u"[A-Z]{6}\\+RestrictedSans"_s))) << fonts.toStdString();
+    // The text is there to read and to find, as much ink as the same face
+    // that may be embedded.
+    EXPECT_TRUE(run(u"pdftotext"_s, {pdf, u"-"_s}).Out.contains(text));
+    const int restricted = darkPixels(Render(pdf));
+    const int allowed = darkPixels(Render(Export(u"Substitute Sans"_s, 0, text)));
+    ASSERT_GT(allowed, 500);
+    EXPECT_NEAR(restricted, allowed, allowed * 0.1);
 }
