@@ -1511,20 +1511,26 @@ inline bool quotEntityAt(const QString &v, qsizetype i)
 // A value as writing and reading it again would leave it: most texts come
 // back unchanged; those with a NUL, the "&quot;" entity or a surrogate go
 // through the escaping and decoding themselves.
-QString roundTripText(const QString &v)
+bool needsRoundTrip(const QString &v)
 {
     const QChar *d = v.constData();
     for (qsizetype i = 0; i < v.size(); ++i) {
         const char16_t u = d[i].unicode();
         if (u > u'&' && u < 0xD800) // the usual characters: none of those below
             continue;
-        if (u == 0 || (u == u'&' && quotEntityAt(v, i)) || QChar::isSurrogate(u)) {
-            QByteArray b;
-            frxAppendStrToXMLUtf8(b, v);
-            return frxXMLToStr(QByteArrayView(b));
-        }
+        if (u == 0 || (u == u'&' && quotEntityAt(v, i)) || QChar::isSurrogate(u))
+            return true;
     }
-    return v;
+    return false;
+}
+
+QString roundTripText(const QString &v)
+{
+    if (!needsRoundTrip(v))
+        return v;
+    QByteArray b;
+    frxAppendStrToXMLUtf8(b, v);
+    return frxXMLToStr(QByteArrayView(b));
 }
 
 // Lines that come back as they are from their text joined by CR LF.
@@ -1558,7 +1564,7 @@ bool inSubtree(const TfrxComponent *c, const TfrxComponent *root)
 
 } // namespace
 
-class TfrxXMLSerializer::TCopier
+class TfrxXMLSerializer::TCopier : public TfrxCopyFilter
 {
 public:
     TfrxXMLSerializer &W; // the writing side (its owner names references)
@@ -1615,13 +1621,16 @@ public:
         }
     }
 
-    void ApplyOrdinal(TfrxPersistent *dst, const TfrxPropInfo &p, std::int64_t v)
+    // The value's text read back (it is written by name or number, an Int64
+    // as its low 32 bits), with the checks of reading it.
+    std::int64_t Ord(const TfrxPropInfo &p, std::int64_t v) override
     {
-        // The checks of reading the value's text (it is written by name or number).
         auto text = [v] { return QString::number(v); };
         switch (p.Kind) {
-        case TfrxPropKind::Integer:
         case TfrxPropKind::Int64:
+            v = std::int32_t(std::uint32_t(std::uint64_t(v)));
+            break;
+        case TfrxPropKind::Integer:
             if (v < INT32_MIN || v > INT32_MAX)
                 throw EfrxError(QStringLiteral("'%1' is not a valid integer value").arg(text()));
             break;
@@ -1640,6 +1649,8 @@ public:
             const int members = p.EnumType ? int(p.EnumType->Members.size()) : 0;
             if (v < 0 || v >= members)
                 badValue(text());
+            if (v == 0)
+                break;
             // Read back by name: the first member of that name.
             const QString &name = p.EnumType->Members[int(v)];
             for (int k = 0; k < int(v); ++k) {
@@ -1653,7 +1664,7 @@ public:
         }
         default: break;
         }
-        p.SetOrd(*dst, v);
+        return v;
     }
 
     // The value the stored text of v (15 significant digits) reads back as;
@@ -1696,24 +1707,31 @@ public:
     };
     TFloatSeen FFloats[64];
 
-    void ApplyFloat(TfrxPersistent *dst, const TfrxPropInfo &p, double v)
+    double Float(const TfrxPropInfo &p, double v) override
     {
         std::uint64_t bits;
         std::memcpy(&bits, &v, sizeof bits);
         TFloatSeen &seen = FFloats[(bits ^ (bits >> 29) ^ (bits >> 47)) & 63];
-        if (seen.Valid && seen.Bits == bits) {
-            p.SetFloat(*dst, seen.Back);
-            return;
-        }
+        if (seen.Valid && seen.Bits == bits)
+            return seen.Back;
         double r = 0;
         if (floatBack(v, r)) {
             seen = TFloatSeen{bits, r, true};
-            p.SetFloat(*dst, r);
-            return;
+            return r;
         }
+        // No file holds it: the reader's error for its text.
         QByteArray text;
         frxAppendFloatToXML(text, v);
-        R.SetPropValueText(dst, p, QString::fromLatin1(text)); // raises the reader's error
+        (void)p;
+        return frxXMLToBoundedFloat(QString::fromLatin1(text)); // raises the reader's error
+    }
+
+    const QString &Str(const TfrxPropInfo &, const QString &v, QString &changed) override
+    {
+        if (v.isEmpty() || !needsRoundTrip(v))
+            return v;
+        changed = roundTripText(v);
+        return changed;
     }
 
     // The attributes of src applied to dst (of the same class), in the order
@@ -1722,8 +1740,17 @@ public:
     {
         const TfrxClassInfo &cls = src->ClassInfo();
         for (const TfrxPropInfo &p : cls.Props) {
-            if (!p.IsStored(*src))
+            if (p.IsStoredFn && !p.IsStoredFn(*src))
                 continue;
+            if (p.Copy) {
+                // The usual case: a writable value of a plain kind, copied typed.
+                try {
+                    p.Copy(p, *dst, *src, *this);
+                } catch (...) {
+                    Apply(top, prefix, p.Name, [] { throw; });
+                }
+                continue;
+            }
             switch (p.Kind) {
             case TfrxPropKind::Integer:
             case TfrxPropKind::Int64:
@@ -1732,11 +1759,9 @@ public:
             case TfrxPropKind::Enum: {
                 if (!p.GetOrd)
                     break;
-                std::int64_t v = p.GetOrd(*src);
-                if (p.Kind == TfrxPropKind::Int64)
-                    v = std::int32_t(std::uint32_t(std::uint64_t(v)));
+                const std::int64_t v = p.GetOrd(*src);
                 if (!p.IsReadOnly())
-                    Apply(top, prefix, p.Name, [&] { ApplyOrdinal(dst, p, v); });
+                    Apply(top, prefix, p.Name, [&] { p.SetOrd(*dst, Ord(p, v)); });
                 break;
             }
             case TfrxPropKind::Float: {
@@ -1744,7 +1769,7 @@ public:
                     break;
                 const double v = p.GetFloat(*src);
                 if (!p.IsReadOnly())
-                    Apply(top, prefix, p.Name, [&] { ApplyFloat(dst, p, v); });
+                    Apply(top, prefix, p.Name, [&] { p.SetFloat(*dst, Float(p, v)); });
                 break;
             }
             case TfrxPropKind::String:
@@ -1753,8 +1778,9 @@ public:
                 if (!p.GetStr)
                     break;
                 const QString v = p.GetStr(*src);
+                QString changed;
                 if (!p.IsReadOnly())
-                    Apply(top, prefix, p.Name, [&] { p.SetStr(*dst, v.isEmpty() ? v : roundTripText(v)); });
+                    Apply(top, prefix, p.Name, [&] { p.SetStr(*dst, Str(p, v, changed)); });
                 break;
             }
             case TfrxPropKind::StringList: {
