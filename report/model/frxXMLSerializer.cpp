@@ -1582,6 +1582,11 @@ public:
     const TfrxClassInfo *FClassFound = nullptr;
     const TfrxClassInfo *FTextClass = nullptr;
     const TfrxPropInfo *FTextProp = nullptr;
+    // The element the nested properties of each object are written into and read from.
+    TfrxXMLItem FNested;
+    // The last class whose objects' names were copied, and its Name property (if declared).
+    const TfrxClassInfo *FNameClass = nullptr;
+    const TfrxPropInfo *FNameProp = nullptr;
 
     const TfrxClassInfo *CreatableClass(const TfrxComponent *c)
     {
@@ -1593,37 +1598,99 @@ public:
         return FClassFound;
     }
 
-    const TfrxPropInfo *TextProp(const TfrxPersistent *o)
+    // (`cls` is o's class.)
+    const TfrxPropInfo *TextProp(const TfrxPersistent *o, const TfrxClassInfo &cls)
     {
-        if (!o || !o->ClassInfo().Is(ckCustomMemoView))
+        if (!cls.Is(ckCustomMemoView))
             return nullptr;
-        const TfrxClassInfo *ci = &o->ClassInfo();
-        if (ci != FTextClass) {
-            FTextClass = ci;
+        if (&cls != FTextClass) {
+            FTextClass = &cls;
             FTextProp = memoTextProp(o);
         }
         return FTextProp;
     }
 
+    // The attribute name prefix of a sub-object ("Font.", "Frame.LeftLine."):
+    // a chain on the stack, spelt out only when needed (an error line, a
+    // sub-object of another class).
+    struct TPrefix
+    {
+        const TPrefix *Outer;
+        const QByteArray &Name;
+    };
+    static QByteArray spell(const TPrefix *p)
+    {
+        if (!p)
+            return {};
+        QByteArray r = spell(p->Outer);
+        r += p->Name;
+        r += '.';
+        return r;
+    }
+
     // One attribute's application, with the reader's error line on failure.
     // (`suffix` completes the attribute's name in the error line.)
     template <class F>
-    void Apply(TfrxPersistent *top, QByteArrayView prefix, const QString &name, F &&f, const char *suffix = "")
+    void Apply(TfrxPersistent *top, const TPrefix *chain, const QString &name, F &&f, const char *suffix = "")
     {
+        const auto prefix = [chain] { return spell(chain); };
         try {
             f();
         } catch (const EfrxError &e) {
-            R.AddError(objectLabel(top) + u'.' + QString::fromUtf8(prefix) + name + QLatin1StringView(suffix) +
+            R.AddError(objectLabel(top) + u'.' + QString::fromUtf8(prefix()) + name + QLatin1StringView(suffix) +
                        QStringLiteral(": ") + e.Message());
         } catch (const std::exception &e) {
-            R.AddError(objectLabel(top) + u'.' + QString::fromUtf8(prefix) + name + QLatin1StringView(suffix) +
+            R.AddError(objectLabel(top) + u'.' + QString::fromUtf8(prefix()) + name + QLatin1StringView(suffix) +
                        QStringLiteral(": ") + QString::fromUtf8(e.what()));
         }
     }
 
     // The value's text read back (it is written by name or number, an Int64
-    // as its low 32 bits), with the checks of reading it.
+    // as its low 32 bits), with the checks of reading it. Most values pass
+    // unchanged; the rest (and every error) take OrdChecked.
     std::int64_t Ord(const TfrxPropInfo &p, std::int64_t v) override
+    {
+        switch (p.Kind) {
+        case TfrxPropKind::Integer:
+            if (v >= INT32_MIN && v <= INT32_MAX)
+                return v;
+            break;
+        case TfrxPropKind::Set:
+            if (p.EnumType && v >= 0 && p.EnumType->Members.size() < 32 &&
+                v < (std::int64_t(1) << p.EnumType->Members.size()))
+                return v;
+            break;
+        case TfrxPropKind::Enum:
+            if (v == 0 && p.EnumType && !p.EnumType->Members.isEmpty())
+                return v;
+            if (v > 0 && p.EnumType && v < p.EnumType->Members.size() && FDistinct[distinctSlot(p.EnumType)] == p.EnumType)
+                return v;
+            break;
+        default: break;
+        }
+        return OrdChecked(p, v);
+    }
+
+    static std::size_t distinctSlot(const TfrxEnumType *t) { return (reinterpret_cast<std::uintptr_t>(t) >> 4) & 15; }
+
+    // Whether no two members of `t` have the same name (ignoring case), so
+    // that every member reads back as itself; remembered per type.
+    const TfrxEnumType *FDistinct[16] = {};
+    bool DistinctMembers(const TfrxEnumType *t)
+    {
+        const TfrxEnumType *&seen = FDistinct[distinctSlot(t)];
+        if (seen == t)
+            return true;
+        const QStringList &m = t->Members;
+        for (qsizetype i = 1; i < m.size(); ++i)
+            for (qsizetype k = 0; k < i; ++k)
+                if (m[k].size() == m[i].size() && m[k].compare(m[i], Qt::CaseInsensitive) == 0)
+                    return false;
+        seen = t;
+        return true;
+    }
+
+    [[gnu::noinline]] std::int64_t OrdChecked(const TfrxPropInfo &p, std::int64_t v)
     {
         auto text = [v] { return QString::number(v); };
         switch (p.Kind) {
@@ -1649,7 +1716,7 @@ public:
             const int members = p.EnumType ? int(p.EnumType->Members.size()) : 0;
             if (v < 0 || v >= members)
                 badValue(text());
-            if (v == 0)
+            if (DistinctMembers(p.EnumType))
                 break;
             // Read back by name: the first member of that name.
             const QString &name = p.EnumType->Members[int(v)];
@@ -1736,9 +1803,10 @@ public:
 
     // The attributes of src applied to dst (of the same class), in the order
     // and with the values the text would give; `top` is the element's object.
-    void CopyAttributes(TfrxPersistent *dst, TfrxPersistent *src, TfrxPersistent *top, QByteArrayView prefix)
+    // (`cls` is the class of both.)
+    void CopyAttributes(TfrxPersistent *dst, TfrxPersistent *src, const TfrxClassInfo &cls, TfrxPersistent *top,
+                        const TPrefix *prefix)
     {
-        const TfrxClassInfo &cls = src->ClassInfo();
         for (const TfrxPropInfo &p : cls.Props) {
             if (p.IsStoredFn && !p.IsStoredFn(*src))
                 continue;
@@ -1808,22 +1876,18 @@ public:
                 TfrxPersistent *sub = p.GetObject ? p.GetObject(*src) : nullptr;
                 if (!sub)
                     break;
-                // "<prefix><Name>." (for error lines), on the stack when it fits.
-                QVarLengthArray<char, 128> subPrefix;
-                subPrefix.append(prefix.data(), prefix.size());
-                subPrefix.append(p.NameBytes.constData(), p.NameBytes.size());
-                subPrefix.append('.');
-                const QByteArrayView subView(subPrefix.constData(), subPrefix.size());
                 TfrxPersistent *dsub = p.GetObject(*dst);
                 if (!dsub)
                     break;
-                if (&dsub->ClassInfo() == &sub->ClassInfo()) {
-                    CopyAttributes(dsub, sub, top, subView);
+                const TPrefix subPrefix{prefix, p.NameBytes};
+                const TfrxClassInfo &subClass = sub->ClassInfo();
+                if (&dsub->ClassInfo() == &subClass) {
+                    CopyAttributes(dsub, sub, subClass, top, &subPrefix);
                 } else {
                     // Another kind of object there (a fill of another type):
                     // its attributes as text, applied as the reader applies them.
                     QByteArray t;
-                    W.AppendProps(t, nullptr, sub, subView, nullptr);
+                    W.AppendProps(t, nullptr, sub, spell(&subPrefix), nullptr);
                     R.XMLToObjUtf8(t, top);
                 }
                 break;
@@ -1831,23 +1895,26 @@ public:
             }
         }
 
-        if (const TfrxPropInfo *tp = TextProp(src)) {
-            const TfrxPropInfo *dtp = TextProp(dst);
+        if (const TfrxPropInfo *tp = TextProp(src, cls)) {
+            const TfrxPropInfo *dtp = tp; // (the same class)
             static const QString kText = QStringLiteral("Text");
-            Apply(top, prefix, kText, [&] {
-                if (!dtp)
-                    return;
-                if (tp->Lines && dtp->Lines && plainLines(*tp->Lines(*src))) {
-                    *dtp->Lines(*dst) = *tp->Lines(*src);
-                    return;
+            try {
+                if (dtp) {
+                    const TfrxWideStrings *lines = tp->Lines ? tp->Lines(*src) : nullptr;
+                    if (lines && dtp->Lines && plainLines(*lines)) {
+                        *dtp->Lines(*dst) = *lines;
+                    } else {
+                        QByteArray text;
+                        frxAppendStrToXMLUtf8(text, listText(tp->GetStr(*src)));
+                        R.SetMemoText(dst, *dtp, text, false);
+                    }
                 }
-                QByteArray text;
-                frxAppendStrToXMLUtf8(text, listText(tp->GetStr(*src)));
-                R.SetMemoText(dst, *dtp, text, false);
-            });
+            } catch (...) {
+                Apply(top, prefix, kText, [] { throw; });
+            }
         }
 
-        const TfrxComponent *comp = src->ClassInfo().IsComponent ? static_cast<const TfrxComponent *>(src) : nullptr;
+        const TfrxComponent *comp = cls.IsComponent ? static_cast<const TfrxComponent *>(src) : nullptr;
         if (!(comp && comp->HasComponentStyle(csHandlesNestedProperties) && W.HandleNestedProperties)) {
             TfrxPropDataWriter pw;
             src->DefineProperties(pw);
@@ -1861,26 +1928,34 @@ public:
         }
     }
 
-    void CopyElement(TfrxComponent *dst, TfrxComponent *src, bool isRoot, bool children)
+    // (`roundTripName`: src's name as reading it back gives it, when the caller has it.)
+    void CopyElement(TfrxComponent *dst, TfrxComponent *src, bool isRoot, bool children,
+                     const QString *roundTripName = nullptr)
     {
         dst->SetIsLoading(true);
         Loaded.append(dst);
         if (!isRoot) {
             static const QString kName = QStringLiteral("Name");
-            if (dst->ClassInfo().FindProp(QStringView(kName))) {
+            const TfrxClassInfo *dci = &dst->ClassInfo();
+            if (dci != FNameClass) {
+                FNameClass = dci;
+                FNameProp = dci->FindProp(QStringView(kName));
+            }
+            if (FNameProp) {
                 QByteArray name;
                 frxAppendStrToXMLUtf8(name, src->Name());
                 Apply(dst, {}, kName, [&] { R.ApplyAttribute(dst, "Name", name); });
             } else if (!dst->IsReportObject()) {
                 // What reading the "Name" attribute does.
-                Apply(dst, {}, kName, [&] { dst->SetName(roundTripText(src->Name())); });
+                Apply(dst, {}, kName,
+                      [&] { dst->SetName(roundTripName ? *roundTripName : roundTripText(src->Name())); });
             }
         }
         const bool wasWriting = src->IsWriting();
         src->SetIsWriting(true);
         try {
-            if (&dst->ClassInfo() == &src->ClassInfo()) {
-                CopyAttributes(dst, src, dst, {});
+            if (const TfrxClassInfo &cls = src->ClassInfo(); &dst->ClassInfo() == &cls) {
+                CopyAttributes(dst, src, cls, dst, nullptr);
             } else {
                 QByteArray t;
                 W.AppendProps(t, nullptr, src, {}, nullptr);
@@ -1893,7 +1968,17 @@ public:
         src->SetIsWriting(wasWriting);
 
         if (W.HandleNestedProperties && src->HasComponentStyle(csHandlesNestedProperties)) {
-            TfrxXMLItem nested;
+            // One element for all objects: most write nothing into it.
+            TfrxXMLItem &nested = FNested;
+            struct TEmptied
+            {
+                TfrxXMLItem &Item;
+                ~TEmptied()
+                {
+                    if (Item.Count() > 0)
+                        Item.Clear();
+                }
+            } emptied{nested};
             {
                 TCurrentGuard g(GuardsHeld ? nullptr : W.FOwner ? W.FOwner->Report() : nullptr, &W);
                 src->WriteNestedProperties(&nested);
@@ -1943,7 +2028,7 @@ public:
             if (!obj)
                 return;
         }
-        CopyElement(obj, c, false, true);
+        CopyElement(obj, c, false, true, &objName);
     }
 };
 
