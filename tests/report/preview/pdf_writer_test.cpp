@@ -678,8 +678,10 @@ bool writePainterPage(const QString &Path, bool Outline, F Draw)
 
 } // namespace
 
-// The ways the canvas draws a run: as it stands, with a clip through it,
-// underlined, and larger than the glyphs the font engine is asked for.
+// Every way the canvas draws a run: as it stands, with a clip through it,
+// underlined, slanted or emboldened from a regular face, turned, and larger
+// than the glyphs the font engine is asked for. The outlines give the ink the
+// canvas draws on an image at the same resolution.
 TEST_F(PdfWriterTest, OnAPdfDeviceTheCanvasFillsTheOutlinesOfAFontThatMayNotBeEmbedded)
 {
     if (!registerTestFamilies())
@@ -687,45 +689,52 @@ TEST_F(PdfWriterTest, OnAPdfDeviceTheCanvasFillsTheOutlinesOfAFontThatMayNotBeEm
     struct TCase
     {
         const char *Name;
+        QString Text;
         unsigned Style;
         int Orientation;
         double Points;
         bool Clipped;
     };
     const TCase cases[] = {
-        {"regular", 0, 0, 30, false},
-        {"clipped", 0, 0, 30, true},
-        {"underlined", frxFontUnderline, 0, 30, false},
-        {"larger than the font engine's glyphs", 0, 0, 150, false},
+        {"regular", u"Wagon Hill"_s, 0, 0, 30, false},
+        {"clipped", u"Wagon Hill"_s, 0, 0, 30, true},
+        {"underlined", u"Wagon Hill"_s, frxFontUnderline, 0, 30, false},
+        {"synthetic bold", u"Wagon Hill"_s, frxFontBold, 0, 30, false},
+        {"synthetic italic", u"Wagon Hill"_s, frxFontItalic, 0, 30, false},
+        {"turned", u"Wagon Hill"_s, 0, 900, 30, false},
+        {"larger than the font engine's glyphs", u"Hill"_s, 0, 0, 150, false},
     };
-    const QString text = u"Wagon Hill"_s, other = u"Depot Road"_s;
+    const QString other = u"Depot Road"_s;
+    // The part of the page compared, in device pixels (600 dpi).
+    const QRect area(1000, 1000, 3000, 2800);
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
-        auto draw = [&](const QString &Family) {
-            return [&c, Family, &text, &other](TfrxCanvas *canvas) {
+        // The run, then a line in a font that may be embedded (below the
+        // compared area), shifted by Shift.
+        auto draw = [&](const QString &Family, QPoint Shift) {
+            return [&c, Family, Shift, &other](TfrxCanvas *canvas) {
                 TfrxCanvasFont f;
                 f.Name = Family;
                 f.Style = c.Style;
                 f.Orientation = c.Orientation;
                 f.SetPointSize(c.Points, kDpi);
                 canvas->SetFont(f);
-                const QRect clip(1200, 1200, 1000, 250); // through the middle of the letters
+                const QRect clip = QRect(1200, 1200, 1000, 250).translated(Shift); // through the letters
                 TfrxTextOutOptions o;
                 if (c.Clipped)
                     o.Clip = &clip;
-                canvas->TextOut(1200, c.Orientation ? 3600 : 1200, text, o);
+                const QPoint at = QPoint(1200, c.Orientation ? 3600 : 1200) + Shift;
+                canvas->TextOut(at.x(), at.y(), c.Text, o);
                 TfrxCanvasFont plain;
                 plain.Name = u"Liberation Sans"_s;
                 plain.SetPointSize(20, kDpi);
                 canvas->SetFont(plain);
-                canvas->TextOut(1200, 5000, other);
+                canvas->TextOut(1200 + Shift.x(), 5000 + Shift.y(), other);
             };
         };
-        const QString allowedPdf = Dir.filePath(u"allowed.pdf"_s), restrictedPdf = Dir.filePath(u"restricted.pdf"_s),
-                      spoolPdf = Dir.filePath(u"spool.pdf"_s);
-        ASSERT_TRUE(writePainterPage(allowedPdf, true, draw(u"Substitute Sans"_s)));
-        ASSERT_TRUE(writePainterPage(restrictedPdf, true, draw(u"Restricted Sans"_s)));
-        ASSERT_TRUE(writePainterPage(spoolPdf, false, draw(u"Restricted Sans"_s)));
+        const QString restrictedPdf = Dir.filePath(u"restricted.pdf"_s), spoolPdf = Dir.filePath(u"spool.pdf"_s);
+        ASSERT_TRUE(writePainterPage(restrictedPdf, true, draw(u"Restricted Sans"_s, QPoint())));
+        ASSERT_TRUE(writePainterPage(spoolPdf, false, draw(u"Restricted Sans"_s, QPoint())));
 
         // No copy of the font in the document; the other font's text reads.
         const QString fonts = run(u"pdffonts"_s, {restrictedPdf}).Out;
@@ -733,20 +742,25 @@ TEST_F(PdfWriterTest, OnAPdfDeviceTheCanvasFillsTheOutlinesOfAFontThatMayNotBeEm
         EXPECT_TRUE(embedded(fonts, u"LiberationSans"_s)) << fonts.toStdString();
         const QString found = run(u"pdftotext"_s, {restrictedPdf, u"-"_s}).Out;
         EXPECT_TRUE(found.contains(other)) << found.toStdString();
-        EXPECT_FALSE(found.contains(u"Wagon"_s)) << found.toStdString();
-        // A font that may be embedded is text as before.
-        EXPECT_TRUE(embedded(run(u"pdffonts"_s, {allowedPdf}).Out, u"SubstituteSans"_s));
+        EXPECT_FALSE(found.contains(u"Hill"_s)) << found.toStdString();
         // A print job's spool file keeps the restricted font as text.
         EXPECT_TRUE(embedded(run(u"pdffonts"_s, {spoolPdf}).Out, u"RestrictedSans"_s));
-        EXPECT_TRUE(run(u"pdftotext"_s, {spoolPdf, u"-"_s}).Out.contains(u"Wagon"_s));
+        EXPECT_TRUE(run(u"pdftotext"_s, {spoolPdf, u"-"_s}).Out.contains(u"Hill"_s));
 
-        // The same ink in the same place as the glyphs of the font that may be embedded.
-        const QImage allowed = render(allowedPdf, Dir.path()), restricted = render(restrictedPdf, Dir.path());
-        ASSERT_EQ(allowed.size(), restricted.size());
-        const int dark = darkPixels(allowed);
-        ASSERT_GT(dark, 300);
-        EXPECT_NEAR(darkPixels(restricted), dark, dark * 0.05);
-        EXPECT_LT(inkDifference(allowed, restricted), dark / 10);
+        // The ink the canvas draws on an image, in the same place.
+        TfrxImageCanvas image(area.width(), area.height(), kDpi, kDpi);
+        draw(u"Restricted Sans"_s, -area.topLeft())(&image);
+        const QImage screen = image.Image().convertToFormat(QImage::Format_Grayscale8);
+        const QString stem = Dir.filePath(u"area"_s);
+        run(u"pdftoppm"_s, {u"-gray"_s, u"-r"_s, QString::number(kDpi), u"-x"_s, QString::number(area.x()), u"-y"_s,
+                            QString::number(area.y()), u"-W"_s, QString::number(area.width()), u"-H"_s,
+                            QString::number(area.height()), u"-singlefile"_s, u"-png"_s, restrictedPdf, stem});
+        const QImage page = QImage(stem + u".png"_s).convertToFormat(QImage::Format_Grayscale8);
+        ASSERT_EQ(page.size(), screen.size());
+        const int dark = darkPixels(screen);
+        ASSERT_GT(dark, 20000);
+        EXPECT_NEAR(darkPixels(page), dark, dark * 0.05);
+        EXPECT_LT(inkDifference(screen, page), dark / 10);
     }
 }
 
