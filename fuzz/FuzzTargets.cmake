@@ -15,7 +15,7 @@ set(FRX_FUZZ_TARGETS
   "fp3            | report"
   "script         | script"
   "csv            | report"
-  "truetype       | Qt6::Core | report/preview/frxTrueTypeSubset.cpp"
+  "truetype       | Qt6::Core | report/preview/frxTrueTypeSubset.cpp platform/frxFontLicence.cpp"
 )
 
 # frx_fuzz_targets(<out-names> <out-libraries>)

@@ -1,7 +1,12 @@
 #include "platform/frxCanvasQt.h"
 #include "platform/frxCanvasGeometry.h"
+#include "platform/frxFontLicence.h"
 
 #include <QGlyphRun>
+#include <QHash>
+#include <QMutex>
+#include <QPaintEngine>
+#include <QPainterPath>
 #include <QPicture>
 #include <QTransform>
 #include <QVarLengthArray>
@@ -36,6 +41,87 @@ Qt::BrushStyle QtBrushStyle(TfrxBrushStyle s)
     case TfrxBrushStyle::DiagCross: return Qt::DiagCrossPattern;
     default: return Qt::SolidPattern;
     }
+}
+
+// The fonts drawn into PDF files whose licence keeps them out of a document,
+// and the outlines of their glyphs. A raw font compares and hashes by its
+// font engine (one per font file and pixel size) and keeps that engine alive,
+// so the licence is read once per font and an entry never outlives its font.
+// Canvases of several threads may draw at once (one export in the
+// background, one on screen): the tables are locked.
+class TUnembeddableFonts
+{
+public:
+    static TUnembeddableFonts &Get()
+    {
+        static TUnembeddableFonts cache;
+        return cache;
+    }
+
+    bool Forbids(const QRawFont &font)
+    {
+        QMutexLocker lock(&FLock);
+        return EntryOf(font).Forbids;
+    }
+
+    // The outlines of the glyphs at their positions, in the raw font's pixels,
+    // and again dx to the right when dx is not 0 (synthetic bold).
+    QPainterPath Outlines(const QRawFont &font, const QVector<quint32> &glyphs, const QVector<QPointF> &pos,
+                          double dx)
+    {
+        QMutexLocker lock(&FLock);
+        TEntry &e = EntryOf(font);
+        QPainterPath run;
+        run.setFillRule(Qt::WindingFill);
+        for (qsizetype i = 0; i < glyphs.size() && i < pos.size(); ++i) {
+            auto it = e.Paths.constFind(glyphs[i]);
+            if (it == e.Paths.cend())
+                it = e.Paths.insert(glyphs[i], font.pathForGlyph(glyphs[i]));
+            if (it->isEmpty())
+                continue;
+            run.addPath(it->translated(pos[i]));
+            if (dx != 0)
+                run.addPath(it->translated(pos[i] + QPointF(dx, 0)));
+        }
+        return run;
+    }
+
+private:
+    struct TEntry
+    {
+        bool Forbids = false;
+        QHash<quint32, QPainterPath> Paths; // only for a font that forbids embedding
+    };
+    TEntry &EntryOf(const QRawFont &font)
+    {
+        auto it = FFonts.find(font);
+        if (it == FFonts.end())
+            it = FFonts.insert(font, TEntry{frxFontForbidsEmbedding(font.fontTable("OS/2")), {}});
+        return *it;
+    }
+
+    QMutex FLock;
+    QHash<QRawFont, TEntry> FFonts;
+};
+
+// Draws one glyph run at origin, and again emBold to the right; as filled
+// outlines when `outlines` is set (the painter's pen colour is the fill).
+void DrawGlyphs(QPainter *painter, const QPointF &origin, const QRawFont &font, const QVector<quint32> &glyphs,
+                const QVector<QPointF> &pos, double emBold, const QColor &color, bool outlines)
+{
+    if (outlines) {
+        const QPainterPath run = TUnembeddableFonts::Get().Outlines(font, glyphs, pos, emBold);
+        if (!run.isEmpty())
+            painter->fillPath(run.translated(origin), color);
+        return;
+    }
+    QGlyphRun gr;
+    gr.setRawFont(font);
+    gr.setGlyphIndexes(glyphs);
+    gr.setPositions(pos);
+    painter->drawGlyphRun(origin, gr);
+    if (emBold > 0) // emboldened by drawing again a little to the right
+        painter->drawGlyphRun(origin + QPointF(emBold, 0), gr);
 }
 
 QRect BoxOf(int x1, int y1, int x2, int y2)
@@ -342,6 +428,11 @@ void TfrxPainterCanvas::DrawTextRuns(int x, int y, const QTransform &t, int n, c
         clipped = true;
     }
     const QColor color = frxToQColor(FFont.Color);
+    // A PDF file must not carry the program of a font whose licence forbids
+    // it: such glyphs become filled outlines there (the same ink, no text).
+    const QPaintEngine *engine = FPainter->paintEngine();
+    const bool pdf = FOutlineUnembeddable && engine && engine->type() == QPaintEngine::Pdf;
+    auto outlined = [pdf](const QRawFont &f) { return pdf && TUnembeddableFonts::Get().Forbids(f); };
 
     // An upright run whose ink lies inside its clip is drawn as it stands:
     // no clip, no saved state, no transform. Every clip and transform change
@@ -364,17 +455,9 @@ void TfrxPainterCanvas::DrawTextRuns(int x, int y, const QTransform &t, int n, c
                 FPainter->setRenderHint(QPainter::TextAntialiasing, true);
             FPainter->setPen(color);
             const QPointF origin(x, y);
-            for (Run &r : runs) {
-                if (!r.Font->isValid())
-                    continue;
-                QGlyphRun gr;
-                gr.setRawFont(*r.Font);
-                gr.setGlyphIndexes(r.Glyphs);
-                gr.setPositions(r.Pos);
-                FPainter->drawGlyphRun(origin, gr);
-                if (emBold > 0)
-                    FPainter->drawGlyphRun(origin + QPointF(emBold, 0), gr);
-            }
+            for (Run &r : runs)
+                if (r.Font->isValid())
+                    DrawGlyphs(FPainter, origin, *r.Font, r.Glyphs, r.Pos, emBold, color, outlined(*r.Font));
             if (!underline.isNull())
                 FPainter->fillRect(underline.translated(x, y), color);
             if (!strikeOut.isNull())
@@ -416,13 +499,7 @@ void TfrxPainterCanvas::DrawTextRuns(int x, int y, const QTransform &t, int n, c
         if (glyphScale != 1.0)
             for (QPointF &p : r.Pos)
                 p /= glyphScale;
-        QGlyphRun gr;
-        gr.setRawFont(*r.Font);
-        gr.setGlyphIndexes(r.Glyphs);
-        gr.setPositions(r.Pos);
-        FPainter->drawGlyphRun(QPointF(0, 0), gr);
-        if (emBold > 0) // emboldened by drawing again a little to the right
-            FPainter->drawGlyphRun(QPointF(emBold, 0), gr);
+        DrawGlyphs(FPainter, QPointF(0, 0), *r.Font, r.Glyphs, r.Pos, emBold, color, outlined(*r.Font));
     }
     FPainter->setTransform(unscaled);
     if (!underline.isNull())

@@ -72,6 +72,14 @@ public:
 
     QPainter *Painter() override { return FPainter; }
 
+    // On a PDF device (QPdfWriter, a PDF printer) the glyphs of a font whose
+    // licence forbids embedding are filled as outlines, so that the file
+    // carries no copy of the font program; other devices draw glyphs as
+    // always. A print job's spool file, which only the printer reads, turns
+    // this off and keeps the text as text.
+    void SetOutlineUnembeddableFonts(bool on) { FOutlineUnembeddable = on; }
+    bool OutlineUnembeddableFonts() const { return FOutlineUnembeddable; }
+
     // The face (metrics, advances, glyphs) of the current font at this device's resolution.
     TfrxFontFace *Face();
 
@@ -106,6 +114,7 @@ protected:
     QPoint FPenPos;
     TfrxClipState FClip;
     QVector<int> FAdvanceBuf;
+    bool FOutlineUnembeddable = true;
 };
 
 // A canvas drawing into an image it owns (white background). Resolution explicit.

@@ -1,4 +1,5 @@
 #include "report/preview/frxTrueTypeSubset.h"
+#include "platform/frxFontLicence.h"
 
 #include <algorithm>
 #include <cstring>
@@ -60,12 +61,6 @@ quint32 tableSum(const QByteArray &t)
 
 // ---- Reading ------------------------------------------------------------------------------------
 
-bool frxTrueTypeForbidsEmbedding(const QByteArray &Os2)
-{
-    const quint16 fsType = u16(Os2, 8);
-    return (fsType & 0x000F) == 0x0002 || (fsType & 0x0200);
-}
-
 bool TfrxTrueTypeFont::ReadOutlines(const TfrxFontTableReader &Table)
 {
     Head = Table("head");
@@ -81,7 +76,7 @@ bool TfrxTrueTypeFont::ReadOutlines(const TfrxFontTableReader &Table)
 TfrxTrueTypeFont::TRest TfrxTrueTypeFont::ReadRest(const TfrxFontTableReader &Table)
 {
     const QByteArray os2 = Table("OS/2");
-    if (frxTrueTypeForbidsEmbedding(os2))
+    if (frxFontForbidsEmbedding(os2))
         return TRest::NoEmbedding;
     Cvt = Table("cvt ");
     Fpgm = Table("fpgm");

@@ -9,7 +9,8 @@
 // outlines and metrics of unused glyphs emptied and the tables ending after
 // the last glyph kept; the parts of composite glyphs are kept with them.
 // A font whose licence forbids subsetting (fsType 0x0100) keeps every
-// outline. Only the tables a PDF reader draws with are written ("post" without its
+// outline; one whose licence forbids embedding is refused
+// (platform/frxFontLicence.h). Only the tables a PDF reader draws with are written ("post" without its
 // glyph names, no "cmap": the PDF maps codes to glyphs itself).
 //
 // Fonts come from anywhere, files included: every read is bounds-checked,
@@ -60,10 +61,6 @@ struct TfrxTrueTypeFont
     // number, glyph 0 always kept). Only for a font ReadRest answered Ok for.
     QByteArray Subset(const std::vector<bool> &Used) const;
 };
-
-// True when the fsType of an OS/2 table forbids embedding the font in a
-// document (restricted licence, or bitmap embedding only).
-bool frxTrueTypeForbidsEmbedding(const QByteArray &Os2);
 
 // The tables of a font file (a TrueType file, or the first font of a
 // collection) by tag; false and Why when the table directory is damaged.

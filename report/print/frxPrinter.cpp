@@ -509,7 +509,11 @@ void TfrxPrinter::BeginPage()
     QPainter *painter = FJob->BeginPage(&error);
     if (!painter)
         throw EfrxPrintError(error);
-    FCanvas = std::make_unique<TfrxPainterCanvas>(painter, FDPI.x(), FDPI.y(), TfrxCanvasKind::Printer);
+    auto canvas = std::make_unique<TfrxPainterCanvas>(painter, FDPI.x(), FDPI.y(), TfrxCanvasKind::Printer);
+    // The job's PDF is a spool file for the printer (as a printer driver
+    // downloads fonts): every font keeps its glyphs as text.
+    canvas->SetOutlineUnembeddableFonts(false);
+    FCanvas = std::move(canvas);
 }
 
 void TfrxPrinter::EndPage()

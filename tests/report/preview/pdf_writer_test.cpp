@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QImage>
+#include <QPageLayout>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPicture>
 #include <QProcess>
 #include <QRegularExpression>
@@ -447,6 +449,18 @@ bool registerTestFamilies()
     return done;
 }
 
+// Whether pdffonts lists a font whose name contains Name as embedded (the
+// "emb" column, fifth from the right).
+bool embedded(const QString &PdfFonts, const QString &Name)
+{
+    for (const QString &line : PdfFonts.split(u'\n')) {
+        const QStringList cols = line.split(u' ', Qt::SkipEmptyParts);
+        if (cols.size() >= 6 && cols[0].contains(Name) && cols[cols.size() - 5] == u"yes"_s)
+            return true;
+    }
+    return false;
+}
+
 int darkPixels(const QImage &Page)
 {
     int n = 0;
@@ -454,6 +468,18 @@ int darkPixels(const QImage &Page)
         const uchar *line = Page.constScanLine(y);
         for (int x = 0; x < Page.width(); ++x)
             n += line[x] < 128;
+    }
+    return n;
+}
+
+// Pixels dark in one page and light in the other (pages of one size).
+int inkDifference(const QImage &A, const QImage &B)
+{
+    int n = 0;
+    for (int y = 0; y < A.height(); ++y) {
+        const uchar *a = A.constScanLine(y), *b = B.constScanLine(y);
+        for (int x = 0; x < A.width(); ++x)
+            n += (a[x] < 128) != (b[x] < 128);
     }
     return n;
 }
@@ -587,20 +613,190 @@ TEST_F(PdfFontStyleTest, BoldAndItalicMadeFromARegularFaceAreEmbeddedTextDrawnTh
     EXPECT_LE(std::abs(slant(bold)), 1);
 }
 
-TEST_F(PdfFontStyleTest, AFontWhoseLicenceForbidsEmbeddingIsLeftToThePainterAndItsTextIsStillThere)
+TEST_F(PdfFontStyleTest, AFontWhoseLicenceForbidsEmbeddingIsLeftToThePainterWhichDrawsItsOutlinesOnly)
 {
-    const QString text = u"Wagon Hill 1234"_s;
+    const QString text = u"Wagon Hill 1234"_s, other = u"Depot Road 5678"_s;
+    // A second memo in a font that may be embedded, on the same page.
+    auto *memo2 = new TfrxMemoView(Band);
+    memo2->SetName(u"Memo2"_s);
+    memo2->SetBounds(0, 80, 600, 40);
+    memo2->Font()->SetName(u"Liberation Sans"_s);
+    memo2->Font()->SetSize(20);
+    memo2->SetText(other);
     const QString pdf = Export(u"Restricted Sans"_s, 0, text);
     // The writer refused the page (its fonts carry a subset tag); the
     // painter drew it.
     EXPECT_TRUE(run(u"pdfinfo"_s, {pdf}).Out.contains(QRegularExpression(u"Producer:\\s+Qt"_s)));
+    // No copy of the restricted font in the file, not even a whole one; the
+    // other font is embedded as usual and its text can be read and found.
     const QString fonts = run(u"pdffonts"_s, {pdf}).Out;
-    EXPECT_FALSE(fonts.contains(QRegularExpression(u"[A-Z]{6}\\+RestrictedSans"_s))) << fonts.toStdString();
-    // The text is there to read and to find, as much ink as the same face
-    // that may be embedded.
-    EXPECT_TRUE(run(u"pdftotext"_s, {pdf, u"-"_s}).Out.contains(text));
-    const int restricted = darkPixels(Render(pdf));
-    const int allowed = darkPixels(Render(Export(u"Substitute Sans"_s, 0, text)));
-    ASSERT_GT(allowed, 500);
-    EXPECT_NEAR(restricted, allowed, allowed * 0.1);
+    EXPECT_FALSE(fonts.contains(u"Restricted"_s)) << fonts.toStdString();
+    EXPECT_TRUE(embedded(fonts, u"LiberationSans"_s)) << fonts.toStdString();
+    const QString found = run(u"pdftotext"_s, {pdf, u"-"_s}).Out;
+    EXPECT_TRUE(found.contains(other)) << found.toStdString();
+    EXPECT_FALSE(found.contains(u"Wagon"_s)) << "outlines are not text";
+    // The restricted text is the same ink as the same face that may be
+    // embedded, in the same place.
+    // (The painter's page and the writer's may differ by a pixel in size.)
+    QImage restricted = Render(pdf);
+    QImage allowed = Render(Export(u"Substitute Sans"_s, 0, text));
+    ASSERT_LE(std::abs(restricted.width() - allowed.width()), 1);
+    ASSERT_LE(std::abs(restricted.height() - allowed.height()), 1);
+    const QRect common = QRect(QPoint(0, 0), restricted.size()).intersected(QRect(QPoint(0, 0), allowed.size()));
+    restricted = restricted.copy(common);
+    allowed = allowed.copy(common);
+    const int dark = darkPixels(allowed);
+    ASSERT_GT(dark, 500);
+    EXPECT_NEAR(darkPixels(restricted), dark, dark * 0.05);
+    // The painter and the writer may place a page a pixel apart: the ink
+    // lines up to that (the canvas test below compares pixel by pixel).
+    const auto [top, bottom] = inkRows(allowed);
+    const auto [rTop, rBottom] = inkRows(restricted);
+    EXPECT_NEAR(rTop, top, 2);
+    EXPECT_NEAR(rBottom, bottom, 2);
+    EXPECT_NEAR(inkShift(allowed, restricted, top, bottom), 0, 2);
+}
+
+namespace {
+
+// A page drawn by Draw on a painter canvas over a QPdfWriter, the way the
+// export fallback, `frx draw` and the certificates write PDF files.
+template <typename F>
+bool writePainterPage(const QString &Path, bool Outline, F Draw)
+{
+    QPdfWriter writer(Path);
+    writer.setResolution(kDpi);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return false;
+    TfrxPainterCanvas canvas(&painter, kDpi, kDpi, TfrxCanvasKind::Printer);
+    canvas.SetOutlineUnembeddableFonts(Outline);
+    Draw(&canvas);
+    return painter.end();
+}
+
+} // namespace
+
+// Every way the canvas draws a run: as it stands, with a clip through it,
+// underlined, slanted or emboldened from a regular face, turned, and larger
+// than the glyphs the font engine is asked for. The outlines give the ink the
+// canvas draws on an image at the same resolution.
+TEST_F(PdfWriterTest, OnAPdfDeviceTheCanvasFillsTheOutlinesOfAFontThatMayNotBeEmbedded)
+{
+    if (!registerTestFamilies())
+        GTEST_SKIP() << "Liberation Sans Regular is not installed";
+    struct TCase
+    {
+        const char *Name;
+        QString Text;
+        unsigned Style;
+        int Orientation;
+        double Points;
+        bool Clipped;
+    };
+    const TCase cases[] = {
+        {"regular", u"Wagon Hill"_s, 0, 0, 30, false},
+        {"clipped", u"Wagon Hill"_s, 0, 0, 30, true},
+        {"underlined", u"Wagon Hill"_s, frxFontUnderline, 0, 30, false},
+        {"synthetic bold", u"Wagon Hill"_s, frxFontBold, 0, 30, false},
+        {"synthetic italic", u"Wagon Hill"_s, frxFontItalic, 0, 30, false},
+        {"turned", u"Wagon Hill"_s, 0, 900, 30, false},
+        {"larger than the font engine's glyphs", u"Hill"_s, 0, 0, 150, false},
+    };
+    const QString other = u"Depot Road"_s;
+    // The part of the page compared, in device pixels (600 dpi).
+    const QRect area(1000, 1000, 3000, 2800);
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        // The run, then a line in a font that may be embedded (below the
+        // compared area), shifted by Shift.
+        auto draw = [&](const QString &Family, QPoint Shift) {
+            return [&c, Family, Shift, &other](TfrxCanvas *canvas) {
+                TfrxCanvasFont f;
+                f.Name = Family;
+                f.Style = c.Style;
+                f.Orientation = c.Orientation;
+                f.SetPointSize(c.Points, kDpi);
+                canvas->SetFont(f);
+                const QRect clip = QRect(1200, 1200, 1000, 250).translated(Shift); // through the letters
+                TfrxTextOutOptions o;
+                if (c.Clipped)
+                    o.Clip = &clip;
+                const QPoint at = QPoint(1200, c.Orientation ? 3600 : 1200) + Shift;
+                canvas->TextOut(at.x(), at.y(), c.Text, o);
+                TfrxCanvasFont plain;
+                plain.Name = u"Liberation Sans"_s;
+                plain.SetPointSize(20, kDpi);
+                canvas->SetFont(plain);
+                canvas->TextOut(1200 + Shift.x(), 5000 + Shift.y(), other);
+            };
+        };
+        const QString restrictedPdf = Dir.filePath(u"restricted.pdf"_s), spoolPdf = Dir.filePath(u"spool.pdf"_s);
+        ASSERT_TRUE(writePainterPage(restrictedPdf, true, draw(u"Restricted Sans"_s, QPoint())));
+        ASSERT_TRUE(writePainterPage(spoolPdf, false, draw(u"Restricted Sans"_s, QPoint())));
+
+        // No copy of the font in the document; the other font's text reads.
+        const QString fonts = run(u"pdffonts"_s, {restrictedPdf}).Out;
+        EXPECT_FALSE(fonts.contains(u"Restricted"_s)) << fonts.toStdString();
+        EXPECT_TRUE(embedded(fonts, u"LiberationSans"_s)) << fonts.toStdString();
+        const QString found = run(u"pdftotext"_s, {restrictedPdf, u"-"_s}).Out;
+        EXPECT_TRUE(found.contains(other)) << found.toStdString();
+        EXPECT_FALSE(found.contains(u"Hill"_s)) << found.toStdString();
+        // A print job's spool file keeps the restricted font as text.
+        EXPECT_TRUE(embedded(run(u"pdffonts"_s, {spoolPdf}).Out, u"RestrictedSans"_s));
+        EXPECT_TRUE(run(u"pdftotext"_s, {spoolPdf, u"-"_s}).Out.contains(u"Hill"_s));
+
+        // The ink the canvas draws on an image, in the same place.
+        TfrxImageCanvas image(area.width(), area.height(), kDpi, kDpi);
+        draw(u"Restricted Sans"_s, -area.topLeft())(&image);
+        const QImage screen = image.Image().convertToFormat(QImage::Format_Grayscale8);
+        const QString stem = Dir.filePath(u"area"_s);
+        run(u"pdftoppm"_s, {u"-gray"_s, u"-r"_s, QString::number(kDpi), u"-x"_s, QString::number(area.x()), u"-y"_s,
+                            QString::number(area.y()), u"-W"_s, QString::number(area.width()), u"-H"_s,
+                            QString::number(area.height()), u"-singlefile"_s, u"-png"_s, restrictedPdf, stem});
+        const QImage page = QImage(stem + u".png"_s).convertToFormat(QImage::Format_Grayscale8);
+        ASSERT_EQ(page.size(), screen.size());
+        const int dark = darkPixels(screen);
+        ASSERT_GT(dark, 20000);
+        EXPECT_NEAR(darkPixels(page), dark, dark * 0.05);
+        EXPECT_LT(inkDifference(screen, page), dark / 10);
+    }
+}
+
+// Screens and images draw glyphs whatever the licence: a restricted font
+// gives the very pixels of the same font that may be embedded.
+TEST(CanvasFontLicence, OnAnImageARestrictedFontDrawsTheSamePixelsAsItsFreeTwin)
+{
+    if (!registerTestFamilies())
+        GTEST_SKIP() << "Liberation Sans Regular is not installed";
+    struct TCase
+    {
+        const char *Name;
+        unsigned Style;
+        int Orientation;
+    };
+    const TCase cases[] = {{"regular", 0, 0}, {"synthetic bold", frxFontBold, 0},
+                           {"synthetic italic", frxFontItalic, 0}, {"turned", 0, 900}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto draw = [&c](const QString &Family) {
+            TfrxImageCanvas canvas(400, 400, 150, 150);
+            TfrxCanvasFont f;
+            f.Name = Family;
+            f.Style = c.Style;
+            f.Orientation = c.Orientation;
+            f.SetPointSize(24, 150);
+            canvas.SetFont(f);
+            canvas.TextOut(20, c.Orientation ? 380 : 20, u"Wagon Hill"_s);
+            return canvas.Image().copy();
+        };
+        const QImage free = draw(u"Substitute Sans"_s), restricted = draw(u"Restricted Sans"_s);
+        int ink = 0;
+        for (int y = 0; y < free.height(); ++y)
+            for (int x = 0; x < free.width(); ++x)
+                ink += qGray(free.pixel(x, y)) < 128;
+        EXPECT_GT(ink, 200);
+        EXPECT_TRUE(free == restricted);
+    }
 }
