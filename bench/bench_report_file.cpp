@@ -63,13 +63,14 @@
 //   (5.9 x faster in CPU time in the same run, under load)
 //   ./build/bench/bench_report_file --benchmark_filter='LoadSaveTeardown' --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 //   LoadSaveTeardownAgainstLibxml2/50000: ours 577 ms, libxml2 274 ms, ratio 2.00 (mean 1.95)
-// Instruction counts under callgrind (the command above), BM_AssignMemoBand
-// inclusive: AssignAll through the tables 493 M (6,160 per memo; 604 M with
-// the typed copy alone, 734 M before it), the text round trip 3,970 M:
-// 8.1 x. Not yet the 10 x aimed at: per memo, creating and destroying the
-// object (about 2,400 instructions), renaming it into the report's name
-// tables (about 800) and some 145 properties at about 55 instructions each
-// (the copy call through std::function, the filter, the setter).
+// Instruction counts under callgrind (the valgrind command above, /1/ and
+// /2/), BM_AssignMemoBand inclusive, 40,000 memos copied: AssignAll through
+// the tables 493 M (12,300 per memo; 604 M with the typed copy alone, 734 M
+// before it), the text round trip 3,970 M: 8.1 x. Not yet the 10 x aimed at:
+// per memo, creating and destroying the object (about 2,400 instructions),
+// renaming it into the report's name tables (about 800) and some 145
+// properties at about 55 instructions each (the copy call through
+// std::function, the filter, the setter).
 #include <QApplication>
 #include <QBuffer>
 #include <benchmark/benchmark.h>
