@@ -216,12 +216,17 @@ struct TOwnerGuard
     }
 };
 
-// A creatable component class of that exact name, or null.
-const TfrxClassInfo *componentClass(QStringView name)
+// A creatable component class of that exact name, or null. Elements of one
+// class mostly follow each other: the last class found is tried first.
+const TfrxClassInfo *componentClass(const QString &name)
 {
+    thread_local const TfrxClassInfo *last = nullptr;
+    if (last && last->ClassName == name)
+        return last;
     const TfrxClassInfo *cls = TfrxClassRegistry::Instance().Find(name);
     if (!cls || !cls->IsComponent || !cls->Create)
         return nullptr;
+    last = cls;
     return cls;
 }
 
