@@ -58,7 +58,7 @@
 // locals) keeps its frame on the native stack; a larger one takes it from
 // per-thread blocks kept between calls, so no call allocates.
 //
-// Not yet reached: Fib is within 2x of Lua (1.84x by instructions and by
+// Not yet reached: Fib is within 2x of Lua (1.84x by instructions, 1.85x by
 // CPU time in the run above) but with little margin, and only level with
 // CPython by time. The tree is near its floor: the nodes on Fib's path
 // (the comparison, the argument's subtraction, the assignment) each run in
