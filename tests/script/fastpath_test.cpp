@@ -276,7 +276,13 @@ INSTANTIATE_TEST_SUITE_P(
                            "(callstmt (dsgn Log (expr (dsgn E (expr 0 - 1)))))"
                            "(trystmt (callstmt (dsgn Log (expr (dsgn Down (expr 50))))) (exceptstmt (callstmt (dsgn Log (expr ExceptionMessage)))))"
                            "(callstmt (dsgn Log (expr (dsgn E (expr 5)))))",
-                           "2|3|0|Division by zero|2"}));
+                           "2|3|0|Division by zero|2"},
+        // An endless recursion stops with a catchable error.
+        NumericRoutineCase{R"((function (name R) (type Integer) (parameters (var n (type Integer)))
+                (compoundstmt (assignstmt (dsgn Result) (expr (dsgn R (expr n + 1)) + 1)))))",
+                           "(trystmt (callstmt (dsgn Log (expr (dsgn R (expr 0))))) (exceptstmt (callstmt (dsgn Log (expr ExceptionMessage)))))"
+                           "(callstmt (dsgn Log (expr 'still running')))",
+                           "Stack overflow|still running"}));
 
 TEST_F(FastPaths, NumericRoutinesKeepTheKindOfTheirResult)
 {
