@@ -29,9 +29,17 @@
 // it, so start-up and compilation are left out), comparable with the CPU
 // column of ours and Lua's.
 //
-// Latest run (2026-12-13, 18:19-18:24 UTC, `uptime` load average 5.8-7.5,
-// wall times about twice the CPU times):
+// Latest run (2026-12-13, 19:01-19:07 UTC, `uptime` load average 9.4 to
+// 5.1, wall times 2-4x the CPU times), with the register form of numeric
+// routines (script/fs_inumcode.h), which Fib's routine now runs in:
 //            ours          Lua 5.4       ratio      CPython 3.11
+//   Loop     244           184           1.33       1004
+//   Fib      23.6          19.9          1.19       44.5
+//   Concat   33.5          101           0.33       46.5        (Concat/100000: 14.0)
+//   Array    84.0          54.4          1.54       238
+//   Float    107           69.6          1.54       384
+// The run before, on the trees alone (18:19-18:24 UTC, load 5.8-7.5, wall
+// about twice the CPU):
 //   Loop     225           187           1.20       839
 //   Fib      40.0          21.6          1.85       41.0
 //   Concat   23.8          136           0.18       39.4        (Concat/100000: 14.3, linear;
@@ -46,32 +54,41 @@
 // Instruction counts (valgrind --tool=callgrind on this program, one run
 // of the workload: `--benchmark_filter=<name>$ --benchmark_min_time=1x`,
 // minus the 50.5M of a run that runs nothing; repeatable whatever the
-// load), 2026-12-13 18:14 UTC:
+// load), 2026-12-13 19:01 UTC, with the register form:
 //            ours        Lua 5.4     ratio
-//   Loop     1,891M      1,546M      1.22
-//   Fib        297M        161M      1.84   (fib(27) makes 635,621 calls:
-//                                            467 instructions a call, Lua 253)
+//   Loop     1,901M      1,547M      1.23
+//   Fib        170M        161M      1.05   (fib(27) makes 635,621 calls:
+//                                            267 instructions a call, Lua 253)
 //   Concat     192M        566M      0.34
-//   Array      629M        436M      1.44
-//   Float      746M        666M      1.12
-// Call frames: a call of a routine with up to 8 slots (parameters, Result,
-// locals) keeps its frame on the native stack; a larger one takes it from
-// per-thread blocks kept between calls, so no call allocates.
+//   Array      632M        436M      1.45
+//   Float      751M        666M      1.13
+// On the trees alone (18:14 UTC) Fib took 297M, 467 instructions a call
+// (1.84x Lua); the other workloads run in the main program, on the trees,
+// and stayed within 0.7% (1,891M, 192M, 629M, 746M).
 //
-// Not yet reached: Fib is within 2x of Lua (1.84x by instructions, 1.85x by
-// CPU time in the run above) but with little margin, and only level with
-// CPython by time. The tree is near its floor: the nodes on Fib's path
-// (the comparison, the argument's subtraction, the assignment) each run in
-// about 40 instructions, and a call costs about 470 spread over its frame,
-// the saved state, two statements and four operator nodes. A trial with
-// closures compiled once per routine body (function pointers instead of
-// virtual calls, locals read straight from the frame) ran more
-// instructions, not fewer (515 a call): each closure pays a call and its
-// checks just as a node does. Getting clearly under 2x needs a register
-// form that runs a routine's statements in one dispatch loop over typed
-// slots, without a native call per operator. Earlier history: before the
-// first run-time work Loop was 157-193 ms (2.0x Lua), Fib 44-51 (4.2-4.5x),
-// Concat 27-34, Array 89-112 (3.6-3.8x), Float 64-74 (1.7-2.1x).
+// The register form: a routine whose parameters (by value), locals and
+// Result are all Integer or Extended and whose body is statement lists,
+// if, plain assignments and exit over + - * div mod, comparisons,
+// constants, its locals and calls of such routines is compiled at its
+// first call into instructions over typed registers, run by one dispatch
+// loop; a call copies the arguments straight into the callee's registers
+// (on the native stack). Every statement still tells the line listeners
+// and asks Terminated (Terminate, step budget), so the trees' rules hold;
+// while a line listener is attached a call runs on the trees.
+// Call frames of the trees: a routine with up to 8 slots keeps its frame on
+// the native stack; a larger one takes it from per-thread blocks kept
+// between calls, so no call allocates.
+//
+// Not yet reached: the main program (Loop, Array, Float) still runs on the
+// trees: 1.2-1.5x Lua, well under CPython. The register form could take
+// loops (for, while) and global variables next; a routine with texts,
+// Booleans, arrays, host calls or var parameters stays on the trees. An
+// earlier trial with closures compiled per routine body (function pointers
+// instead of virtual calls) ran more instructions, not fewer (515 a call on
+// Fib): the gain comes from the single dispatch loop over typed registers.
+// Earlier history: before the first run-time work Loop was 157-193 ms
+// (2.0x Lua), Fib 44-51 (4.2-4.5x), Concat 27-34, Array 89-112
+// (3.6-3.8x), Float 64-74 (1.7-2.1x).
 
 #include "bench/frxBenchMain.h"
 #include "tests/script/script_sexpr.h"

@@ -1,4 +1,5 @@
 #include "script/fs_iitems.h"
+#include "script/fs_inumcode.h"
 #include "script/fs_iinterpreter.h"
 #include "script/fs_istatements.h"
 
@@ -293,6 +294,13 @@ TfsScript *TfsProcVariable::FindMainProgram()
 
 [[gnu::always_inline]] inline void TfsProcVariable::Run(Variant *frame, Variant &result)
 {
+    if (!FNumTried) [[unlikely]] {
+        FNumTried = true;
+        FNum = TfsNumCode::Compile(this);
+    }
+    // The register form, unless a line listener may want to read the frame.
+    if (FNum && fsRunLineListeners.load(std::memory_order_relaxed) == 0 && FNum->Run(frame, result))
+        return;
     TfsScript *p = FProgram;
     TfsScript *main = MainProgram();
     CallScope scope{this, FFrame, main, main ? main->ProgRunning : nullptr};

@@ -19,11 +19,13 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class TfsScript;
 class TfsProcVariable;
 class TfsCustomExpression;
+class TfsNumCode;
 
 enum TfsVarType : std::uint8_t {
     fvtInt, fvtBool, fvtFloat, fvtChar, fvtString, fvtClass, fvtArray, fvtVariant, fvtEnum,
@@ -217,6 +219,8 @@ public:
 
 private:
     friend class TfsDesignator;
+    friend class TfsNumCode;
+    friend struct TfsNumCompiler;
     struct CallScope;
     // Runs the body in the frame; a function's result goes to `result`.
     void Run(Variant *frame, Variant &result);
@@ -240,6 +244,10 @@ private:
     std::vector<ParamSlot> FParamSlots;
     // No initial slot value is a shared text or array.
     bool FPlainInit = true;
+    // The register form of the body (fs_inumcode.h), tried at the first call.
+    std::unique_ptr<TfsNumCode> FNum;
+    bool FNumTried = false;
+    bool FNumCompiling = false;
 };
 
 inline Variant *TfsVariable::Slot()

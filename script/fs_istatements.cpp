@@ -5,17 +5,11 @@
 
 #include <QtGlobal>
 
-namespace {
-
-// Number of scripts with a line listener; statements skip the notification
-// entirely while it is 0.
-std::atomic<int> gRunLineListeners{0};
-
-} // namespace
+std::atomic<int> fsRunLineListeners{0};
 
 void fsRunLineListenerAdded(int delta)
 {
-    gRunLineListeners.fetch_add(delta, std::memory_order_relaxed);
+    fsRunLineListeners.fetch_add(delta, std::memory_order_relaxed);
 }
 
 TfsStatement::TfsStatement(TfsScript *program, const QString &sourcePos, const QString &unitName)
@@ -25,7 +19,7 @@ TfsStatement::TfsStatement(TfsScript *program, const QString &sourcePos, const Q
 
 inline bool TfsStatement::Notify()
 {
-    if (gRunLineListeners.load(std::memory_order_relaxed) != 0) [[unlikely]]
+    if (fsRunLineListeners.load(std::memory_order_relaxed) != 0) [[unlikely]]
         Program->RunLine(UnitName, SourcePos);
     return !Program->Terminated();
 }

@@ -10,8 +10,14 @@
 
 #include "script/fs_iitems.h"
 
+#include <atomic>
+
 class TfsDesignator;
 class TfsExpression;
+
+// Number of scripts with a line listener; statements skip the notification
+// entirely while it is 0.
+extern std::atomic<int> fsRunLineListeners;
 class TfsSetExpression;
 
 class TfsStatement : public TfsItemList

@@ -189,6 +189,117 @@ TEST_F(FastPaths, DeepCallsWithManyLocalsKeepEachFrameAcrossFrameBlocks)
     EXPECT_EQ(Lib.Log, QStringList({"Division by zero", "300", "3"}));
 }
 
+// Routines of Integer and Extended values run in the register form unless a
+// line listener is attached; each program must give the same log both ways.
+struct NumericRoutineCase
+{
+    const char *Routines;
+    const char *Main;
+    const char *Expected; // the log, joined with "|"
+};
+
+class NumericRoutines : public ::testing::TestWithParam<NumericRoutineCase>
+{
+};
+
+TEST_P(NumericRoutines, GiveWhatTheTreesGive)
+{
+    const NumericRoutineCase &c = GetParam();
+    const QString program = QStringLiteral("(program (var v) %1 %2)").arg(QString::fromUtf8(c.Routines), QString::fromUtf8(c.Main));
+    for (const bool listen : {false, true}) {
+        TfsScript s;
+        TestLibrary lib;
+        lib.AddTo(s);
+        int lines = 0;
+        if (listen)
+            s.SetOnRunLine([&lines](TfsScript *, const QString &, const QString &) { ++lines; });
+        BuildAndRun(s, program);
+        EXPECT_EQ(lib.Log.join(QLatin1Char('|')), QString::fromUtf8(c.Expected)) << c.Main << (listen ? " (listened)" : "");
+        if (listen)
+            EXPECT_GT(lines, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NumericRoutines,
+    ::testing::Values(
+        // Recursion with a local.
+        NumericRoutineCase{R"((function (name Fib) (type Integer) (parameters (var n (type Integer)))
+            (compoundstmt (ifstmt (expr n < 2) (thenstmt (assignstmt (dsgn Result) (expr n)))
+                (elsestmt (assignstmt (dsgn Result) (expr (dsgn Fib (expr n - 1)) + (dsgn Fib (expr n - 2))))))))
+            (function (name Sum) (type Integer) (parameters (var a b (type Integer))) (var t (type Integer))
+                (compoundstmt (assignstmt (dsgn t) (expr a))
+                    (ifstmt (expr a < b) (thenstmt (assignstmt (dsgn t) (expr t + (dsgn Sum (expr a + 1) (expr b))))))
+                    (assignstmt (dsgn Result) (expr t)))))",
+                           "(callstmt (dsgn Log (expr (dsgn Fib (expr 15))))) (callstmt (dsgn Log (expr (dsgn Sum (expr 1) (expr 100)))))",
+                           "610|5050"},
+        // Extended locals, an Integer argument to an Extended parameter, mixed operands.
+        NumericRoutineCase{R"((function (name Mix) (type Extended) (parameters (var a (type Integer)) (var b (type Extended)))
+                (var t (type Extended))
+                (compoundstmt (assignstmt (dsgn t) (expr a + b)) (assignstmt (dsgn Result) (expr t * 0.5 - a))))
+            (function (name Half) (type Extended) (parameters (var x (type Extended)))
+                (compoundstmt (assignstmt (dsgn Result) (expr x * 0.5))))
+            (function (name UseHalf) (type Extended) (parameters (var n (type Integer)))
+                (compoundstmt (assignstmt (dsgn Result) (expr (dsgn Half (expr n + 1))))))
+            (function (name Cmp) (type Integer) (parameters (var x (type Extended)) (var n (type Integer)))
+                (compoundstmt (assignstmt (dsgn Result) (expr 0))
+                    (ifstmt (expr x <= n) (thenstmt (assignstmt (dsgn Result) (expr 1)))
+                        (elsestmt (ifstmt (expr x <> n) (thenstmt (assignstmt (dsgn Result) (expr 2)))))))))",
+                           "(callstmt (dsgn Log (expr (dsgn Mix (expr 3) (expr 2.5))))) (callstmt (dsgn Log (expr (dsgn UseHalf (expr 4)))))"
+                           "(callstmt (dsgn Log (expr (dsgn Cmp (expr 1.5) (expr 2))))) (callstmt (dsgn Log (expr (dsgn Cmp (expr 2.5) (expr 2)))))",
+                           "-0.25|2.5|1|2"},
+        // 32-bit results widen; a 64-bit overflow raises; a Variant argument
+        // is converted by the parameter's type first.
+        NumericRoutineCase{R"((function (name Sq) (type Integer) (parameters (var n (type Integer)))
+                (compoundstmt (assignstmt (dsgn Result) (expr n * n))))
+            (function (name Big) (type Integer) (parameters (var n (type Integer)))
+                (compoundstmt (assignstmt (dsgn Result) (expr (dsgn Sq (expr n)) * (dsgn Sq (expr n)))))))",
+                           "(callstmt (dsgn Log (expr (dsgn Sq (expr 100000))))) (callstmt (dsgn Log (expr (dsgn Sq (expr (dsgn Sq (expr 1000)))))))"
+                           "(trystmt (callstmt (dsgn Log (expr (dsgn Big (expr 100000))))) (exceptstmt (callstmt (dsgn Log (expr ExceptionMessage)))))"
+                           "(assignstmt (dsgn v) (expr 2.5)) (callstmt (dsgn Log (expr (dsgn Sq (expr v)))))",
+                           "10000000000|1000000000000|Integer overflow|4"},
+        // div and mod, their errors.
+        NumericRoutineCase{R"((function (name D) (type Integer) (parameters (var a b (type Integer)))
+                (compoundstmt (assignstmt (dsgn Result) (expr a div b * 10 + a mod b)))))",
+                           "(callstmt (dsgn Log (expr (dsgn D (expr 17) (expr 5))))) (callstmt (dsgn Log (expr (dsgn D (expr 0 - 17) (expr 5)))))"
+                           "(callstmt (dsgn Log (expr (dsgn D (expr 7) (expr 0 - 1)))))"
+                           "(trystmt (callstmt (dsgn Log (expr (dsgn D (expr 1) (expr 0))))) (exceptstmt (callstmt (dsgn Log (expr ExceptionMessage)))))",
+                           "32|-32|-70|Division by zero"},
+        // exit, a Result never assigned, a recursion that raises at its bottom.
+        NumericRoutineCase{R"((function (name E) (type Integer) (parameters (var n (type Integer)))
+                (compoundstmt (ifstmt (expr n > 0) (thenstmt (compoundstmt (assignstmt (dsgn Result) (expr 2)) (exit))))
+                    (ifstmt (expr n = 0) (thenstmt (assignstmt (dsgn Result) (expr 3))))))
+            (function (name Down) (type Integer) (parameters (var n (type Integer)))
+                (compoundstmt (ifstmt (expr n = 0) (thenstmt (assignstmt (dsgn Result) (expr 1 div n)))
+                    (elsestmt (assignstmt (dsgn Result) (expr (dsgn Down (expr n - 1)) + 1)))))))",
+                           "(callstmt (dsgn Log (expr (dsgn E (expr 1))))) (callstmt (dsgn Log (expr (dsgn E (expr 0)))))"
+                           "(callstmt (dsgn Log (expr (dsgn E (expr 0 - 1)))))"
+                           "(trystmt (callstmt (dsgn Log (expr (dsgn Down (expr 50))))) (exceptstmt (callstmt (dsgn Log (expr ExceptionMessage)))))"
+                           "(callstmt (dsgn Log (expr (dsgn E (expr 5)))))",
+                           "2|3|0|Division by zero|2"},
+        // An endless recursion stops with a catchable error.
+        NumericRoutineCase{R"((function (name R) (type Integer) (parameters (var n (type Integer)))
+                (compoundstmt (assignstmt (dsgn Result) (expr (dsgn R (expr n + 1)) + 1)))))",
+                           "(trystmt (callstmt (dsgn Log (expr (dsgn R (expr 0))))) (exceptstmt (callstmt (dsgn Log (expr ExceptionMessage)))))"
+                           "(callstmt (dsgn Log (expr 'still running')))",
+                           "Stack overflow|still running"}));
+
+TEST_F(FastPaths, NumericRoutinesKeepTheKindOfTheirResult)
+{
+    BuildAndRun(S, R"((program (var a b c)
+        (function (name Sq) (type Integer) (parameters (var n (type Integer)))
+            (compoundstmt (assignstmt (dsgn Result) (expr n * n))))
+        (function (name Half) (type Extended) (parameters (var n (type Integer)))
+            (compoundstmt (assignstmt (dsgn Result) (expr n * 0.5))))
+        (assignstmt (dsgn a) (expr (dsgn Sq (expr 3))))
+        (assignstmt (dsgn b) (expr (dsgn Sq (expr 100000))))
+        (assignstmt (dsgn c) (expr (dsgn Half (expr 4))))))");
+    EXPECT_EQ(Var("a").VarType(), varInteger);
+    EXPECT_EQ(Var("b").VarType(), varInt64);
+    EXPECT_EQ(Var("c").VarType(), varDouble);
+    EXPECT_EQ(Var("c").ToString(), QStringLiteral("2"));
+}
+
 TEST_F(FastPaths, TerminateInsideARecursionStopsEveryActivation)
 {
     S.AddMethod(QStringLiteral("procedure Stop"),

@@ -153,6 +153,8 @@ TEST_F(Budget, EndlessProgramsStopWithAClearError)
     for (const char *text : {"begin while True do; end.", "begin repeat until False; end.",
                              "var i: Integer; begin for i := 0 to MaxInt do; end.",
                              "procedure P(n: Integer); begin if n > 0 then begin P(n - 1); P(n - 1); end; end; begin P(40); end.",
+                             "function F(n: Integer): Integer; begin if n < 2 then Result := n "
+                             "else Result := F(n - 1) + F(n - 2); end; begin F(40); end.",
                              "var i: Integer; begin while True do try i := i + 1; except end; end."}) {
         const QString src = QString::fromLatin1(text).replace(QStringLiteral("MaxInt"), QStringLiteral("2147483647"));
         EXPECT_EQ(Src.Run(QStringLiteral("PascalScript"), src), stopped) << text;
