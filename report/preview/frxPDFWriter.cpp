@@ -792,9 +792,9 @@ void TfrxPdfDocument::TPageCanvas::TextOut(int x, int y, const QString &text, co
         if (c < 32 || c == 0xA0 || c == 0x20)
             continue;
         const TfrxFontFace::Glyph g = face->GlyphFor(c);
-        if (!g.Font->isValid())
-            continue;
-        if (g.Font != lastRaw) {
+        if (g.Font != lastRaw) { // a font already used in this run is valid
+            if (!g.Font->isValid())
+                continue;
             lastRaw = g.Font;
             lastFont = D->FontFor(g.Font);
         }
