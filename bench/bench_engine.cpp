@@ -123,6 +123,37 @@
 //   prepare_pdf/100000     5617 ms (4.7 MB of PDF)    1924    137 MB
 // prepare is within its 2 s and 200 MB; prepare plus PDF is not yet within
 // 5 s.
+//
+// The PDF part, 2026-12-13 18:47-19:02 UTC: the build of main (094147a, built
+// apart) and this one ran prepare_pdf/100000 in turn on the shared machine
+// (`uptime` load average before each run in brackets; RelWithDebInfo):
+//   main   7672 (7.1)  8155 (7.5)  7778 (7.8)  8201 (10.3)  8438 (9.5)  7557 (8.4) ms CPU
+//   after  6275 (7.2)  6620 (7.8)  6682 (7.9)  6802 (9.5)   6988 (8.9)  6496 (8.1) ms CPU
+// about 0.84 of main for prepare and PDF together (prepare/100000 in the same
+// hour: main 2468 and 2471 ms, after 2644 and 2678 ms at load 7.3-7.8, as
+// before within the noise), so the PDF part is about 0.77 of what it was;
+// prepare_pdf/10000: main 761 ms, after 666 ms (load 7.3). On the quiet
+// machine of 17:11 that puts prepare plus PDF near 4.7 s. The PDF grew from
+// 4.70 to 4.74 MB (the content is 10 % shorter, see below, and compresses a
+// little less well). Instruction counts (valgrind --tool=callgrind
+// --toggle-collect='frxExportPdf*' on prepare_pdf/2000, 39 pages, the export
+// alone): main 287.6 M, after 238.0 M (-17 %).
+// What went: a memo's drawing no longer joins its lines and searches them
+// for "[TOTALPAGES#]" and "[COPYNAME#]" when no line holds "#]"; a rebuilt
+// memo is not given its source's text when its differences give the text
+// ("Text", "x" or "u"); a font face keeps its glyphs (index, ink box, the
+// font that has them) in pages of 256 characters instead of a hash; the
+// layout joins its source lines into one text only when asked for (splitting
+// does, drawing does not); no sine and cosine for unrotated text; the PDF
+// writer's text run keeps its ink box in four numbers, sorts its glyphs only
+// when they are out of order and sets the font again only when it changed
+// (the font is part of the graphics state, so a text object keeps it); one
+// compressor is reset between pages instead of set up per page, and the page
+// content buffer is kept. Where the export's time goes now (per page, of
+// about 6.1 M instructions): rebuilding the page 1.9 M (the memos' creation,
+// their source properties 0.45 M, their differences 0.6 M, names), letting it
+// go 0.5 M, the memos' layout 1.1 M, the writer's text runs 1.1 M,
+// compressing 0.55 M.
 
 #include <QFileInfo>
 #include <QTemporaryDir>

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <numbers>
 
@@ -792,9 +793,9 @@ void TfrxPdfDocument::TPageCanvas::TextOut(int x, int y, const QString &text, co
         if (c < 32 || c == 0xA0 || c == 0x20)
             continue;
         const TfrxFontFace::Glyph g = face->GlyphFor(c);
-        if (!g.Font->isValid())
-            continue;
-        if (g.Font != lastRaw) {
+        if (g.Font != lastRaw) { // a font already used in this run is valid
+            if (!g.Font->isValid())
+                continue;
             lastRaw = g.Font;
             lastFont = D->FontFor(g.Font);
         }
@@ -966,6 +967,49 @@ void TfrxPdfDocument::TPageCanvas::TextOut(int x, int y, const QString &text, co
 
 // ---- The document -----------------------------------------------------------------------------------
 
+// One compressor for the contents of every page: reset between pages instead
+// of set up (and its quarter megabyte of tables allocated) each time; the
+// bytes are those compress2 gives.
+struct TfrxPdfDocument::TDeflater
+{
+    z_stream Z{};
+    bool Ready = false;
+    ~TDeflater()
+    {
+        if (Ready)
+            deflateEnd(&Z);
+    }
+    TDeflater() = default;
+    TDeflater(const TDeflater &) = delete;
+    TDeflater &operator=(const TDeflater &) = delete;
+
+    // Out: Data compressed; false (Out undefined) when it cannot be.
+    bool Compress(const char *Data, size_t N, QByteArray &Out)
+    {
+        if (N > std::numeric_limits<uInt>::max() / 2)
+            return false;
+        if (!Ready) {
+            if (deflateInit(&Z, kContentLevel) != Z_OK)
+                return false;
+            Ready = true;
+        } else if (deflateReset(&Z) != Z_OK) {
+            return false;
+        }
+        const uLong bound = deflateBound(&Z, uLong(N));
+        if (bound > std::numeric_limits<uInt>::max())
+            return false;
+        Out.resize(qsizetype(bound));
+        Z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(Data));
+        Z.avail_in = uInt(N);
+        Z.next_out = reinterpret_cast<Bytef *>(Out.data());
+        Z.avail_out = uInt(bound);
+        if (::deflate(&Z, Z_FINISH) != Z_STREAM_END)
+            return false;
+        Out.resize(qsizetype(Z.total_out));
+        return true;
+    }
+};
+
 TfrxPdfDocument::TfrxPdfDocument(QIODevice *Out, int Dpi) : FOut(Out), FDpi(Dpi > 0 ? Dpi : 600)
 {
     FOffsets.assign(5, 0); // 0 unused, 1 catalog, 2 page tree, 3 resources, 4 information
@@ -1018,6 +1062,8 @@ TfrxCanvas *TfrxPdfDocument::BeginPage(double WidthMM, double HeightMM)
     FCanvas = std::make_unique<TPageCanvas>(this, FDpi);
     // Device pixels, y downwards, to points from the bottom-left corner.
     std::string &c = FCanvas->Content;
+    c.swap(FSpareContent); // the last page's buffer, grown to a page's size already
+    c.clear();
     const double k = 72.0 / FDpi;
     num(c, k);
     c += "0 0 ";
@@ -1034,16 +1080,22 @@ void TfrxPdfDocument::EndPage()
         return;
     const int contents = NewObject();
     // The page's content stream, written with the fast level (see kContentLevel).
-    const std::string &content = FCanvas->Content;
-    QByteArray body = deflate(content.data(), qsizetype(content.size()), kContentLevel);
-    const bool flate = !body.isEmpty();
-    if (!flate)
-        body = QByteArray(content.data(), qsizetype(content.size()));
+    std::string &content = FCanvas->Content;
+    if (!FDeflater)
+        FDeflater = std::make_unique<TDeflater>();
+    const bool flate = FDeflater->Compress(content.data(), content.size(), FDeflated);
+    const QByteArray body =
+        flate ? QByteArray::fromRawData(FDeflated.constData(), FDeflated.size())
+              : QByteArray::fromRawData(content.data(), qsizetype(content.size()));
     BeginObject(contents);
     Write("<< /Length " + QByteArray::number(body.size()) + (flate ? " /Filter /FlateDecode" : "") +
           " >>\nstream\n");
     Write(body);
     Write("\nendstream\nendobj\n");
+    // A buffer of an ordinary page is kept for the next; a huge one is let go.
+    constexpr size_t kKeptContent = size_t(8) << 20;
+    if (content.capacity() <= kKeptContent)
+        FSpareContent.swap(content);
     FCanvas.reset();
 
     const int page = NewObject();

@@ -28,6 +28,7 @@
 #include <QString>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class QIODevice;
@@ -84,6 +85,11 @@ private:
     std::vector<qint64> FOffsets; // by object number; 0: not written
     std::vector<int> FPages;      // page object numbers
     std::unique_ptr<TPageCanvas> FCanvas;
+    // Kept from page to page: the content buffer, the compressor and its output.
+    struct TDeflater;
+    std::unique_ptr<TDeflater> FDeflater;
+    std::string FSpareContent;
+    QByteArray FDeflated;
     double FPageW = 0, FPageH = 0; // points
     int FResourcesObj = 0;
 

@@ -41,8 +41,9 @@ inline bool blankByte(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// Whether well-formed attribute text (name="value" ...) has an attribute named
-// exactly "Text". Anything malformed before it answers false.
+// Whether well-formed attribute text (name="value" ...) gives a text object
+// its whole text: an attribute named exactly "Text", "x" or "u" (the short
+// forms the store writes). Anything malformed before it answers false.
 bool givesText(QByteArrayView Attrs)
 {
     const char *d = Attrs.data();
@@ -69,7 +70,8 @@ bool givesText(QByteArrayView Attrs)
         const void *q = std::memchr(d + i + 1, '"', size_t(n - i - 1));
         if (!q)
             return false;
-        if (Attrs.sliced(start, end - start) == QByteArrayView("Text"))
+        const QByteArrayView name = Attrs.sliced(start, end - start);
+        if (name == QByteArrayView("Text") || name == QByteArrayView("x") || name == QByteArrayView("u"))
             return true;
         i = static_cast<const char *>(q) - d + 1;
     }

@@ -105,6 +105,8 @@ TEST_F(PreviewPagesTest, RebuiltTextsComeFromTheRowOrElseFromTheSource)
                 {u"design text"_s, QString()},
                 {u"design text"_s, u"a Text="_s},
                 {u"design text"_s, u" Text=\"x\""_s},
+                {u"design text"_s, u"a u="_s},
+                {u"design text"_s, u"x=\" u=\"y"_s},
                 {QString(), QString()},
                 {u"two\r\nlines"_s, u"Text="_s}};
     E.IsRunning = true;
