@@ -50,6 +50,27 @@
 //   valgrind --tool=callgrind ./build/bench/bench_report_file --benchmark_filter='AssignMemoBand/1/'
 //   AssignAll through the tables: 977 M before this work, 734 M after
 //   (9,200 per memo); the text round trip (AssignMemoBand/2/): 4,023 M (5.5 x).
+// 2026-12-13 18:33, the same machine shared with other builds (uptime load
+// average 8.0 to 8.5), RelWithDebInfo, after each property's typed copy
+// (getter into setter through the copy filter, one call per property instead
+// of a getter and a setter call through the tables), ordinals that read back
+// as themselves passed without the checks' slow path, sub-object prefixes
+// spelt out only for an error line; medians of 3 repetitions:
+//   ./build/bench/bench_report_file --benchmark_filter='AssignMemoBand' --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+//   Assign (band, own properties):                    1.72 us per copy
+//   AssignAll (band with 20 memos), through the tables: 3.26 us per memo
+//   the same through the text round trip:            19.2 us per memo
+//   (5.9 x faster in CPU time in the same run, under load)
+//   ./build/bench/bench_report_file --benchmark_filter='LoadSaveTeardown' --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+//   LoadSaveTeardownAgainstLibxml2/50000: ours 577 ms, libxml2 274 ms, ratio 2.00 (mean 1.95)
+// Instruction counts under callgrind (the valgrind command above, /1/ and
+// /2/), BM_AssignMemoBand inclusive, 40,000 memos copied: AssignAll through
+// the tables 493 M (12,300 per memo; 604 M with the typed copy alone, 734 M
+// before it), the text round trip 3,970 M: 8.1 x. Not yet the 10 x aimed at:
+// per memo, creating and destroying the object (about 2,400 instructions),
+// renaming it into the report's name tables (about 800) and some 145
+// properties at about 55 instructions each (the copy call through
+// std::function, the filter, the setter).
 #include <QApplication>
 #include <QBuffer>
 #include <benchmark/benchmark.h>

@@ -81,6 +81,20 @@
 // (load average 1.1), the same command, CPU ratio frx resave / xmllint:
 //   12,500 objects 1.53 (180 / 120 ms), 50,000 1.49 (601 / 417 ms),
 //   100,000 1.48 (1,108 / 726 ms); wall ratios 1.57, 1.54, 1.52.
+// 2026-12-13 18:34, the machine shared with other builds (uptime load average
+// 10 to 11), RelWithDebInfo, branch file-speed after the class tables built
+// without re-indexing per property and the element classes found without a
+// string per element; the same command, medians of 3 repetitions of 3 runs:
+//   objects  file MiB  frx CPU ms  xmllint CPU ms  CPU ratio  wall ratio  frx / xmllint peak MiB
+//   12,500      4.7        159         107           1.46       1.50       65 / 57
+//   50,000     18.9        616         437           1.40       1.39      179 / 212
+//  100,000     37.8      1,353         975           1.39       1.36      332 / 420
+// main's build run right after it (load 9 to 11): 1.56 (195 / 126 ms), 1.44,
+// 1.37. Instruction counts (callgrind, whole processes, 12,500 objects):
+// main 570.4 M, this branch 556.8 M, xmllint 518.5 M; of frx's, the start-up
+// of a one-memo file went from 46.0 M to 36.8 M (the class tables 13.1 M to
+// 4.1 M), 28 M of it the dynamic loader binding the symbols of the GUI,
+// printing and CUPS libraries (and theirs) that frx links.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>

@@ -26,64 +26,51 @@
 // same work as ours and Lua's, written as a Python function) in a child
 // `python3` per iteration: BM_CPython_* report, as their (manual) time, the
 // CPU time the workload took inside that process (time.process_time around
-// it, so start-up and compilation are left out). The CPython figures in the
-// older runs below were taken by hand the same way, outside the bench.
+// it, so start-up and compilation are left out), comparable with the CPU
+// column of ours and Lua's.
 //
-// Latest run (2026-12-13, 16:14-16:16 UTC, load average 7.3-7.6, wall
-// times 2.5x the CPU times):
-//            ours          Lua 5.4       ratio      CPython
-//   Loop     169           163           1.04       -
-//   Fib      43.2          20.0          2.16       30.0
-//   Concat   32.4          129           0.25       31.3        (Concat/100000: 16.7, linear)
-//   Array    83.9          47.1          1.78       -
-//   Float    95.7          59.2          1.62       -
-// The run before (2026-12-13, 13:11 and 13:19 UTC, load average 9-10):
-//            ours          Lua 5.4       ratio      CPython
-//   Loop     221-238       145-155       1.5        729-921
-//   Fib      46.5-50.2     19.9-20.3     2.3-2.5    28.1-33.4
-//   Concat   30.0-32.9     120-127       0.25       25.8-36.7   (Concat/100000: 18.0-19.3,
-//                                                               linear; Lua's `..` form: 7.1-7.5 s)
-//   Array    64.2-80.3     50.8-51.7     1.2-1.6    142-202
-//   Float    81.0-95.7     57.6-68.4     1.2-1.7    292-299
-// Under this load the wall-clock ratios are not trustworthy (the quieter
-// runs recorded before gave Fib 22.4-24.9 ms, 1.8-2.2x Lua, CPython 23-27;
-// Concat 21.6-24.5, CPython 22-29), so the comparison that holds is by
-// instruction count.
+// Latest run (2026-12-13, 18:19-18:24 UTC, `uptime` load average 5.8-7.5,
+// wall times about twice the CPU times):
+//            ours          Lua 5.4       ratio      CPython 3.11
+//   Loop     225           187           1.20       839
+//   Fib      40.0          21.6          1.85       41.0
+//   Concat   23.8          136           0.18       39.4        (Concat/100000: 14.3, linear;
+//                                                               Lua's `..` form: 7456)
+//   Array    72.9          59.6          1.22       195
+//   Float    81.5          73.3          1.11       376
+// Earlier runs of this bench (ours / Lua only) under similar load gave
+// Loop 169-238 / 135-163, Fib 36.4-50.2 / 15.8-20.3, Array 64.2-83.9 /
+// 40.6-51.7, Float 81.0-95.7 / 51.6-68.4: the ratios move with the load,
+// so the comparison that holds is by instruction count.
 //
-// Instruction counts (valgrind --tool=callgrind, one run of the workload;
-// the whole program minus its start-up, measured by running nothing: 50.3M
-// for ours and Lua in this program, 140.1M for CPython; the 16:10 and 16:40 figures
-// come from a small driver that builds the same IL programs with the same
-// IntToStr, start-up 4.9M; repeatable whatever the load):
-//            ours                           Lua 5.4   CPython 3.11
-//   Loop     1,891M; 1,890M (16:40)            -         -
-//   Fib      322M -> 303M (2026-12-13 16:10)  161M      343M
-//            -> 294M (16:40)
-//   Concat   290M -> 233M -> 190M (16:10)     566M      284M
-//   Array    642M                            -         -
-//   Float    751M                            -         -
-// Fib's drop: a call no longer saves and restores the running flag and the
-// re-entrance guard (both follow the call's frame), finds the main program
-// once, and a call that is an operand goes straight into the callee's frame
-// without the virtual read of its designator; the numeric operators are
-// compiled with their helpers in line (the compiler had left the integer
-// comparison and the variable reads out of line). Concat's drops: a call of a
-// global host function takes its arguments straight into the parameters
-// (no general designator walk, the argument trees evaluated directly); text
-// records come from a per-thread cache of freed ones; IntToStr writes its
-// digits two at a time into the buffer of a short text freed before, so an
-// append allocates nothing while the target's capacity allows.
+// Instruction counts (valgrind --tool=callgrind on this program, one run
+// of the workload: `--benchmark_filter=<name>$ --benchmark_min_time=1x`,
+// minus the 50.5M of a run that runs nothing; repeatable whatever the
+// load), 2026-12-13 18:14 UTC:
+//            ours        Lua 5.4     ratio
+//   Loop     1,891M      1,546M      1.22
+//   Fib        297M        161M      1.84   (fib(27) makes 635,621 calls:
+//                                            467 instructions a call, Lua 253)
+//   Concat     192M        566M      0.34
+//   Array      629M        436M      1.44
+//   Float      746M        666M      1.12
+// Call frames: a call of a routine with up to 8 slots (parameters, Result,
+// locals) keeps its frame on the native stack; a larger one takes it from
+// per-thread blocks kept between calls, so no call allocates.
 //
-// Not yet reached: Fib is 1.8x Lua by instructions (within the 2x target)
-// and 14% below CPython, but slower than CPython by time under load (the
-// tree's indirect calls cost more time per instruction than CPython's
-// loop); Concat is 33% below CPython by instructions, level with it by time
-// under this load. A call still costs about 460 instructions, spread over
-// the tree's machinery (the frame of Variants, one virtual call per
-// statement and operator, about 190 in the call itself); getting clearly
-// under CPython by time needs a compact instruction form or closures built
-// once rather than more work on the tree. Earlier history: before the first
-// run-time work Loop was 157-193 ms (2.0x Lua), Fib 44-51 (4.2-4.5x),
+// Not yet reached: Fib is within 2x of Lua (1.84x by instructions, 1.85x by
+// CPU time in the run above) but with little margin, and only level with
+// CPython by time. The tree is near its floor: the nodes on Fib's path
+// (the comparison, the argument's subtraction, the assignment) each run in
+// about 40 instructions, and a call costs about 470 spread over its frame,
+// the saved state, two statements and four operator nodes. A trial with
+// closures compiled once per routine body (function pointers instead of
+// virtual calls, locals read straight from the frame) ran more
+// instructions, not fewer (515 a call): each closure pays a call and its
+// checks just as a node does. Getting clearly under 2x needs a register
+// form that runs a routine's statements in one dispatch loop over typed
+// slots, without a native call per operator. Earlier history: before the
+// first run-time work Loop was 157-193 ms (2.0x Lua), Fib 44-51 (4.2-4.5x),
 // Concat 27-34, Array 89-112 (3.6-3.8x), Float 64-74 (1.7-2.1x).
 
 #include "bench/frxBenchMain.h"

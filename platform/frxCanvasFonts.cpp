@@ -209,11 +209,13 @@ const QRawFont *TfrxFontFace::FallbackFor(char32_t c)
     return result;
 }
 
-TfrxFontFace::Glyph TfrxFontFace::GlyphFor(char32_t c)
+TfrxFontFace::Glyph TfrxFontFace::SlowGlyphFor(char32_t c)
 {
-    auto it = FGlyphs.find(c);
-    if (it != FGlyphs.end())
-        return it.value();
+    if (c >= 0xD800) {
+        auto it = FGlyphs.find(c);
+        if (it != FGlyphs.end())
+            return it.value();
+    }
     Glyph g{&FRaw, 0};
     if (FRaw.isValid()) {
         const QVector<quint32> idx = FRaw.glyphIndexesForString(QString::fromUcs4(&c, 1));
@@ -229,7 +231,14 @@ TfrxFontFace::Glyph TfrxFontFace::GlyphFor(char32_t c)
         if (g.Font->isValid())
             g.Ink = g.Font->boundingRect(g.Index);
     }
-    FGlyphs.insert(c, g);
+    if (c < 0xD800) {
+        auto &page = FGlyphPages[c >> 8];
+        if (!page)
+            page.reset(new Glyph[256]); // Font null: not yet known
+        page[c & 0xFF] = g;
+    } else {
+        FGlyphs.insert(c, g);
+    }
     return g;
 }
 

@@ -49,11 +49,21 @@ public:
     // nothing.
     struct Glyph
     {
-        const QRawFont *Font;
-        quint32 Index;
+        const QRawFont *Font = nullptr;
+        quint32 Index = 0;
         QRectF Ink = QRectF();
     };
-    Glyph GlyphFor(char32_t c);
+    Glyph GlyphFor(char32_t c)
+    {
+        if (c < 0xD800) {
+            if (const Glyph *page = FGlyphPages[c >> 8].get()) {
+                const Glyph &g = page[c & 0xFF];
+                if (g.Font)
+                    return g;
+            }
+        }
+        return SlowGlyphFor(c);
+    }
     // The raw fonts (Raw() and those of GlyphFor) are at most kMaxGlyphEm
     // pixels: a font engine asked for glyphs of a hundred thousand pixels
     // rasterises or caches them at that size (gigabytes for one character),
@@ -72,6 +82,7 @@ public:
 private:
     TfrxFontFace(const QString &name, unsigned style, int height);
     int SlowAdvance(const QChar *s, int i, int n);
+    Glyph SlowGlyphFor(char32_t c);
     const QRawFont *FallbackFor(char32_t c);
     int ScaledAdvance(const QRawFont &f, quint32 glyph);
 
@@ -84,6 +95,9 @@ private:
     // Advances of U+0000..U+D7FF in pages of 256, allocated on first use; -1 = not yet known.
     std::array<std::unique_ptr<std::int32_t[]>, 0xD8> FPages;
     QHash<char32_t, int> FOther;          // advances of other code points
+    // Glyphs of U+0000..U+D7FF in pages of 256, allocated on first use (a null
+    // Font: not yet known); other code points in the hash.
+    std::array<std::unique_ptr<Glyph[]>, 0xD8> FGlyphPages;
     QHash<char32_t, Glyph> FGlyphs;
     QHash<QString, std::shared_ptr<QRawFont>> FFallbacks; // by family name
     QHash<char32_t, const QRawFont *> FFallbackOf;

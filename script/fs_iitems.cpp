@@ -390,22 +390,33 @@ private:
     blocks.Advance(n);
 }
 
-// The frame of one call, its slots filled from the routine's initial values.
+// The frame of one call, its slots filled from the routine's initial
+// values: on the native stack when small, else in the thread's frame blocks
+// (so no call allocates).
 class CallFrame
 {
 public:
     // `plain`: no initial value is a shared text or array, so the values
     // are copied as bytes.
-    CallFrame(const std::vector<Variant> &init, bool plain)
-        : N(int(init.size())), SavedTop(tFrameTop.Top), SavedEnd(tFrameTop.End)
+    CallFrame(const std::vector<Variant> &init, bool plain) : N(int(init.size()))
     {
-        if (tFrameTop.End - tFrameTop.Top < N) [[unlikely]]
-            AdvanceFrameBlock(N);
-        P = tFrameTop.Top;
-        tFrameTop.Top = P + N;
+        if (N <= LocalSlots) {
+            P = reinterpret_cast<Variant *>(Local);
+        } else {
+            Variant *top = tFrameTop.Top;
+            if (tFrameTop.End - top < N) [[unlikely]] {
+                // The frame goes to another block: the one in use is restored after.
+                SavedTop = top;
+                SavedEnd = tFrameTop.End;
+                AdvanceFrameBlock(N);
+                top = tFrameTop.Top;
+            }
+            P = top;
+            tFrameTop.Top = top + N;
+        }
         if (plain) {
-            if (N > 0)
-                std::memcpy(static_cast<void *>(P), init.data(), sizeof(Variant) * std::size_t(N));
+            for (int k = 0; k < N; ++k)
+                std::memcpy(static_cast<void *>(P + k), &init[std::size_t(k)], sizeof(Variant));
             return;
         }
         for (int k = 0; k < N; ++k)
@@ -415,17 +426,25 @@ public:
     {
         for (int k = 0; k < N; ++k)
             P[k].~Variant();
-        tFrameTop.Top = SavedTop;
-        tFrameTop.End = SavedEnd;
+        if (N <= LocalSlots)
+            return;
+        if (SavedEnd) [[unlikely]] {
+            tFrameTop.Top = SavedTop;
+            tFrameTop.End = SavedEnd;
+        } else {
+            tFrameTop.Top = P;
+        }
     }
     CallFrame(const CallFrame &) = delete;
     CallFrame &operator=(const CallFrame &) = delete;
     Variant *P;
 
 private:
+    static constexpr int LocalSlots = 8;
     int N;
-    Variant *SavedTop;
-    Variant *SavedEnd;
+    Variant *SavedTop = nullptr;
+    Variant *SavedEnd = nullptr;
+    alignas(Variant) unsigned char Local[LocalSlots * sizeof(Variant)];
 };
 
 } // namespace

@@ -172,13 +172,29 @@ bool TfrxClassInfo::InheritsFrom(QStringView className) const
 TfrxPropInfo &TfrxClassInfo::AddProp(TfrxPropInfo p)
 {
     p.NameBytes = p.Name.toUtf8();
-    for (TfrxPropInfo &slot : Props)
-        if (sameName(slot.Name, QStringView(p.Name))) {
-            slot = std::move(p);
-            return slot;
-        }
+    if (const TfrxPropInfo *same = FindProp(QStringView(p.Name))) {
+        TfrxPropInfo &slot = Props[size_t(same - Props.data())];
+        slot = std::move(p);
+        return slot;
+    }
     Props.push_back(std::move(p));
-    Reindex();
+    // Every class table is built at start-up, property by property: the
+    // index grows by one entry, and is only rebuilt when it has to grow.
+    const QString &name = Props.back().Name;
+    if (FSlots.size() < Props.size() * 2 || !isAscii(name)) {
+        Reindex();
+        return Props.back();
+    }
+    QByteArray folded(name.size(), Qt::Uninitialized);
+    for (qsizetype k = 0; k < name.size(); ++k)
+        folded[k] = char(foldUnit(name[k].unicode()));
+    const std::uint32_t h = hashFolded(folded.constData(), folded.size());
+    FFolded.push_back(std::move(folded));
+    const size_t mask = FSlots.size() - 1;
+    size_t at = h & mask;
+    while (FSlots[at].Index >= 0)
+        at = (at + 1) & mask;
+    FSlots[at] = TSlot{h, int(Props.size() - 1)};
     return Props.back();
 }
 

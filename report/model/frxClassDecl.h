@@ -9,6 +9,12 @@
 // pages and the script's view of report classes are all driven by these
 // tables; nothing of that is hand-written per class.
 //
+// Besides the type-erased accessors, each writable property of a plain kind
+// (ordinal, float, string) gets a typed copy function from the same template:
+// the source's getter handed straight to the target's setter, the value
+// passed through a TfrxCopyFilter on its way. Copying objects of one class
+// (AssignAll) runs on these instead of a getter and a setter call apiece.
+//
 // A table lists the properties in declaration order, the parent class's
 // properties first; a class that redeclares a property replaces it in place
 // (it keeps its first position). Lookup by name ignores case and is O(1).
@@ -60,6 +66,22 @@ class TfrxPersistent;
 class TfrxComponent;
 class TfrxWideStrings;
 struct TfrxClassInfo;
+struct TfrxPropInfo;
+
+// What a copy of one object onto another does to each value on its way: what
+// writing the value to the file text and reading it back would do (a float
+// rounded to its stored digits, an enumeration read back by member name, a
+// string through its entities). Each may raise EfrxError, the error reading
+// the text would give; then the target keeps its value.
+class TfrxCopyFilter
+{
+public:
+    virtual ~TfrxCopyFilter() = default;
+    virtual std::int64_t Ord(const TfrxPropInfo &p, std::int64_t v) = 0;
+    virtual double Float(const TfrxPropInfo &p, double v) = 0;
+    // `v` itself, or `changed` holding what comes back when that differs.
+    virtual const QString &Str(const TfrxPropInfo &p, const QString &v, QString &changed) = 0;
+};
 
 // Extra data of an object that is not a published property (a picture's
 // image, the position of a non-visual component). An object lists it in
@@ -146,6 +168,13 @@ struct TfrxPropInfo
     std::function<TfrxPersistent *(const TfrxPersistent &)> GetObject;
     std::function<TfrxComponent *(const TfrxPersistent &)> GetRef;
     std::function<void(TfrxPersistent &, TfrxComponent *)> SetRef;
+
+    // Ordinal, Float, String, Variant and Event kinds with a setter: the
+    // typed copy from `src` to `dst` (objects of the declaring class or a
+    // descendant), the getter's value through the filter into the setter,
+    // so the setter's side effects run as they do on reading. Empty for the
+    // other kinds and for read-only properties.
+    std::function<void(const TfrxPropInfo &, TfrxPersistent &dst, const TfrxPersistent &src, TfrxCopyFilter &)> Copy;
 
     // The stored predicate (Is...Stored); empty means always stored.
     std::function<bool(const TfrxPersistent &)> IsStoredFn;
@@ -333,10 +362,12 @@ public:
         p.GetOrd = [get](const TfrxPersistent &o) -> std::int64_t {
             return static_cast<std::int64_t>(std::invoke(get, static_cast<const C &>(o)));
         };
-        if constexpr (!std::is_same_v<S, std::nullptr_t>)
+        if constexpr (!std::is_same_v<S, std::nullptr_t>) {
             p.SetOrd = [set](TfrxPersistent &o, std::int64_t v) {
                 std::invoke(set, static_cast<C &>(o), static_cast<T>(v));
             };
+            p.Copy = OrdCopy<T>(get, set, [](T v) { return static_cast<std::int64_t>(v); });
+        }
         return TfrxPropChain<C>(FInfo.AddProp(std::move(p)));
     }
 
@@ -355,6 +386,12 @@ public:
         c.Info().GetOrd = [get](const TfrxPersistent &o) -> std::int64_t {
             return static_cast<std::int32_t>(static_cast<std::uint32_t>(std::invoke(get, static_cast<const C &>(o))));
         };
+        if constexpr (!std::is_same_v<S, std::nullptr_t>) {
+            using T = std::decay_t<std::invoke_result_t<G, const C &>>;
+            c.Info().Copy = OrdCopy<T>(get, set, [](T v) -> std::int64_t {
+                return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+            });
+        }
         c.Info().TypeName = QStringLiteral("TColor");
         return c;
     }
@@ -369,8 +406,13 @@ public:
         p.GetFloat = [get](const TfrxPersistent &o) -> double {
             return static_cast<double>(std::invoke(get, static_cast<const C &>(o)));
         };
-        if constexpr (!std::is_same_v<S, std::nullptr_t>)
+        if constexpr (!std::is_same_v<S, std::nullptr_t>) {
             p.SetFloat = [set](TfrxPersistent &o, double v) { std::invoke(set, static_cast<C &>(o), v); };
+            p.Copy = [get, set](const TfrxPropInfo &pi, TfrxPersistent &d, const TfrxPersistent &s, TfrxCopyFilter &f) {
+                const double v = static_cast<double>(std::invoke(get, static_cast<const C &>(s)));
+                std::invoke(set, static_cast<C &>(d), f.Float(pi, v));
+            };
+        }
         return TfrxPropChain<C>(FInfo.AddProp(std::move(p)));
     }
 
@@ -387,8 +429,22 @@ public:
         p.GetStr = [get](const TfrxPersistent &o) -> QString {
             return QString(std::invoke(get, static_cast<const C &>(o)));
         };
-        if constexpr (!std::is_same_v<S, std::nullptr_t>)
+        if constexpr (!std::is_same_v<S, std::nullptr_t>) {
             p.SetStr = [set](TfrxPersistent &o, const QString &v) { std::invoke(set, static_cast<C &>(o), v); };
+            // (a list is copied as its joined text, with the list's own rules)
+            if (kind == TfrxPropKind::String || kind == TfrxPropKind::Variant || kind == TfrxPropKind::Event)
+                p.Copy = [get, set](const TfrxPropInfo &pi, TfrxPersistent &d, const TfrxPersistent &s,
+                                    TfrxCopyFilter &f) {
+                    auto &&v = std::invoke(get, static_cast<const C &>(s));
+                    QString changed;
+                    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(v)>, QString>) {
+                        std::invoke(set, static_cast<C &>(d), f.Str(pi, v, changed));
+                    } else {
+                        const QString text(v);
+                        std::invoke(set, static_cast<C &>(d), f.Str(pi, text, changed));
+                    }
+                };
+        }
         return TfrxPropChain<C>(FInfo.AddProp(std::move(p)));
     }
 
@@ -447,6 +503,18 @@ public:
     }
 
 private:
+    // The typed copy of an ordinal: `toOrd` gives the stored 64-bit form of
+    // the getter's value (as GetOrd does), the setter receives it back as T.
+    template <class T, class G, class S, class ToOrd>
+    static auto OrdCopy(G get, S set, ToOrd toOrd)
+    {
+        return [get, set, toOrd](const TfrxPropInfo &pi, TfrxPersistent &d, const TfrxPersistent &s,
+                                 TfrxCopyFilter &f) {
+            const std::int64_t v = toOrd(static_cast<T>(std::invoke(get, static_cast<const C &>(s))));
+            std::invoke(set, static_cast<C &>(d), static_cast<T>(f.Ord(pi, v)));
+        };
+    }
+
     template <class T>
     static TfrxPersistent *frxAsPointer(T *p) { return const_cast<std::remove_const_t<T> *>(p); }
     template <class T>

@@ -539,14 +539,19 @@ TfrxComponent::TNameIndex *TfrxComponent::ReportIndex() const
 
 void TfrxComponent::SetNameRaw(const QString &v)
 {
-    forEachReportAbove(FParent, [&](TfrxComponent *r) { r->OwnIndex()->Remove(this); });
+    // The reports above, found once for taking the name out and putting it back.
+    QVarLengthArray<TfrxComponent *, 4> reports;
+    forEachReportAbove(FParent, [&](TfrxComponent *r) { reports.append(r); });
+    for (TfrxComponent *r : reports)
+        r->OwnIndex()->Remove(this);
     if (FOwner && !FName.isEmpty())
         FOwner->FOwnedNames.Remove(this);
     FName = v;
     FNameHash = frxNameHash(v);
     if (FOwner && !FName.isEmpty())
         FOwner->FOwnedNames.Insert(this);
-    forEachReportAbove(FParent, [&](TfrxComponent *r) { r->OwnIndex()->Add(this); });
+    for (TfrxComponent *r : reports)
+        r->OwnIndex()->Add(this);
 }
 
 void TfrxComponent::SetName(const QString &Value)

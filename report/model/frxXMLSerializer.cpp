@@ -216,12 +216,17 @@ struct TOwnerGuard
     }
 };
 
-// A creatable component class of that exact name, or null.
-const TfrxClassInfo *componentClass(QStringView name)
+// A creatable component class of that exact name, or null. Elements of one
+// class mostly follow each other: the last class found is tried first.
+const TfrxClassInfo *componentClass(const QString &name)
 {
+    thread_local const TfrxClassInfo *last = nullptr;
+    if (last && last->ClassName == name)
+        return last;
     const TfrxClassInfo *cls = TfrxClassRegistry::Instance().Find(name);
     if (!cls || !cls->IsComponent || !cls->Create)
         return nullptr;
+    last = cls;
     return cls;
 }
 
@@ -1511,20 +1516,26 @@ inline bool quotEntityAt(const QString &v, qsizetype i)
 // A value as writing and reading it again would leave it: most texts come
 // back unchanged; those with a NUL, the "&quot;" entity or a surrogate go
 // through the escaping and decoding themselves.
-QString roundTripText(const QString &v)
+bool needsRoundTrip(const QString &v)
 {
     const QChar *d = v.constData();
     for (qsizetype i = 0; i < v.size(); ++i) {
         const char16_t u = d[i].unicode();
         if (u > u'&' && u < 0xD800) // the usual characters: none of those below
             continue;
-        if (u == 0 || (u == u'&' && quotEntityAt(v, i)) || QChar::isSurrogate(u)) {
-            QByteArray b;
-            frxAppendStrToXMLUtf8(b, v);
-            return frxXMLToStr(QByteArrayView(b));
-        }
+        if (u == 0 || (u == u'&' && quotEntityAt(v, i)) || QChar::isSurrogate(u))
+            return true;
     }
-    return v;
+    return false;
+}
+
+QString roundTripText(const QString &v)
+{
+    if (!needsRoundTrip(v))
+        return v;
+    QByteArray b;
+    frxAppendStrToXMLUtf8(b, v);
+    return frxXMLToStr(QByteArrayView(b));
 }
 
 // Lines that come back as they are from their text joined by CR LF.
@@ -1558,7 +1569,7 @@ bool inSubtree(const TfrxComponent *c, const TfrxComponent *root)
 
 } // namespace
 
-class TfrxXMLSerializer::TCopier
+class TfrxXMLSerializer::TCopier : public TfrxCopyFilter
 {
 public:
     TfrxXMLSerializer &W; // the writing side (its owner names references)
@@ -1576,6 +1587,11 @@ public:
     const TfrxClassInfo *FClassFound = nullptr;
     const TfrxClassInfo *FTextClass = nullptr;
     const TfrxPropInfo *FTextProp = nullptr;
+    // The element the nested properties of each object are written into and read from.
+    TfrxXMLItem FNested;
+    // The last class whose objects' names were copied, and its Name property (if declared).
+    const TfrxClassInfo *FNameClass = nullptr;
+    const TfrxPropInfo *FNameProp = nullptr;
 
     const TfrxClassInfo *CreatableClass(const TfrxComponent *c)
     {
@@ -1587,41 +1603,106 @@ public:
         return FClassFound;
     }
 
-    const TfrxPropInfo *TextProp(const TfrxPersistent *o)
+    // (`cls` is o's class.)
+    const TfrxPropInfo *TextProp(const TfrxPersistent *o, const TfrxClassInfo &cls)
     {
-        if (!o || !o->ClassInfo().Is(ckCustomMemoView))
+        if (!cls.Is(ckCustomMemoView))
             return nullptr;
-        const TfrxClassInfo *ci = &o->ClassInfo();
-        if (ci != FTextClass) {
-            FTextClass = ci;
+        if (&cls != FTextClass) {
+            FTextClass = &cls;
             FTextProp = memoTextProp(o);
         }
         return FTextProp;
     }
 
+    // The attribute name prefix of a sub-object ("Font.", "Frame.LeftLine."):
+    // a chain on the stack, spelt out only when needed (an error line, a
+    // sub-object of another class).
+    struct TPrefix
+    {
+        const TPrefix *Outer;
+        const QByteArray &Name;
+    };
+    static QByteArray spell(const TPrefix *p)
+    {
+        if (!p)
+            return {};
+        QByteArray r = spell(p->Outer);
+        r += p->Name;
+        r += '.';
+        return r;
+    }
+
     // One attribute's application, with the reader's error line on failure.
     // (`suffix` completes the attribute's name in the error line.)
     template <class F>
-    void Apply(TfrxPersistent *top, QByteArrayView prefix, const QString &name, F &&f, const char *suffix = "")
+    void Apply(TfrxPersistent *top, const TPrefix *chain, const QString &name, F &&f, const char *suffix = "")
     {
+        const auto prefix = [chain] { return spell(chain); };
         try {
             f();
         } catch (const EfrxError &e) {
-            R.AddError(objectLabel(top) + u'.' + QString::fromUtf8(prefix) + name + QLatin1StringView(suffix) +
+            R.AddError(objectLabel(top) + u'.' + QString::fromUtf8(prefix()) + name + QLatin1StringView(suffix) +
                        QStringLiteral(": ") + e.Message());
         } catch (const std::exception &e) {
-            R.AddError(objectLabel(top) + u'.' + QString::fromUtf8(prefix) + name + QLatin1StringView(suffix) +
+            R.AddError(objectLabel(top) + u'.' + QString::fromUtf8(prefix()) + name + QLatin1StringView(suffix) +
                        QStringLiteral(": ") + QString::fromUtf8(e.what()));
         }
     }
 
-    void ApplyOrdinal(TfrxPersistent *dst, const TfrxPropInfo &p, std::int64_t v)
+    // The value's text read back (it is written by name or number, an Int64
+    // as its low 32 bits), with the checks of reading it. Most values pass
+    // unchanged; the rest (and every error) take OrdChecked.
+    std::int64_t Ord(const TfrxPropInfo &p, std::int64_t v) override
     {
-        // The checks of reading the value's text (it is written by name or number).
-        auto text = [v] { return QString::number(v); };
         switch (p.Kind) {
         case TfrxPropKind::Integer:
+            if (v >= INT32_MIN && v <= INT32_MAX)
+                return v;
+            break;
+        case TfrxPropKind::Set:
+            if (p.EnumType && v >= 0 && p.EnumType->Members.size() < 32 &&
+                v < (std::int64_t(1) << p.EnumType->Members.size()))
+                return v;
+            break;
+        case TfrxPropKind::Enum:
+            if (v == 0 && p.EnumType && !p.EnumType->Members.isEmpty())
+                return v;
+            if (v > 0 && p.EnumType && v < p.EnumType->Members.size() && FDistinct[distinctSlot(p.EnumType)] == p.EnumType)
+                return v;
+            break;
+        default: break;
+        }
+        return OrdChecked(p, v);
+    }
+
+    static std::size_t distinctSlot(const TfrxEnumType *t) { return (reinterpret_cast<std::uintptr_t>(t) >> 4) & 15; }
+
+    // Whether no two members of `t` have the same name (ignoring case), so
+    // that every member reads back as itself; remembered per type.
+    const TfrxEnumType *FDistinct[16] = {};
+    bool DistinctMembers(const TfrxEnumType *t)
+    {
+        const TfrxEnumType *&seen = FDistinct[distinctSlot(t)];
+        if (seen == t)
+            return true;
+        const QStringList &m = t->Members;
+        for (qsizetype i = 1; i < m.size(); ++i)
+            for (qsizetype k = 0; k < i; ++k)
+                if (m[k].size() == m[i].size() && m[k].compare(m[i], Qt::CaseInsensitive) == 0)
+                    return false;
+        seen = t;
+        return true;
+    }
+
+    [[gnu::noinline]] std::int64_t OrdChecked(const TfrxPropInfo &p, std::int64_t v)
+    {
+        auto text = [v] { return QString::number(v); };
+        switch (p.Kind) {
         case TfrxPropKind::Int64:
+            v = std::int32_t(std::uint32_t(std::uint64_t(v)));
+            break;
+        case TfrxPropKind::Integer:
             if (v < INT32_MIN || v > INT32_MAX)
                 throw EfrxError(QStringLiteral("'%1' is not a valid integer value").arg(text()));
             break;
@@ -1640,6 +1721,8 @@ public:
             const int members = p.EnumType ? int(p.EnumType->Members.size()) : 0;
             if (v < 0 || v >= members)
                 badValue(text());
+            if (DistinctMembers(p.EnumType))
+                break;
             // Read back by name: the first member of that name.
             const QString &name = p.EnumType->Members[int(v)];
             for (int k = 0; k < int(v); ++k) {
@@ -1653,7 +1736,7 @@ public:
         }
         default: break;
         }
-        p.SetOrd(*dst, v);
+        return v;
     }
 
     // The value the stored text of v (15 significant digits) reads back as;
@@ -1696,34 +1779,51 @@ public:
     };
     TFloatSeen FFloats[64];
 
-    void ApplyFloat(TfrxPersistent *dst, const TfrxPropInfo &p, double v)
+    double Float(const TfrxPropInfo &p, double v) override
     {
         std::uint64_t bits;
         std::memcpy(&bits, &v, sizeof bits);
         TFloatSeen &seen = FFloats[(bits ^ (bits >> 29) ^ (bits >> 47)) & 63];
-        if (seen.Valid && seen.Bits == bits) {
-            p.SetFloat(*dst, seen.Back);
-            return;
-        }
+        if (seen.Valid && seen.Bits == bits)
+            return seen.Back;
         double r = 0;
         if (floatBack(v, r)) {
             seen = TFloatSeen{bits, r, true};
-            p.SetFloat(*dst, r);
-            return;
+            return r;
         }
+        // No file holds it: the reader's error for its text.
         QByteArray text;
         frxAppendFloatToXML(text, v);
-        R.SetPropValueText(dst, p, QString::fromLatin1(text)); // raises the reader's error
+        (void)p;
+        return frxXMLToBoundedFloat(QString::fromLatin1(text)); // raises the reader's error
+    }
+
+    const QString &Str(const TfrxPropInfo &, const QString &v, QString &changed) override
+    {
+        if (v.isEmpty() || !needsRoundTrip(v))
+            return v;
+        changed = roundTripText(v);
+        return changed;
     }
 
     // The attributes of src applied to dst (of the same class), in the order
     // and with the values the text would give; `top` is the element's object.
-    void CopyAttributes(TfrxPersistent *dst, TfrxPersistent *src, TfrxPersistent *top, QByteArrayView prefix)
+    // (`cls` is the class of both.)
+    void CopyAttributes(TfrxPersistent *dst, TfrxPersistent *src, const TfrxClassInfo &cls, TfrxPersistent *top,
+                        const TPrefix *prefix)
     {
-        const TfrxClassInfo &cls = src->ClassInfo();
         for (const TfrxPropInfo &p : cls.Props) {
-            if (!p.IsStored(*src))
+            if (p.IsStoredFn && !p.IsStoredFn(*src))
                 continue;
+            if (p.Copy) {
+                // The usual case: a writable value of a plain kind, copied typed.
+                try {
+                    p.Copy(p, *dst, *src, *this);
+                } catch (...) {
+                    Apply(top, prefix, p.Name, [] { throw; });
+                }
+                continue;
+            }
             switch (p.Kind) {
             case TfrxPropKind::Integer:
             case TfrxPropKind::Int64:
@@ -1732,11 +1832,9 @@ public:
             case TfrxPropKind::Enum: {
                 if (!p.GetOrd)
                     break;
-                std::int64_t v = p.GetOrd(*src);
-                if (p.Kind == TfrxPropKind::Int64)
-                    v = std::int32_t(std::uint32_t(std::uint64_t(v)));
+                const std::int64_t v = p.GetOrd(*src);
                 if (!p.IsReadOnly())
-                    Apply(top, prefix, p.Name, [&] { ApplyOrdinal(dst, p, v); });
+                    Apply(top, prefix, p.Name, [&] { p.SetOrd(*dst, Ord(p, v)); });
                 break;
             }
             case TfrxPropKind::Float: {
@@ -1744,7 +1842,7 @@ public:
                     break;
                 const double v = p.GetFloat(*src);
                 if (!p.IsReadOnly())
-                    Apply(top, prefix, p.Name, [&] { ApplyFloat(dst, p, v); });
+                    Apply(top, prefix, p.Name, [&] { p.SetFloat(*dst, Float(p, v)); });
                 break;
             }
             case TfrxPropKind::String:
@@ -1753,8 +1851,9 @@ public:
                 if (!p.GetStr)
                     break;
                 const QString v = p.GetStr(*src);
+                QString changed;
                 if (!p.IsReadOnly())
-                    Apply(top, prefix, p.Name, [&] { p.SetStr(*dst, v.isEmpty() ? v : roundTripText(v)); });
+                    Apply(top, prefix, p.Name, [&] { p.SetStr(*dst, Str(p, v, changed)); });
                 break;
             }
             case TfrxPropKind::StringList: {
@@ -1782,22 +1881,18 @@ public:
                 TfrxPersistent *sub = p.GetObject ? p.GetObject(*src) : nullptr;
                 if (!sub)
                     break;
-                // "<prefix><Name>." (for error lines), on the stack when it fits.
-                QVarLengthArray<char, 128> subPrefix;
-                subPrefix.append(prefix.data(), prefix.size());
-                subPrefix.append(p.NameBytes.constData(), p.NameBytes.size());
-                subPrefix.append('.');
-                const QByteArrayView subView(subPrefix.constData(), subPrefix.size());
                 TfrxPersistent *dsub = p.GetObject(*dst);
                 if (!dsub)
                     break;
-                if (&dsub->ClassInfo() == &sub->ClassInfo()) {
-                    CopyAttributes(dsub, sub, top, subView);
+                const TPrefix subPrefix{prefix, p.NameBytes};
+                const TfrxClassInfo &subClass = sub->ClassInfo();
+                if (&dsub->ClassInfo() == &subClass) {
+                    CopyAttributes(dsub, sub, subClass, top, &subPrefix);
                 } else {
                     // Another kind of object there (a fill of another type):
                     // its attributes as text, applied as the reader applies them.
                     QByteArray t;
-                    W.AppendProps(t, nullptr, sub, subView, nullptr);
+                    W.AppendProps(t, nullptr, sub, spell(&subPrefix), nullptr);
                     R.XMLToObjUtf8(t, top);
                 }
                 break;
@@ -1805,23 +1900,26 @@ public:
             }
         }
 
-        if (const TfrxPropInfo *tp = TextProp(src)) {
-            const TfrxPropInfo *dtp = TextProp(dst);
+        if (const TfrxPropInfo *tp = TextProp(src, cls)) {
+            const TfrxPropInfo *dtp = tp; // (the same class)
             static const QString kText = QStringLiteral("Text");
-            Apply(top, prefix, kText, [&] {
-                if (!dtp)
-                    return;
-                if (tp->Lines && dtp->Lines && plainLines(*tp->Lines(*src))) {
-                    *dtp->Lines(*dst) = *tp->Lines(*src);
-                    return;
+            try {
+                if (dtp) {
+                    const TfrxWideStrings *lines = tp->Lines ? tp->Lines(*src) : nullptr;
+                    if (lines && dtp->Lines && plainLines(*lines)) {
+                        *dtp->Lines(*dst) = *lines;
+                    } else {
+                        QByteArray text;
+                        frxAppendStrToXMLUtf8(text, listText(tp->GetStr(*src)));
+                        R.SetMemoText(dst, *dtp, text, false);
+                    }
                 }
-                QByteArray text;
-                frxAppendStrToXMLUtf8(text, listText(tp->GetStr(*src)));
-                R.SetMemoText(dst, *dtp, text, false);
-            });
+            } catch (...) {
+                Apply(top, prefix, kText, [] { throw; });
+            }
         }
 
-        const TfrxComponent *comp = src->ClassInfo().IsComponent ? static_cast<const TfrxComponent *>(src) : nullptr;
+        const TfrxComponent *comp = cls.IsComponent ? static_cast<const TfrxComponent *>(src) : nullptr;
         if (!(comp && comp->HasComponentStyle(csHandlesNestedProperties) && W.HandleNestedProperties)) {
             TfrxPropDataWriter pw;
             src->DefineProperties(pw);
@@ -1835,26 +1933,34 @@ public:
         }
     }
 
-    void CopyElement(TfrxComponent *dst, TfrxComponent *src, bool isRoot, bool children)
+    // (`roundTripName`: src's name as reading it back gives it, when the caller has it.)
+    void CopyElement(TfrxComponent *dst, TfrxComponent *src, bool isRoot, bool children,
+                     const QString *roundTripName = nullptr)
     {
         dst->SetIsLoading(true);
         Loaded.append(dst);
         if (!isRoot) {
             static const QString kName = QStringLiteral("Name");
-            if (dst->ClassInfo().FindProp(QStringView(kName))) {
+            const TfrxClassInfo *dci = &dst->ClassInfo();
+            if (dci != FNameClass) {
+                FNameClass = dci;
+                FNameProp = dci->FindProp(QStringView(kName));
+            }
+            if (FNameProp) {
                 QByteArray name;
                 frxAppendStrToXMLUtf8(name, src->Name());
                 Apply(dst, {}, kName, [&] { R.ApplyAttribute(dst, "Name", name); });
             } else if (!dst->IsReportObject()) {
                 // What reading the "Name" attribute does.
-                Apply(dst, {}, kName, [&] { dst->SetName(roundTripText(src->Name())); });
+                Apply(dst, {}, kName,
+                      [&] { dst->SetName(roundTripName ? *roundTripName : roundTripText(src->Name())); });
             }
         }
         const bool wasWriting = src->IsWriting();
         src->SetIsWriting(true);
         try {
-            if (&dst->ClassInfo() == &src->ClassInfo()) {
-                CopyAttributes(dst, src, dst, {});
+            if (const TfrxClassInfo &cls = src->ClassInfo(); &dst->ClassInfo() == &cls) {
+                CopyAttributes(dst, src, cls, dst, nullptr);
             } else {
                 QByteArray t;
                 W.AppendProps(t, nullptr, src, {}, nullptr);
@@ -1867,7 +1973,17 @@ public:
         src->SetIsWriting(wasWriting);
 
         if (W.HandleNestedProperties && src->HasComponentStyle(csHandlesNestedProperties)) {
-            TfrxXMLItem nested;
+            // One element for all objects: most write nothing into it.
+            TfrxXMLItem &nested = FNested;
+            struct TEmptied
+            {
+                TfrxXMLItem &Item;
+                ~TEmptied()
+                {
+                    if (Item.Count() > 0)
+                        Item.Clear();
+                }
+            } emptied{nested};
             {
                 TCurrentGuard g(GuardsHeld ? nullptr : W.FOwner ? W.FOwner->Report() : nullptr, &W);
                 src->WriteNestedProperties(&nested);
@@ -1917,7 +2033,7 @@ public:
             if (!obj)
                 return;
         }
-        CopyElement(obj, c, false, true);
+        CopyElement(obj, c, false, true, &objName);
     }
 };
 

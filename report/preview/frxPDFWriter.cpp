@@ -383,6 +383,7 @@ private:
 
     TfrxPdfDocument *D;
     TColor FFillSet = clNone, FStrokeSet = clNone;
+    const TFont *FFontSet = nullptr; // the font of the outer level
     std::string FPenSet; // the pen state of the outer level
     int FNesting = 0;
 };
@@ -775,7 +776,9 @@ void TfrxPdfDocument::TPageCanvas::TextOut(int x, int y, const QString &text, co
         int X;
     };
     QVarLengthArray<TGlyph, 64> glyphs;
-    QRectF ink;
+    // The ink box of the run (left, top, right, bottom), when a glyph has ink.
+    bool anyInk = false;
+    double inkL = 0, inkT = 0, inkR = 0, inkB = 0;
     const QRawFont *lastRaw = nullptr;
     TFont *lastFont = nullptr;
     for (int i = 0; i < n; ++i) {
@@ -804,9 +807,15 @@ void TfrxPdfDocument::TPageCanvas::TextOut(int x, int y, const QString &text, co
         f->Use(g.Index, s + i, len);
         glyphs.append(TGlyph{f, g.Font, g.Index, xpos[i]});
         if (!g.Ink.isEmpty()) {
-            const QRectF box(xpos[i] + g.Ink.left() * glyphScale, base + g.Ink.top() * glyphScale,
-                             g.Ink.width() * glyphScale + emBold, g.Ink.height() * glyphScale);
-            ink = ink.isNull() ? box : ink.united(box);
+            const double l = xpos[i] + g.Ink.left() * glyphScale, t = base + g.Ink.top() * glyphScale;
+            const double r = l + (g.Ink.width() * glyphScale + emBold), b = t + g.Ink.height() * glyphScale;
+            if (!anyInk) {
+                anyInk = true;
+                inkL = l, inkT = t, inkR = r, inkB = b;
+            } else {
+                inkL = std::min(inkL, l), inkT = std::min(inkT, t);
+                inkR = std::max(inkR, r), inkB = std::max(inkB, b);
+            }
         }
     }
 
@@ -826,7 +835,7 @@ void TfrxPdfDocument::TPageCanvas::TextOut(int x, int y, const QString &text, co
     // Clip only when the ink (with two pixels of margin) leaves the clip.
     bool needClip = FClip.Active || options.Clip;
     if (needClip) {
-        QRectF all = ink.isNull() ? QRectF() : ink.adjusted(-2, -2, 2, 2);
+        QRectF all = anyInk ? QRectF(QPointF(inkL - 2, inkT - 2), QPointF(inkR + 2, inkB + 2)) : QRectF();
         for (const QRect &r : {opaque ? cell : QRect(), underline, strikeOut})
             if (!r.isNull())
                 all = all.isNull() ? QRectF(r) : all.united(QRectF(r));
@@ -891,9 +900,12 @@ void TfrxPdfDocument::TPageCanvas::TextOut(int x, int y, const QString &text, co
     FillColor(FFont.Color);
     if (!glyphs.isEmpty()) {
         // Glyphs of one font in the order they stand on the line.
-        std::stable_sort(glyphs.begin(), glyphs.end(), [](const TGlyph &l, const TGlyph &r) {
+        // Most runs stand in one font from left to right already.
+        const auto inOrder = [](const TGlyph &l, const TGlyph &r) {
             return l.Font != r.Font ? l.Font < r.Font : l.X < r.X;
-        });
+        };
+        if (!std::is_sorted(glyphs.begin(), glyphs.end(), inOrder))
+            std::stable_sort(glyphs.begin(), glyphs.end(), inOrder);
         Content += "BT\n";
         for (int pass = 0; pass < (emBold > 0 ? 2 : 1); ++pass) {
             const double du = pass == 0 ? 0 : emBold;
@@ -904,7 +916,13 @@ void TfrxPdfDocument::TPageCanvas::TextOut(int x, int y, const QString &text, co
                 TFont *f = glyphs[i].Font;
                 // The em of the glyphs as drawn, in device pixels.
                 const double size = glyphs[i].Raw->pixelSize() * glyphScale;
-                Content += f->Select;
+                // The font is part of the graphics state: a text object
+                // keeps the one the last set at the outer level.
+                if (FNesting > 0 || f != FFontSet) {
+                    Content += f->Select;
+                    if (FNesting == 0)
+                        FFontSet = f;
+                }
                 const QPointF o = dev(glyphs[i].X + du, base);
                 num(Content, size * ca);
                 num(Content, size * sa);

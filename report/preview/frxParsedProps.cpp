@@ -146,6 +146,7 @@ bool TfrxParsedProps::MakeStep(QStringView Name, const QString &Raw, TfrxPersist
             }
             Step.Kind = TKind::Str;
             Step.Prop = tp;
+            Step.MemoText = Step.Path.empty();
             return true;
         }
     }
@@ -274,10 +275,11 @@ void TfrxParsedProps::Parse(const QString &Text, TfrxPersistent *Sample, TfrxXML
     }
 }
 
-void TfrxParsedProps::Apply(TfrxPersistent *Obj, TfrxXMLSerializer &S) const
+void TfrxParsedProps::Apply(TfrxPersistent *Obj, TfrxXMLSerializer &S, bool TextFollows) const
 {
     if (!Obj)
         return;
     for (const TStep &step : FSteps)
-        ApplyStep(step, Obj, S);
+        if (!(TextFollows && step.MemoText))
+            ApplyStep(step, Obj, S);
 }

@@ -39,8 +39,10 @@ public:
     // so that a later attribute finds the sub-objects an earlier one made.
     void Parse(const QString &Text, TfrxPersistent *Sample, TfrxXMLSerializer &S);
     // Applies the parsed attributes to Obj (an object of the class parsed
-    // for), in their order; errors go to S.
-    void Apply(TfrxPersistent *Obj, TfrxXMLSerializer &S) const;
+    // for), in their order; errors go to S. TextFollows: the caller sets the
+    // whole text of the text object next, so the step that sets the text
+    // (nothing else reads it or depends on it) is left out.
+    void Apply(TfrxPersistent *Obj, TfrxXMLSerializer &S, bool TextFollows = false) const;
     int StepCount() const { return int(FSteps.size()); }
 
 private:
@@ -57,6 +59,7 @@ private:
         QString Str;
         QByteArray Data;
         QString Raw; // the attribute as text: " Name=\"value\""
+        bool MemoText = false; // the whole text of a text object, set by its setter
     };
 
     // The step for one attribute, or false when reading it does nothing.

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include <cstring>
+
 #include "common/frxErrors.h"
 #include "common/frxXML.h"
 #include "report/model/frxBands.h"
@@ -32,6 +34,45 @@ std::unique_ptr<TfrxReportPage> newPageLike(const TfrxComponent *Page)
     if (Page && frx_cast<TfrxDMPPage>(Page))
         return std::make_unique<TfrxDMPPage>(nullptr);
     return std::make_unique<TfrxReportPage>(nullptr);
+}
+
+inline bool blankByte(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Whether well-formed attribute text (name="value" ...) has an attribute named
+// exactly "Text". Anything malformed before it answers false.
+bool givesText(QByteArrayView Attrs)
+{
+    const char *d = Attrs.data();
+    const qsizetype n = Attrs.size();
+    qsizetype i = 0;
+    for (;;) {
+        while (i < n && blankByte(d[i]))
+            ++i;
+        if (i >= n)
+            return false;
+        const qsizetype start = i;
+        while (i < n && d[i] != '=' && d[i] != '"')
+            ++i;
+        if (i >= n || d[i] != '=')
+            return false;
+        qsizetype end = i;
+        while (end > start && blankByte(d[end - 1]))
+            --end;
+        ++i;
+        while (i < n && blankByte(d[i]))
+            ++i;
+        if (i >= n || d[i] != '"')
+            return false;
+        const void *q = std::memchr(d + i + 1, '"', size_t(n - i - 1));
+        if (!q)
+            return false;
+        if (Attrs.sliced(start, end - start) == QByteArrayView("Text"))
+            return true;
+        i = static_cast<const char *>(q) - d + 1;
+    }
 }
 
 QString lowerFirst(const QString &s)
@@ -339,8 +380,12 @@ TfrxComponent *TfrxPreviewPages::BuildObject(TfrxXMLItem *Item, TfrxComponent *P
                 return nullptr;
             }
             obj->SetIsLoading(true);
-            info->Parsed->Apply(obj, S);
-            S.XMLToObjUtf8(Item->TextBytes(), obj);
+            const QByteArrayView diff = Item->TextBytes();
+            // A printed text object's text is nearly always among its
+            // differences: the source's text would be set only to be replaced.
+            const bool textFollows = !S.OldFormat && frx_cast<TfrxCustomMemoView>(obj) && givesText(diff);
+            info->Parsed->Apply(obj, S, textFollows);
+            S.XMLToObjUtf8(diff, obj);
             obj->SetIsLoading(false);
             obj->Loaded();
             obj->SetName(source->Name());

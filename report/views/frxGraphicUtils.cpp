@@ -6,6 +6,7 @@
 #include "report/model/frxFrames.h"
 
 #include <QMutex>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -516,9 +517,27 @@ void TfrxDrawText::WrapTextLine(int /*srcStart*/, int n, int W, int W1)
     }
 }
 
+const QString &TfrxDrawText::PlainTextRef() const
+{
+    if (FPlainPending) {
+        qsizetype total = 0;
+        for (const QString &l : FSourceLines)
+            total += l.size() + 2;
+        FPlainText.clear();
+        FPlainText.reserve(total);
+        for (const QString &line : FSourceLines) {
+            FPlainText += line;
+            FPlainText += QLatin1String("\r\n");
+        }
+        FPlainPending = false;
+    }
+    return FPlainText;
+}
+
 void TfrxDrawText::SetText(const QStringList &lines)
 {
-    FPlainText.clear();
+    FSourceLines = lines;
+    FPlainPending = true;
     FChars.clear();
     FTags.clear();
     FLines.clear();
@@ -529,15 +548,8 @@ void TfrxDrawText::SetText(const QStringList &lines)
     const int W = R(width * K);
     const int W1 = R((width - FParagraphGap) * K);
 
-    qsizetype total = 0;
-    for (const QString &l : lines)
-        total += l.size() + 2;
-    FPlainText.reserve(total);
-
     int pos = 0;
     for (const QString &line : lines) {
-        FPlainText += line;
-        FPlainText += QLatin1String("\r\n");
         FSrc.resize(0);
         FSrcTags.clear();
         FTagParser.ExpandHTMLTags(line, pos, FHTMLTags, FSrc, FSrcTags);
@@ -639,6 +651,7 @@ QString TfrxDrawText::GetOutBoundsText(bool &paraBreak)
         return QString();
     const LineRec &cut = FLines[size_t(n)];
     const TfrxHTMLTag first = FTags[size_t(cut.Start)];
+    PlainTextRef(); // joined before it is cut
     const int pos = std::min<int>(first.Position, int(FPlainText.size()));
     QString out = FPlainText.mid(pos);
     if (n > 0 && !(FLines[size_t(n - 1)].Flags & 2)) {
@@ -712,6 +725,28 @@ QString TfrxDrawText::DeleteTags(const QString &text) const
 // ---------------------------------------------------------------------------
 // Drawing
 
+namespace {
+
+// Cosine and sine of a rotation in whole degrees, exact at the right angles;
+// unrotated text (nearly all of it) needs no trigonometry.
+void rotationCosSin(int rot, double &cs, double &sn)
+{
+    if (rot == 0) {
+        cs = 1;
+        sn = 0;
+        return;
+    }
+    const double rad = rot * M_PI / 180.0;
+    cs = std::cos(rad);
+    sn = std::sin(rad);
+    if (rot == 180)
+        sn = 0;
+    if (rot == 90 || rot == 270)
+        cs = 0;
+}
+
+} // namespace
+
 int TfrxDrawText::DeviceFontHeight(const TfrxCanvas *canvas, int sizePoints) const
 {
     if (IsPrinter(canvas))
@@ -743,7 +778,8 @@ void TfrxDrawText::DrawText(TfrxCanvas *canvas, TfrxHAlign hAlign, TfrxVAlign vA
         H = R((FLineSpacing * K * n + h600 * n) / K * FScaleY);
     }
     // Line advances, with the ideal block height spread over them (Wysiwyg).
-    std::vector<int> lineAdv(size_t(std::max(n - 1, 1)), pitch);
+    QVarLengthArray<int, 32> lineAdv(std::max(n - 1, 1));
+    std::fill(lineAdv.begin(), lineAdv.end(), pitch);
     if (FWysiwyg && n > 1) {
         Spread(lineAdv.data(), n - 1, H - n * pitch);
         for (int &a : lineAdv)
@@ -753,12 +789,8 @@ void TfrxDrawText::DrawText(TfrxCanvas *canvas, TfrxHAlign hAlign, TfrxVAlign vA
     const int L = FScaledRect.left(), T = FScaledRect.top();
     const int Rr = FScaledRect.left() + FScaledRect.width(), B = FScaledRect.top() + FScaledRect.height();
     const int rot = FRotation;
-    const double rad = rot * M_PI / 180.0;
-    double cs = std::cos(rad), sn = std::sin(rad);
-    if (rot == 0 || rot == 180)
-        sn = 0;
-    if (rot == 90 || rot == 270)
-        cs = 0;
+    double cs, sn;
+    rotationCosSin(rot, cs, sn);
     const double acs = std::abs(cs), asn = std::abs(sn);
     const int wOblique = acs > 0 ? R((Rr - L - asn * H) / acs) : 0;
     double x = L, y = T;
@@ -820,7 +852,7 @@ void TfrxDrawText::DrawText(TfrxCanvas *canvas, TfrxHAlign hAlign, TfrxVAlign vA
             DrawTextLine(canvas, i, x + indent * cs, y - indent * sn, w - indent, a, clip);
         }
         if (i < n - 1) {
-            const int adv = lineAdv[size_t(i)];
+            const int adv = lineAdv[i];
             y += adv * cs;
             x += adv * sn;
         }
@@ -879,12 +911,8 @@ void TfrxDrawText::DrawTextLine(TfrxCanvas *canvas, int lineIndex, double x, dou
     }
 
     const int rot = FRotation;
-    const double rad = rot * M_PI / 180.0;
-    double cs = std::cos(rad), sn = std::sin(rad);
-    if (rot == 0 || rot == 180)
-        sn = 0;
-    if (rot == 90 || rot == 270)
-        cs = 0;
+    double cs, sn;
+    rotationCosSin(rot, cs, sn);
 
     int *adv = FDevAdv.data();
     bool spreadChars = true;

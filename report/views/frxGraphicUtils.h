@@ -113,7 +113,7 @@ public:
     double TextHeight() const;
     double UnusedSpace() const;
     QString GetOutBoundsText(bool &paraBreak);
-    QString GetInBoundsText() const { return FPlainText; }
+    QString GetInBoundsText() const { return PlainTextRef(); }
     QString GetWrappedText() const;
     QString DeleteTags(const QString &text) const;
     static bool IsPrinter(const TfrxCanvas *canvas) { return canvas && canvas->IsPrinter(); }
@@ -124,7 +124,7 @@ public:
     int LineFlags(int i) const { return FLines[i].Flags; }
     // The tags of the characters of wrapped line i.
     const TfrxHTMLTag *LineTags(int i) const { return FTags.data() + FLines[i].Start; }
-    QString PlainText() const { return FPlainText; }
+    QString PlainText() const { return PlainTextRef(); }
 
     // Wrapping width in measuring units (600 per inch) and the measured width of
     // wrapped line i in the same units (for tests and the benchmark).
@@ -152,6 +152,9 @@ private:
     void DrawTextLine(TfrxCanvas *canvas, int lineIndex, double x, double y, int width,
                       TfrxHAlign align, const QRect &clipRect);
     double PitchReport() const;
+    // The source lines each followed by CR LF, joined when first asked for:
+    // drawing never needs them.
+    const QString &PlainTextRef() const;
 
     // font
     QString FFontName = QStringLiteral("Arial");
@@ -172,7 +175,9 @@ private:
     QRect FOriginalRect, FScaledRect;
 
     // text
-    QString FPlainText;
+    QStringList FSourceLines;          // as given to SetText
+    mutable QString FPlainText;        // valid unless FPlainPending
+    mutable bool FPlainPending = false;
     TfrxHTMLTagsList FTagParser;
     QString FSrc;                      // visible characters of the current source line
     std::vector<TfrxHTMLTag> FSrcTags;

@@ -193,6 +193,21 @@ bool replaceMarker(QString &s, QLatin1StringView marker, const QString &by)
     return found;
 }
 
+// Whether a line holds "#]", the end of every macro ExtractMacros replaces. A
+// macro never spans lines, so a text without one is left as it stands
+// without being joined and searched.
+bool holdsMacroEnd(const TfrxWideStrings &Lines)
+{
+    for (int i = 0; i < Lines.Count(); ++i) {
+        const QString &l = Lines.ItemText(i);
+        const QChar *p = l.constData();
+        for (qsizetype k = 0, n = l.size(); k + 1 < n; ++k)
+            if (p[k] == u'#' && p[k + 1] == u']')
+                return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // What text objects use of the report object (frxMemoViewReport.cpp).
@@ -912,7 +927,7 @@ void TfrxCustomMemoView::Draw(TfrxCanvas *Canvas, double ScaleX, double ScaleY, 
 
 void TfrxCustomMemoView::ExtractMacros()
 {
-    if (!FAllowExpressions)
+    if (!FAllowExpressions || !holdsMacroEnd(FMemo))
         return;
     QString s = FMemo.Text();
     bool changed = replaceMarker(s, QLatin1StringView("[TOTALPAGES#]"), QString::number(FTotalPages));

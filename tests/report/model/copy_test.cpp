@@ -190,3 +190,42 @@ TEST(ComponentCopy, AssignAllGivesFloatsAsTheirStoredTextReadsBack)
     EXPECT_EQ(fast->Objects()[6]->Left(), 0.333333333333333);
     EXPECT_EQ(fast->Objects()[1]->Left(), 0.3);
 }
+
+// A colour is stored as a signed 32-bit number: those with the high bit set
+// (system colours, -1) come out of a copy as they went in, in the object and
+// in its sub-objects, and match the text round trip.
+TEST(ComponentCopy, AssignAllKeepsColoursWithTheHighBitSet)
+{
+    frxRegisterReportClasses();
+    const TfrxClassRegistry &reg = TfrxClassRegistry::Instance();
+    const char *const colours[] = {"-16777201", "-1", "-2147483648", "536870911", "0", "16777215"};
+    for (const char *colour : colours) {
+        SCOPED_TRACE(colour);
+        TfrxReport a, b, c;
+        auto build = [&](TfrxReport &r) {
+            TfrxComponent *page = reg.Find(QStringLiteral("TfrxReportPage"))->Create(&r);
+            page->SetName(QStringLiteral("Page1"));
+            TfrxComponent *band = reg.Find(QStringLiteral("TfrxMasterData"))->Create(page);
+            band->SetName(QStringLiteral("Band1"));
+            return band;
+        };
+        TfrxComponent *src = build(a);
+        TfrxComponent *m = reg.Find(QStringLiteral("TfrxMemoView"))->Create(src);
+        m->SetName(QStringLiteral("Memo1"));
+        TfrxXMLSerializer fill;
+        fill.SetOwner(&a);
+        const QString c1 = QString::fromLatin1(colour);
+        fill.XMLToObj(QStringLiteral(" ParentFont=\"False\" Font.Color=\"%1\" Frame.Color=\"%1\" Frame.Typ=\"15\"").arg(c1), m);
+        ASSERT_TRUE(fill.Errors().isEmpty()) << fill.Errors().join(u'\n').toStdString();
+        TfrxComponent *fast = build(b);
+        TfrxComponent *slow = build(c);
+        fast->AssignAll(src);
+        TfrxXMLSerializer::CopyComponentByText(slow, src, true, false);
+        EXPECT_EQ(wholeTree(fast), wholeTree(slow));
+        EXPECT_TRUE(b.Errors().isEmpty()) << b.Errors().join(u'\n').toStdString();
+        ASSERT_EQ(fast->Objects().size(), 1);
+        const QString copied = allAttributes(fast->Objects().first());
+        EXPECT_TRUE(copied.contains(QStringLiteral("Font.Color=\"%1\"").arg(c1))) << copied.toStdString();
+        EXPECT_TRUE(copied.contains(QStringLiteral("Frame.Color=\"%1\"").arg(c1))) << copied.toStdString();
+    }
+}

@@ -94,6 +94,45 @@ TEST_F(PreviewPagesTest, RebuiltObjectsGetWhatReadingTheirTextGives)
     EXPECT_EQ(P->PictureCache().Count(), 1);
 }
 
+TEST_F(PreviewPagesTest, RebuiltTextsComeFromTheRowOrElseFromTheSource)
+{
+    // A row's text is among its differences unless it equals the source's;
+    // other attributes may hold text that looks like a text attribute.
+    const struct
+    {
+        QString Text, Tag;
+    } rows[] = {{u"row text"_s, QString()},
+                {u"design text"_s, QString()},
+                {u"design text"_s, u"a Text="_s},
+                {u"design text"_s, u" Text=\"x\""_s},
+                {QString(), QString()},
+                {u"two\r\nlines"_s, u"Text="_s}};
+    E.IsRunning = true;
+    P->Initialize();
+    P->AddSourcePage(Page1);
+    P->BeginPass();
+    P->AddPage(Page1);
+    int top = 40;
+    for (const auto &row : rows) {
+        Memo->SetTagStr(row.Tag);
+        AddRow(row.Text, top += 20);
+    }
+    Memo->SetTagStr(QString());
+    P->Finish();
+    E.IsRunning = false;
+
+    QStringList want;
+    for (const auto &row : rows)
+        want << row.Text;
+    EXPECT_EQ(MemoTexts(0), want);
+    TfrxReportPage *page = P->GetPage(0);
+    ASSERT_NE(page, nullptr);
+    int k = 0;
+    for (TfrxComponent *c : page->AllObjects())
+        if (auto *m = frx_cast<TfrxCustomMemoView>(c))
+            EXPECT_EQ(m->TagStr(), rows[k++].Tag);
+}
+
 TEST_F(PreviewPagesTest, PageCacheKeepsTheMostRecentPagesAndNeverRebuildsThem)
 {
     Prepare(4, 1);

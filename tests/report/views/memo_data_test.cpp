@@ -385,6 +385,11 @@ TEST(MemoMacros, PageCountAndCopyName)
     f.memo.ExtractMacros();
     EXPECT_EQ(MemoText(f.memo), QStringLiteral("12"));
 
+    // A marker on a later line, and lines with a "#" that ends no marker.
+    f.memo.SetText(QStringLiteral("# of pages#\r\n[TotalPages#]#\r\n#"));
+    f.memo.ExtractMacros();
+    EXPECT_EQ(MemoText(f.memo), QStringLiteral("# of pages#\r\n12#\r\n#"));
+
     f.memo.SetText(QStringLiteral("[TOTALPAGES#]"));
     f.memo.SetAllowExpressions(false);
     f.memo.ExtractMacros();
