@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFontDatabase>
 #include <QString>
 
 #include <cstdint>
@@ -111,4 +112,26 @@ inline QByteArray frxTestReadFile(const QString &Path)
 {
     QFile f(Path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Families made at test time from an installed regular face (no bold or
+// italic of their own), registered once per run: "Substitute Sans" as the
+// face is, "Restricted Sans" with a licence that forbids embedding. False
+// when the face is not installed.
+inline bool frxTestRegisterFamilies()
+{
+    static const bool done = [] {
+        const QByteArray regular =
+            frxTestReadFile(QStringLiteral("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"));
+        if (regular.isEmpty())
+            return false;
+        QByteArray substitute = regular, restricted = regular;
+        if (!frxTestRenameFamily(substitute, QStringLiteral("Liberation"), QStringLiteral("Substitute")) ||
+            !frxTestRenameFamily(restricted, QStringLiteral("Liberation"), QStringLiteral("Restricted")) ||
+            !frxTestSetFsType(restricted, 0x0002))
+            return false;
+        return QFontDatabase::addApplicationFontFromData(substitute) >= 0 &&
+               QFontDatabase::addApplicationFontFromData(restricted) >= 0;
+    }();
+    return done;
 }

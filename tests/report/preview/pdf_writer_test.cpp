@@ -428,27 +428,6 @@ TEST_F(PdfExportFallbackTest, PlainPagesGoThroughTheWriter)
 
 namespace {
 
-// Families made at test time from an installed regular face (no bold or
-// italic of their own), registered once per run: "Substitute Sans" as the
-// face is, "Restricted Sans" with a licence that forbids embedding.
-bool registerTestFamilies()
-{
-    static const bool done = [] {
-        const QByteArray regular =
-            frxTestReadFile(u"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"_s);
-        if (regular.isEmpty())
-            return false;
-        QByteArray substitute = regular, restricted = regular;
-        if (!frxTestRenameFamily(substitute, u"Liberation"_s, u"Substitute"_s) ||
-            !frxTestRenameFamily(restricted, u"Liberation"_s, u"Restricted"_s) ||
-            !frxTestSetFsType(restricted, 0x0002))
-            return false;
-        return QFontDatabase::addApplicationFontFromData(substitute) >= 0 &&
-               QFontDatabase::addApplicationFontFromData(restricted) >= 0;
-    }();
-    return done;
-}
-
 // Whether pdffonts lists a font whose name contains Name as embedded (the
 // "emb" column, fifth from the right).
 bool embedded(const QString &PdfFonts, const QString &Name)
@@ -538,7 +517,7 @@ protected:
         PreviewPagesTest::SetUp();
         if (!havePoppler())
             GTEST_SKIP() << "poppler-utils is not installed";
-        if (!registerTestFamilies())
+        if (!frxTestRegisterFamilies())
             GTEST_SKIP() << "Liberation Sans Regular is not installed";
         Memo->SetBounds(0, 0, 600, 60);
         Memo->Font()->SetSize(28);
@@ -684,7 +663,7 @@ bool writePainterPage(const QString &Path, bool Outline, F Draw)
 // canvas draws on an image at the same resolution.
 TEST_F(PdfWriterTest, OnAPdfDeviceTheCanvasFillsTheOutlinesOfAFontThatMayNotBeEmbedded)
 {
-    if (!registerTestFamilies())
+    if (!frxTestRegisterFamilies())
         GTEST_SKIP() << "Liberation Sans Regular is not installed";
     struct TCase
     {
@@ -768,7 +747,7 @@ TEST_F(PdfWriterTest, OnAPdfDeviceTheCanvasFillsTheOutlinesOfAFontThatMayNotBeEm
 // gives the very pixels of the same font that may be embedded.
 TEST(CanvasFontLicence, OnAnImageARestrictedFontDrawsTheSamePixelsAsItsFreeTwin)
 {
-    if (!registerTestFamilies())
+    if (!frxTestRegisterFamilies())
         GTEST_SKIP() << "Liberation Sans Regular is not installed";
     struct TCase
     {

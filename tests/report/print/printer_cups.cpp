@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "report/print/frxPrinter.h"
+#include "platform/frxCanvasQt.h"
+#include "tests/report/preview/font_bytes.h"
 #include "tests/support/frxCupsFixture.h"
 
 #include <QApplication>
@@ -460,6 +462,41 @@ TEST_F(CupsPrinters, PrintToFileWritesOnePdfAndSubmitsNothing)
     EXPECT_NEAR(pages[1].Height, 842, 1);
     EXPECT_TRUE(text.contains(QLatin1String("FILE PAGE ONE")));
     EXPECT_TRUE(text.indexOf(QLatin1String("FILE PAGE TWO")) > text.indexOf(QLatin1String("FILE PAGE ONE")));
+}
+
+// A document in a font whose licence forbids embedding it is still printed
+// in that font: the spool file goes to the printer, not to a reader, so the
+// printer's canvas keeps the glyphs as text (a PDF export draws outlines).
+TEST_F(CupsPrinters, PrintJobKeepsTheTextOfAFontThatMayNotBeEmbedded)
+{
+    if (!frxTestRegisterFamilies())
+        GTEST_SKIP() << "Liberation Sans Regular is not installed";
+    auto p = Printer(TfrxCupsServer::RecordQueue);
+    ASSERT_TRUE(p->Initialized());
+    const QString file = gServer->Dir() + QStringLiteral("/restricted.prn");
+    p->SetFileName(file);
+    p->SetPrintParams(9, 0, 0, poPortrait, 7, dmNone, 1);
+    p->BeginDoc();
+    p->BeginPage();
+    TfrxCanvas *c = p->Canvas();
+    ASSERT_NE(c, nullptr);
+    TfrxCanvasFont f;
+    f.Name = QStringLiteral("Restricted Sans");
+    f.SetPointSize(24, c->PixelsPerInchY());
+    c->SetFont(f);
+    c->TextOut(600, 600, QStringLiteral("Wagon Hill"));
+    p->EndPage();
+    p->EndDoc();
+
+    QProcess fonts;
+    fonts.start(QStringLiteral("pdffonts"), {file});
+    fonts.waitForFinished(30000);
+    const QString list = QString::fromUtf8(fonts.readAllStandardOutput());
+    EXPECT_TRUE(list.contains(QRegularExpression(QStringLiteral("RestrictedSans\\S*\\s.*\\syes\\s"))))
+        << list.toStdString();
+    QString text;
+    ASSERT_EQ(pdfPages(file, &text).size(), 1);
+    EXPECT_TRUE(text.contains(QLatin1String("Wagon Hill"))) << text.toStdString();
 }
 
 // Pages drawn at the device origin land at the printable area's corner.
