@@ -154,6 +154,10 @@
 // their source properties 0.45 M, their differences 0.6 M, names), letting it
 // go 0.5 M, the memos' layout 1.1 M, the writer's text runs 1.1 M,
 // compressing 0.55 M.
+// Then frxRound (a few hundred calls per drawn object, in the prepare too)
+// became inline and rounds without a call to nearbyint; in turn with main at
+// 19:28 UTC (load 3.9-4.4): prepare_pdf/100000 main 6513, 7078 ms CPU, after
+// 5645, 6092 ms; prepare/100000 main 2584 ms, after 2452 ms.
 
 #include <QFileInfo>
 #include <QTemporaryDir>

@@ -37,17 +37,6 @@ namespace {
 constexpr int kMaxLineCopies = 256;
 } // namespace
 
-int frxRound(double v)
-{
-    if (!std::isfinite(v))
-        return 0;
-    const double r = std::nearbyint(v); // the default rounding mode: halves to even
-    if (r >= double(frxMaxDeviceCoord))
-        return frxMaxDeviceCoord;
-    if (r <= -double(frxMaxDeviceCoord))
-        return -frxMaxDeviceCoord;
-    return int(r);
-}
 
 namespace {
 

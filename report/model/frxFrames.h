@@ -12,6 +12,7 @@
 
 #include <QString>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -47,7 +48,20 @@ int frxMulDiv(int a, int b, int c);
 // saturated at +-frxMaxDeviceCoord (2^29 pixels, far beyond any device), so
 // that sums and differences of a few coordinates stay within int.
 inline constexpr int frxMaxDeviceCoord = 1 << 29;
-int frxRound(double v);
+inline int frxRound(double v)
+{
+    constexpr double limit = double(frxMaxDeviceCoord);
+    if (v > -limit && v < limit) { // false for NaN
+        // Adding and taking away 2^52 rounds v to a whole number by the
+        // rounding of the default mode (halves to even), as nearbyint does,
+        // without a call: drawing rounds a few hundred times per object.
+        constexpr double big = 4503599627370496.0; // 2^52
+        return int(v >= 0 ? (v + big) - big : (v - big) + big);
+    }
+    if (!std::isfinite(v))
+        return 0;
+    return v > 0 ? frxMaxDeviceCoord : -frxMaxDeviceCoord;
+}
 
 // ---- Fills ---------------------------------------------------------------------
 

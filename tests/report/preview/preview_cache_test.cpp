@@ -130,9 +130,11 @@ TEST_F(PreviewPagesTest, RebuiltTextsComeFromTheRowOrElseFromTheSource)
     TfrxReportPage *page = P->GetPage(0);
     ASSERT_NE(page, nullptr);
     int k = 0;
-    for (TfrxComponent *c : page->AllObjects())
-        if (auto *m = frx_cast<TfrxCustomMemoView>(c))
+    for (TfrxComponent *c : page->AllObjects()) {
+        if (auto *m = frx_cast<TfrxCustomMemoView>(c)) {
             EXPECT_EQ(m->TagStr(), rows[k++].Tag);
+        }
+    }
 }
 
 TEST_F(PreviewPagesTest, PageCacheKeepsTheMostRecentPagesAndNeverRebuildsThem)

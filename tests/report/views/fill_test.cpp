@@ -1,5 +1,7 @@
 // Fills: brush, gradient and glass drawn into an image and checked by
 // pixel; their difference texts; kind changes.
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "report/model/frxFrames.h"
@@ -15,8 +17,28 @@ TEST(FillTest, MulDivRoundsToNearest)
     EXPECT_EQ(frxMulDiv(-1, 1, 2), -1);
     EXPECT_EQ(frxMulDiv(127, -255, 255), -127);
     EXPECT_EQ(frxMulDiv(5, 3, 0), -1);
-    EXPECT_EQ(frxRound(2.5), 2);         // halves to even
-    EXPECT_EQ(frxRound(3.5), 4);
+    // Nearest whole number, halves to even, saturated; not a number gives 0.
+    const struct
+    {
+        double v;
+        int want;
+    } rounds[] = {{2.5, 2},
+                  {3.5, 4},
+                  {-2.5, -2},
+                  {-3.5, -4},
+                  {-0.5, 0},
+                  {0.49999999999999994, 0},
+                  {2.4999999, 2},
+                  {-7.6, -8},
+                  {1e9, frxMaxDeviceCoord},
+                  {-1e300, -frxMaxDeviceCoord},
+                  {frxMaxDeviceCoord - 0.5, frxMaxDeviceCoord},
+                  {-(frxMaxDeviceCoord - 1.5), -(frxMaxDeviceCoord - 2)},
+                  {std::numeric_limits<double>::infinity(), 0},
+                  {-std::numeric_limits<double>::infinity(), 0},
+                  {std::numeric_limits<double>::quiet_NaN(), 0}};
+    for (const auto &c : rounds)
+        EXPECT_EQ(frxRound(c.v), c.want) << c.v;
 }
 
 TEST(FillTest, BrushFill)
