@@ -11,9 +11,17 @@ endforeach()
 
 set(ENV{QT_QPA_PLATFORM} offscreen)
 
+# A program linked a moment ago can still be open for writing in a process
+# forked meanwhile ("Text file busy"): such a start is tried again.
 function(run_frx out)
-  execute_process(COMMAND "${FRX}" ${ARGN}
-                  OUTPUT_VARIABLE text ERROR_VARIABLE err RESULT_VARIABLE rc)
+  foreach(attempt RANGE 10)
+    execute_process(COMMAND "${FRX}" ${ARGN}
+                    OUTPUT_VARIABLE text ERROR_VARIABLE err RESULT_VARIABLE rc)
+    if(NOT rc MATCHES "busy")
+      break()
+    endif()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 0.5)
+  endforeach()
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "frx ${ARGN} failed (${rc}): ${err}")
   endif()

@@ -50,6 +50,17 @@ public:
         return b;
     }
 
+    // A group header on field G of the rows, kept together with its group,
+    // showing the group's name.
+    TfrxGroupHeader *AddKeptGroupHeader(double Top)
+    {
+        auto *gh = AddBand<TfrxGroupHeader>(u"GroupHeader1"_s, Top, 20);
+        gh->SetCondition(u"DS.\"G\""_s);
+        gh->SetKeepTogether(true);
+        AddMemo(gh, u"GroupName"_s, u"G[DS.\"G\"]"_s, 0, 0, 100, 20);
+        return gh;
+    }
+
     // Page header, a header row, the data rows and a footer row, with
     // cells in the vertical header, data and footer bands.
     void MakeCrossTab(int Rows, int Columns)
@@ -234,10 +245,7 @@ TEST_F(VerticalBandsTest, AGroupKeptTogetherMovesWithItsContinuationPartsToTheNe
     Cols->SetRangeEndCount(5);
     auto *ph = AddBand<TfrxPageHeader>(u"PageHeader1"_s, 0, 20);
     AddMemo(ph, u"Head"_s, u"Head [Page#]"_s, 0, 0, 100, 20);
-    auto *gh = AddBand<TfrxGroupHeader>(u"GroupHeader1"_s, 30, 20);
-    gh->SetCondition(u"DS.\"G\""_s);
-    gh->SetKeepTogether(true);
-    AddMemo(gh, u"GroupName"_s, u"G[DS.\"G\"]"_s, 0, 0, 100, 20);
+    auto *gh = AddKeptGroupHeader(30);
     AddMemo(gh, u"GroupCell"_s, u"G[DS.\"G\"][Cols.\"C\"]"_s, 200, 0, 150, 20);
     Data = AddData(u"MasterData1"_s, 60, 20);
     AddMemo(Data, u"RowMemo"_s, u"[DS.\"N\"]"_s, 0, 0, 100, 20);
@@ -289,10 +297,7 @@ TEST_F(VerticalBandsTest, APageBesideMadeOnlyForAMovedBlockGoesWithIt)
     AddMemo(ph, u"Head"_s, u"Head [Page#]"_s, 0, 0, 100, 20);
     auto *plain = AddData(u"MasterData1"_s, 30, 20);
     AddMemo(plain, u"Plain"_s, u"P[DS.\"N\"]"_s, 0, 0, 100, 20);
-    auto *gh = AddBand<TfrxGroupHeader>(u"GroupHeader1"_s, 60, 20);
-    gh->SetCondition(u"DS.\"G\""_s);
-    gh->SetKeepTogether(true);
-    AddMemo(gh, u"GroupName"_s, u"G[DS.\"G\"]"_s, 0, 0, 100, 20);
+    AddKeptGroupHeader(60);
     Data = AddData(u"MasterData2"_s, 90, 20);
     AddMemo(Data, u"RowMemo"_s, u"[DS.\"N\"]"_s, 0, 0, 100, 20);
     AddMemo(Data, u"Value"_s, u"[DS.\"N\"][Cols.\"C\"]"_s, 200, 0, 150, 20);
@@ -413,10 +418,7 @@ TEST_F(KeptBlocksInPageColumnsTest, AGroupKeptTogetherMovesWholeToTheNextColumnT
     // places of a column, so each group takes a column of its own.
     SetRows(12);
     Groups = {1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3};
-    auto *gh = AddBand<TfrxGroupHeader>(u"GroupHeader1"_s, 30, 20);
-    gh->SetCondition(u"DS.\"G\""_s);
-    gh->SetKeepTogether(true);
-    AddMemo(gh, u"GroupName"_s, u"G[DS.\"G\"]"_s, 0, 0, 100, 20);
+    AddKeptGroupHeader(30);
     AddRows(60);
     ASSERT_TRUE(Prepare()) << R->Errors().join(u'\n').toStdString();
     ASSERT_EQ(PageCount(), 2);
@@ -482,10 +484,7 @@ TEST_F(KeptBlocksInPageColumnsTest, AGroupTallerThanAColumnIsSplitAcrossTheColum
     // on could not make it fit; it goes on over the next columns.
     SetRows(14);
     Groups = {1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2};
-    auto *gh = AddBand<TfrxGroupHeader>(u"GroupHeader1"_s, 30, 20);
-    gh->SetCondition(u"DS.\"G\""_s);
-    gh->SetKeepTogether(true);
-    AddMemo(gh, u"GroupName"_s, u"G[DS.\"G\"]"_s, 0, 0, 100, 20);
+    AddKeptGroupHeader(30);
     AddRows(60);
     ASSERT_TRUE(Prepare()) << R->Errors().join(u'\n').toStdString();
     ASSERT_LE(PageCount(), 2);

@@ -70,6 +70,17 @@ QByteArray wholeTree(TfrxComponent *c)
     return buf.data();
 }
 
+// A page with one master data band in `r`, named with `suffix`; the band.
+TfrxComponent *pageBand(TfrxReport &r, const QString &suffix = QStringLiteral("1"))
+{
+    const TfrxClassRegistry &reg = TfrxClassRegistry::Instance();
+    TfrxComponent *page = reg.Find(QStringLiteral("TfrxReportPage"))->Create(&r);
+    page->SetName(QStringLiteral("Page") + suffix);
+    TfrxComponent *band = reg.Find(QStringLiteral("TfrxMasterData"))->Create(page);
+    band->SetName(QStringLiteral("Band") + suffix);
+    return band;
+}
+
 } // namespace
 
 TEST(ComponentCopy, CopyThroughTheTablesGivesWhatTheTextRoundTripGivesForEveryClass)
@@ -115,14 +126,7 @@ TEST(ComponentCopy, AssignAllThroughTheTablesGivesWhatTheTextRoundTripGives)
     frxRegisterReportClasses();
     const TfrxClassRegistry &reg = TfrxClassRegistry::Instance();
     TfrxReport a, b, c;
-    auto build = [&](TfrxReport &r, const QString &suffix) {
-        TfrxComponent *page = reg.Find(QStringLiteral("TfrxReportPage"))->Create(&r);
-        page->SetName(QStringLiteral("Page") + suffix);
-        TfrxComponent *band = reg.Find(QStringLiteral("TfrxMasterData"))->Create(page);
-        band->SetName(QStringLiteral("Band") + suffix);
-        return band;
-    };
-    TfrxComponent *src = build(a, QStringLiteral("A"));
+    TfrxComponent *src = pageBand(a, QStringLiteral("A"));
     const QStringList kids = {QStringLiteral("TfrxMemoView"), QStringLiteral("TfrxPictureView"),
                               QStringLiteral("TfrxShapeView"), QStringLiteral("TfrxLineView"),
                               QStringLiteral("TfrxSysMemoView")};
@@ -141,8 +145,8 @@ TEST(ComponentCopy, AssignAllThroughTheTablesGivesWhatTheTextRoundTripGives)
     plain.XMLToObj(QStringLiteral(" Text=\"a &#38; b &#38;amp; &#60;c&#62;&#13;&#10;d\""), src->Objects().first());
     // A child of the target that is not in the source goes; one of the same
     // name elsewhere in the target's report receives the values.
-    TfrxComponent *fast = build(b, QStringLiteral("B"));
-    TfrxComponent *slow = build(c, QStringLiteral("B"));
+    TfrxComponent *fast = pageBand(b, QStringLiteral("B"));
+    TfrxComponent *slow = pageBand(c, QStringLiteral("B"));
     reg.Find(QStringLiteral("TfrxMemoView"))->Create(fast)->SetName(QStringLiteral("Gone"));
     reg.Find(QStringLiteral("TfrxMemoView"))->Create(slow)->SetName(QStringLiteral("Gone"));
     fast->AssignAll(src);
@@ -162,14 +166,7 @@ TEST(ComponentCopy, AssignAllGivesFloatsAsTheirStoredTextReadsBack)
     const TfrxClassRegistry &reg = TfrxClassRegistry::Instance();
     const double values[] = {1.0 / 3, 0.1 + 0.2, 37.7953, 123456.7890123456, -2.5e-7, 1e300, 1.0 / 3, 1e300, 5e-324};
     TfrxReport a, b, c;
-    auto build = [&](TfrxReport &r) {
-        TfrxComponent *page = reg.Find(QStringLiteral("TfrxReportPage"))->Create(&r);
-        page->SetName(QStringLiteral("Page1"));
-        TfrxComponent *band = reg.Find(QStringLiteral("TfrxMasterData"))->Create(page);
-        band->SetName(QStringLiteral("Band1"));
-        return band;
-    };
-    TfrxComponent *src = build(a);
+    TfrxComponent *src = pageBand(a);
     int n = 0;
     for (double v : values) {
         TfrxComponent *m = reg.Find(QStringLiteral("TfrxMemoView"))->Create(src);
@@ -178,8 +175,8 @@ TEST(ComponentCopy, AssignAllGivesFloatsAsTheirStoredTextReadsBack)
         m->SetWidth(values[(n * 5) % std::size(values)]);
         m->SetHeight(v);
     }
-    TfrxComponent *fast = build(b);
-    TfrxComponent *slow = build(c);
+    TfrxComponent *fast = pageBand(b);
+    TfrxComponent *slow = pageBand(c);
     fast->AssignAll(src);
     TfrxXMLSerializer::CopyComponentByText(slow, src, true, false);
     EXPECT_EQ(wholeTree(fast), wholeTree(slow));
@@ -202,14 +199,7 @@ TEST(ComponentCopy, AssignAllKeepsColoursWithTheHighBitSet)
     for (const char *colour : colours) {
         SCOPED_TRACE(colour);
         TfrxReport a, b, c;
-        auto build = [&](TfrxReport &r) {
-            TfrxComponent *page = reg.Find(QStringLiteral("TfrxReportPage"))->Create(&r);
-            page->SetName(QStringLiteral("Page1"));
-            TfrxComponent *band = reg.Find(QStringLiteral("TfrxMasterData"))->Create(page);
-            band->SetName(QStringLiteral("Band1"));
-            return band;
-        };
-        TfrxComponent *src = build(a);
+        TfrxComponent *src = pageBand(a);
         TfrxComponent *m = reg.Find(QStringLiteral("TfrxMemoView"))->Create(src);
         m->SetName(QStringLiteral("Memo1"));
         TfrxXMLSerializer fill;
@@ -217,8 +207,8 @@ TEST(ComponentCopy, AssignAllKeepsColoursWithTheHighBitSet)
         const QString c1 = QString::fromLatin1(colour);
         fill.XMLToObj(QStringLiteral(" ParentFont=\"False\" Font.Color=\"%1\" Frame.Color=\"%1\" Frame.Typ=\"15\"").arg(c1), m);
         ASSERT_TRUE(fill.Errors().isEmpty()) << fill.Errors().join(u'\n').toStdString();
-        TfrxComponent *fast = build(b);
-        TfrxComponent *slow = build(c);
+        TfrxComponent *fast = pageBand(b);
+        TfrxComponent *slow = pageBand(c);
         fast->AssignAll(src);
         TfrxXMLSerializer::CopyComponentByText(slow, src, true, false);
         EXPECT_EQ(wholeTree(fast), wholeTree(slow));

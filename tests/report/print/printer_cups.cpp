@@ -94,6 +94,20 @@ protected:
         return p;
     }
 
+    // A printer on the record queue writing to `file`, its first A4 portrait
+    // page begun; null when the queue cannot be reached.
+    static std::unique_ptr<TfrxPrinter> FilePageJob(const QString &file)
+    {
+        auto p = Printer(TfrxCupsServer::RecordQueue);
+        if (!p->Initialized())
+            return nullptr;
+        p->SetFileName(file);
+        p->SetPrintParams(9, 0, 0, poPortrait, 7, dmNone, 1);
+        p->BeginDoc();
+        p->BeginPage();
+        return p;
+    }
+
     // Waits for every job the printer submitted last and expects them printed.
     static void ExpectPrinted(const TfrxPrinter &p)
     {
@@ -471,13 +485,9 @@ TEST_F(CupsPrinters, PrintJobKeepsTheTextOfAFontThatMayNotBeEmbedded)
 {
     if (!frxTestRegisterFamilies())
         GTEST_SKIP() << "Liberation Sans Regular is not installed";
-    auto p = Printer(TfrxCupsServer::RecordQueue);
-    ASSERT_TRUE(p->Initialized());
     const QString file = gServer->Dir() + QStringLiteral("/restricted.prn");
-    p->SetFileName(file);
-    p->SetPrintParams(9, 0, 0, poPortrait, 7, dmNone, 1);
-    p->BeginDoc();
-    p->BeginPage();
+    auto p = FilePageJob(file);
+    ASSERT_TRUE(p);
     TfrxCanvas *c = p->Canvas();
     ASSERT_NE(c, nullptr);
     TfrxCanvasFont f;
@@ -502,13 +512,9 @@ TEST_F(CupsPrinters, PrintJobKeepsTheTextOfAFontThatMayNotBeEmbedded)
 // Pages drawn at the device origin land at the printable area's corner.
 TEST_F(CupsPrinters, CanvasOriginIsThePrintableCorner)
 {
-    auto p = Printer(TfrxCupsServer::RecordQueue);
-    ASSERT_TRUE(p->Initialized());
     const QString file = gServer->Dir() + QStringLiteral("/origin.prn");
-    p->SetFileName(file);
-    p->SetPrintParams(9, 0, 0, poPortrait, 7, dmNone, 1);
-    p->BeginDoc();
-    p->BeginPage();
+    auto p = FilePageJob(file);
+    ASSERT_TRUE(p);
     TfrxCanvas *c = p->Canvas();
     ASSERT_NE(c, nullptr);
     EXPECT_TRUE(c->IsPrinter());
