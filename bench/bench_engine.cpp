@@ -158,6 +158,16 @@
 // became inline and rounds without a call to nearbyint; in turn with main at
 // 19:28 UTC (load 3.9-4.4): prepare_pdf/100000 main 6513, 7078 ms CPU, after
 // 5645, 6092 ms; prepare/100000 main 2584 ms, after 2452 ms.
+// All of the day's work merged (main at 2399244) against the build of the
+// day's start (6b2abc7), in turn on the machine with nothing else running
+// (19:52 UTC, load about 1.0; the host ran slower than at 17:11, the start
+// build's prepare/100000 printing 2.6 s instead of 1.85-1.9 s):
+//                        start build          all merged
+//   prepare/100000       2601, 2607 ms CPU    2605, 2507 ms CPU   134 MB
+//   prepare_pdf/100000   7555, 7442 ms CPU    6140, 6043 ms CPU   137 MB
+// so prepare plus PDF takes 0.81 of what it took at the day's start; at the
+// 17:11 speed of the machine (5.3-5.6 s then) that would be about 4.4 s, but
+// no run on a machine that fast has printed it yet.
 
 #include <QFileInfo>
 #include <QTemporaryDir>
