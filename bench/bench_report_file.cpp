@@ -71,6 +71,10 @@
 // renaming it into the report's name tables (about 800) and some 145
 // properties at about 55 instructions each (the copy call through
 // std::function, the filter, the setter).
+// 2026-12-13 19:55, main with the day's work merged, nothing else running
+// (load 1.2), the same commands: AssignAll 3.07 us per memo against 20.16
+// us for the text round trip (6.6 x); LoadSaveTeardownAgainstLibxml2/50000
+// ours 565 ms, libxml2 312 ms, ratio 1.82.
 #include <QApplication>
 #include <QBuffer>
 #include <benchmark/benchmark.h>

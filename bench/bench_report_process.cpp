@@ -95,6 +95,9 @@
 // of a one-memo file went from 46.0 M to 36.8 M (the class tables 13.1 M to
 // 4.1 M), 28 M of it the dynamic loader binding the symbols of the GUI,
 // printing and CUPS libraries (and theirs) that frx links.
+// 2026-12-13 19:54, main with the day's work merged, nothing else running
+// (load 1.0-1.2), the same command: CPU ratio 1.47 (185 / 126 ms), 1.38
+// (693 / 502 ms), 1.39 (1,400 / 1,004 ms); wall ratios 1.52, 1.37, 1.47.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>

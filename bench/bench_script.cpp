@@ -89,6 +89,13 @@
 // Earlier history: before the first run-time work Loop was 157-193 ms
 // (2.0x Lua), Fib 44-51 (4.2-4.5x), Concat 27-34, Array 89-112
 // (3.6-3.8x), Float 64-74 (1.7-2.1x).
+// 2026-12-13 19:53 UTC, main with the register form merged, nothing else
+// running (load 1.0), --benchmark_min_time=0.5 --benchmark_repetitions=3,
+// CPU medians in ms, ours / Lua / CPython:
+//   Loop 225 / 191 / 1060, Fib 21.3 / 23.0 / 50.3, Array 86.7 / 62.6 / 242,
+//   Float 96.7 / 86.8 / 408, Concat/200000 30.4 / 120 (table.concat) / 47.8.
+// Concat/100000 took 11.9 ms against 30.4 for twice the appends (CPython
+// 24.6 against 47.8): our appends are not yet linear in their count.
 
 #include "bench/frxBenchMain.h"
 #include "tests/script/script_sexpr.h"
