@@ -95,7 +95,13 @@
 //   Loop 225 / 191 / 1060, Fib 21.3 / 23.0 / 50.3, Array 86.7 / 62.6 / 242,
 //   Float 96.7 / 86.8 / 408, Concat/200000 30.4 / 120 (table.concat) / 47.8.
 // Concat/100000 took 11.9 ms against 30.4 for twice the appends (CPython
-// 24.6 against 47.8): our appends are not yet linear in their count.
+// 24.6 against 47.8). Two more runs of the Concat workloads alone (20:01,
+// 20:02, load 1.0): 16.2 / 33.4 ms (CPython 23.7 / 44.6), and with
+// --benchmark_filter=Ours_Concat --benchmark_min_time=1
+// --benchmark_repetitions=5 medians 15.4 / 33.7 ms: twice the appends take
+// 2.1-2.2 times as long (the 2.55 above was a fast 100,000 run), no
+// quadratic growth (Lua's copying append: 7.8 s at 200,000); what is over 2
+// is the string outgrowing the caches (1 MB -> 2.2 MB).
 
 #include "bench/frxBenchMain.h"
 #include "tests/script/script_sexpr.h"
