@@ -101,7 +101,7 @@
 // --benchmark_repetitions=5 medians 15.4 / 33.7 ms: twice the appends take
 // 2.1-2.2 times as long (the 2.55 above was a fast 100,000 run), no
 // quadratic growth (Lua's copying append: 7.8 s at 200,000); what is over 2
-// is the string outgrowing the caches (1 MB -> 2.2 MB).
+// is most likely the string outgrowing the caches (1 MB -> 2.2 MB).
 
 #include "bench/frxBenchMain.h"
 #include "tests/script/script_sexpr.h"
