@@ -364,8 +364,9 @@ public:
 private:
     // Colours are remembered at the outer level only (a Q brings them back);
     // inside a q/Q pair every operation sets its own.
-    void FillColor(TColor c);
-    void StrokeColor(TColor c);
+    void FillColor(TColor c) { SetColor(c, "rg\n", FFillSet); }
+    void StrokeColor(TColor c) { SetColor(c, "RG\n", FStrokeSet); }
+    void SetColor(TColor c, const char *op, TColor &outerSet);
     bool BeginClip(const QRegion *Extra = nullptr); // q + clip path when clipped
     void EndClip(bool Pushed);
     bool PenUsable(); // false: no outline (or one this writer cannot draw)
@@ -389,30 +390,17 @@ private:
     int FNesting = 0;
 };
 
-void TfrxPdfDocument::TPageCanvas::FillColor(TColor c)
+void TfrxPdfDocument::TPageCanvas::SetColor(TColor c, const char *op, TColor &outerSet)
 {
-    if (FNesting == 0 && c == FFillSet)
+    if (FNesting == 0 && c == outerSet)
         return;
     const QColor q = frxToQColor(c);
     num(Content, q.red() / 255.0);
     num(Content, q.green() / 255.0);
     num(Content, q.blue() / 255.0);
-    Content += "rg\n";
+    Content += op;
     if (FNesting == 0)
-        FFillSet = c;
-}
-
-void TfrxPdfDocument::TPageCanvas::StrokeColor(TColor c)
-{
-    if (FNesting == 0 && c == FStrokeSet)
-        return;
-    const QColor q = frxToQColor(c);
-    num(Content, q.red() / 255.0);
-    num(Content, q.green() / 255.0);
-    num(Content, q.blue() / 255.0);
-    Content += "RG\n";
-    if (FNesting == 0)
-        FStrokeSet = c;
+        outerSet = c;
 }
 
 bool TfrxPdfDocument::TPageCanvas::BeginClip(const QRegion *Extra)
