@@ -8,6 +8,7 @@
 #include <QPaintEngine>
 #include <QPainterPath>
 #include <QPicture>
+#include <QTextLayout>
 #include <QTransform>
 #include <QVarLengthArray>
 #include <cmath>
@@ -123,6 +124,182 @@ void DrawGlyphs(QPainter *painter, const QPointF &origin, const QRawFont &font, 
     if (emBold > 0) // emboldened by drawing again a little to the right
         painter->drawGlyphRun(origin + QPointF(emBold, 0), gr);
 }
+
+// Replays a recorded picture onto a target painter. The picture plays onto a
+// painter of this device, whose engine carries each state change and shape
+// over to the target, on top of the target's mapping and inside its clip as
+// they stood when the replay began. The device claims the resolution the
+// picture was recorded at, so nothing is scaled for the target's resolution:
+// the caller's mapping alone puts the picture into its rectangle. With
+// `outline` (a target writing a PDF) the texts of fonts whose licence keeps
+// them out of a document become filled glyph outlines, as in TextOut.
+class TPictureReplay : public QPaintDevice
+{
+public:
+    TPictureReplay(QPainter *target, const QPicture &picture, bool outline)
+        : FEngine(target, outline), FTarget(target), FDpiX(picture.logicalDpiX()), FDpiY(picture.logicalDpiY())
+    {
+    }
+
+    QPaintEngine *paintEngine() const override { return &FEngine; }
+    int devType() const override { return QInternal::UnknownDevice; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        const QPaintDevice *d = FTarget->device();
+        switch (m) {
+        case PdmWidth: return d->width();
+        case PdmHeight: return d->height();
+        case PdmWidthMM: return d->widthMM();
+        case PdmHeightMM: return d->heightMM();
+        case PdmNumColors: return d->colorCount();
+        case PdmDepth: return d->depth();
+        case PdmDpiX:
+        case PdmPhysicalDpiX: return FDpiX;
+        case PdmDpiY:
+        case PdmPhysicalDpiY: return FDpiY;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+
+private:
+    class TEngine : public QPaintEngine
+    {
+    public:
+        TEngine(QPainter *target, bool outline) : QPaintEngine(AllFeatures), T(target), Outline(outline) {}
+
+        bool begin(QPaintDevice *) override
+        {
+            T->save();
+            // A painter starts from these; the replay's painter tells only
+            // what changes.
+            T->setPen(QPen());
+            T->setBrush(Qt::NoBrush);
+            T->setBrushOrigin(QPointF());
+            T->setBackground(QBrush(Qt::white));
+            T->setBackgroundMode(Qt::TransparentMode);
+            T->setFont(QFont());
+            T->setOpacity(1);
+            T->setCompositionMode(QPainter::CompositionMode_SourceOver);
+            Base = T->worldTransform();
+            OuterClipped = T->hasClipping();
+            if (OuterClipped)
+                OuterClip = T->clipPath();
+            return true;
+        }
+        bool end() override
+        {
+            T->restore();
+            return true;
+        }
+        Type type() const override { return User; }
+
+        void updateState(const QPaintEngineState &s) override
+        {
+            const DirtyFlags f = s.state();
+            if (f & DirtyPen)
+                T->setPen(s.pen());
+            if (f & DirtyBrush)
+                T->setBrush(s.brush());
+            if (f & DirtyBrushOrigin)
+                T->setBrushOrigin(s.brushOrigin());
+            if (f & DirtyBackground)
+                T->setBackground(s.backgroundBrush());
+            if (f & DirtyBackgroundMode)
+                T->setBackgroundMode(s.backgroundMode());
+            if (f & DirtyFont)
+                T->setFont(s.font());
+            if (f & DirtyHints)
+                T->setRenderHints(s.renderHints());
+            if (f & DirtyCompositionMode)
+                T->setCompositionMode(s.compositionMode());
+            if (f & DirtyOpacity)
+                T->setOpacity(s.opacity());
+            if (f & (DirtyClipRegion | DirtyClipPath | DirtyClipEnabled)) {
+                // The picture's clip as its painter holds it now (in its
+                // logical units), inside the clip the replay began with.
+                T->setWorldTransform(Base);
+                if (OuterClipped)
+                    T->setClipPath(OuterClip);
+                else
+                    T->setClipping(false);
+                QPainter *p = s.painter();
+                if (p->hasClipping()) {
+                    T->setWorldTransform(p->worldTransform() * Base);
+                    T->setClipPath(p->clipPath(), OuterClipped ? Qt::IntersectClip : Qt::ReplaceClip);
+                }
+            }
+            T->setWorldTransform(s.transform() * Base);
+        }
+
+        void drawRects(const QRectF *rects, int n) override { T->drawRects(rects, n); }
+        void drawLines(const QLineF *lines, int n) override { T->drawLines(lines, n); }
+        void drawEllipse(const QRectF &r) override { T->drawEllipse(r); }
+        void drawPath(const QPainterPath &path) override { T->drawPath(path); }
+        void drawPoints(const QPointF *points, int n) override { T->drawPoints(points, n); }
+        void drawPolygon(const QPointF *points, int n, PolygonDrawMode mode) override
+        {
+            switch (mode) {
+            case PolylineMode: T->drawPolyline(points, n); break;
+            case ConvexMode: T->drawConvexPolygon(points, n); break;
+            case WindingMode: T->drawPolygon(points, n, Qt::WindingFill); break;
+            default: T->drawPolygon(points, n, Qt::OddEvenFill); break;
+            }
+        }
+        void drawPixmap(const QRectF &r, const QPixmap &pm, const QRectF &sr) override { T->drawPixmap(r, pm, sr); }
+        void drawImage(const QRectF &r, const QImage &img, const QRectF &sr, Qt::ImageConversionFlags flags) override
+        {
+            T->drawImage(r, img, sr, flags);
+        }
+        void drawTiledPixmap(const QRectF &r, const QPixmap &pm, const QPointF &offset) override
+        {
+            T->drawTiledPixmap(r, pm, offset);
+        }
+
+        // The text is laid out again in its font; each run of glyphs (the
+        // font's own and those of fallback fonts) is drawn as text, or as
+        // outlines when its font may not be embedded.
+        void drawTextItem(const QPointF &at, const QTextItem &item) override
+        {
+            QTextLayout layout(item.text(), item.font());
+            QTextOption o;
+            o.setTextDirection((item.renderFlags() & QTextItem::RightToLeft) ? Qt::RightToLeft : Qt::LeftToRight);
+            o.setWrapMode(QTextOption::NoWrap);
+            layout.setTextOption(o);
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            if (!line.isValid()) {
+                layout.endLayout();
+                return;
+            }
+            line.setPosition(QPointF(0, 0));
+            layout.endLayout();
+            const QPointF origin = at - QPointF(0, line.ascent());
+            const QColor color = T->pen().color();
+            for (const QGlyphRun &run : layout.glyphRuns()) {
+                const QRawFont font = run.rawFont();
+                if (!font.isValid())
+                    continue;
+                DrawGlyphs(T, origin, font, run.glyphIndexes(), run.positions(), 0, color,
+                           Outline && TUnembeddableFonts::Get().Forbids(font));
+            }
+        }
+
+    private:
+        QPainter *T;
+        bool Outline;
+        QTransform Base;
+        bool OuterClipped = false;
+        QPainterPath OuterClip;
+    };
+
+    mutable TEngine FEngine;
+    QPainter *FTarget;
+    int FDpiX, FDpiY;
+};
 
 QRect BoxOf(int x1, int y1, int x2, int y2)
 {
@@ -726,7 +903,11 @@ void TfrxPainterCanvas::DrawPicture(const QRect &r, const QPicture &picture)
         FPainter->translate(r.topLeft());
         FPainter->scale(double(r.width()) / b.width(), double(r.height()) / b.height());
         FPainter->translate(-b.topLeft());
-        FPainter->drawPicture(0, 0, picture);
+        const QPaintEngine *engine = FPainter->paintEngine();
+        TPictureReplay replay(FPainter, picture,
+                              FOutlineUnembeddable && engine && engine->type() == QPaintEngine::Pdf);
+        QPainter p(&replay);
+        p.drawPicture(0, 0, picture);
         FPainter->restore();
     }
     ShapeDrawn("picture", r);

@@ -345,3 +345,44 @@ TEST(Canvas, HugeTextIsDrawnFromGlyphsOfASaneSize)
     c.TextOut(-11000, -(m.Ascent - 36000), QStringLiteral("H"));
     EXPECT_TRUE(Dark(c.Image(), 100, 100));
 }
+
+// A picture fills the rectangle it is drawn into whatever the resolution of
+// the device it was recorded on and of the device it is drawn on.
+TEST(Canvas, APictureFillsItsRectangleAtEveryResolution)
+{
+    QPicture picture;
+    {
+        QPainter p(&picture);
+        p.fillRect(QRect(0, 0, 10, 10), Qt::black);
+    }
+    picture.setBoundingRect(QRect(0, 0, 20, 20));
+    for (int ppi : {96, 150, 300, 600}) {
+        SCOPED_TRACE(ppi);
+        TfrxImageCanvas c(200, 200, ppi, ppi);
+        c.DrawPicture(QRect(20, 20, 100, 100), picture);
+        const QImage &img = c.Image();
+        EXPECT_EQ(img.pixel(25, 25), qRgb(0, 0, 0));
+        EXPECT_EQ(img.pixel(65, 65), qRgb(0, 0, 0));
+        EXPECT_EQ(img.pixel(75, 75), qRgb(255, 255, 255));
+        EXPECT_EQ(img.pixel(15, 15), qRgb(255, 255, 255));
+        EXPECT_EQ(img.pixel(150, 150), qRgb(255, 255, 255));
+    }
+}
+
+// A clip the picture sets for itself stays inside the canvas's clip.
+TEST(Canvas, APictureStaysInsideTheCanvasClip)
+{
+    QPicture picture;
+    {
+        QPainter p(&picture);
+        p.setClipRect(QRect(0, 0, 20, 20), Qt::ReplaceClip);
+        p.fillRect(QRect(0, 0, 20, 20), Qt::black);
+    }
+    picture.setBoundingRect(QRect(0, 0, 20, 20));
+    TfrxImageCanvas c(200, 200, 300, 300);
+    c.IntersectClipRect(QRect(0, 0, 70, 200));
+    c.DrawPicture(QRect(20, 20, 100, 100), picture);
+    const QImage &img = c.Image();
+    EXPECT_EQ(img.pixel(60, 60), qRgb(0, 0, 0));
+    EXPECT_EQ(img.pixel(80, 60), qRgb(255, 255, 255));
+}

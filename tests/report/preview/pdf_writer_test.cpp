@@ -451,6 +451,16 @@ int darkPixels(const QImage &Page)
     return n;
 }
 
+// The dark pixels of Page inside Area.
+int inkIn(const QImage &Page, const QRect &Area)
+{
+    int n = 0;
+    for (int y = Area.top(); y <= Area.bottom(); ++y)
+        for (int x = Area.left(); x <= Area.right(); ++x)
+            n += qGray(Page.pixel(x, y)) < 128;
+    return n;
+}
+
 // Pixels dark in one page and light in the other (pages of one size).
 int inkDifference(const QImage &A, const QImage &B)
 {
@@ -777,5 +787,91 @@ TEST(CanvasFontLicence, OnAnImageARestrictedFontDrawsTheSamePixelsAsItsFreeTwin)
                 ink += qGray(free.pixel(x, y)) < 128;
         EXPECT_GT(ink, 200);
         EXPECT_TRUE(free == restricted);
+    }
+}
+
+// Texts recorded in a picture (a script's metafile, a loaded recording) are
+// replayed onto the page: on a PDF a restricted font's glyphs become outlines
+// there too, while a font that may be embedded stays text. Shapes, clips,
+// turns and colours of the recording come out as a plain replay draws them.
+TEST_F(PdfWriterTest, APictureReplayedOnAPdfOutlinesTheTextOfARestrictedFont)
+{
+    if (!frxTestRegisterFamilies())
+        GTEST_SKIP() << "Liberation Sans Regular is not installed";
+    QPicture picture;
+    {
+        QPainter p(&picture);
+        p.fillRect(QRect(5, 5, 30, 20), QColor(0, 0, 0));
+        QImage square(8, 8, QImage::Format_RGB32);
+        square.fill(Qt::black);
+        p.drawImage(QRect(350, 5, 40, 40), square);
+        p.setPen(QPen(Qt::black, 3));
+        p.drawLine(QPoint(5, 140), QPoint(390, 140));
+        QFont restricted(u"Restricted Sans"_s);
+        restricted.setPixelSize(12);
+        p.setFont(restricted);
+        p.drawText(QPointF(40, 25), u"Wagon Hill"_s);
+        p.save();
+        p.translate(20, 130);
+        p.rotate(-90);
+        p.drawText(QPointF(0, 0), u"Hill"_s);
+        p.restore();
+        p.save();
+        p.setClipRect(QRect(40, 40, 40, 30)); // through the letters
+        p.drawText(QPointF(40, 60), u"Wagon Hill"_s);
+        p.restore();
+        QFont free(u"Liberation Sans"_s);
+        free.setPixelSize(12);
+        p.setFont(free);
+        p.setPen(Qt::black);
+        p.drawText(QPointF(40, 100), u"Depot Road"_s);
+    }
+    picture.setBoundingRect(QRect(0, 0, 400, 150));
+    const QString pdf = Dir.filePath(u"picture.pdf"_s), plain = Dir.filePath(u"plain.pdf"_s);
+    auto draw = [&](TfrxCanvas *canvas) { canvas->DrawPicture(QRect(600, 600, 3200, 1200), picture); };
+    ASSERT_TRUE(writePainterPage(pdf, true, draw));
+    ASSERT_TRUE(writePainterPage(plain, false, draw));
+
+    const QString fonts = run(u"pdffonts"_s, {pdf}).Out;
+    EXPECT_FALSE(fonts.contains(u"Restricted"_s)) << fonts.toStdString();
+    EXPECT_TRUE(embedded(fonts, u"LiberationSans"_s)) << fonts.toStdString();
+    const QString found = run(u"pdftotext"_s, {pdf, u"-"_s}).Out;
+    EXPECT_TRUE(found.contains(u"Depot Road"_s)) << found.toStdString();
+    EXPECT_FALSE(found.contains(u"Hill"_s)) << found.toStdString();
+
+    // The ink Qt's own replay of the picture gives on an image of the page
+    // (the image claims the picture's resolution, so only the mapping scales).
+    auto page = [&](const QString &Pdf, const QString &Stem) {
+        run(u"pdftoppm"_s, {u"-gray"_s, u"-r"_s, u"150"_s, u"-singlefile"_s, u"-png"_s, Pdf, Dir.filePath(Stem)});
+        return QImage(Dir.filePath(Stem) + u".png"_s).convertToFormat(QImage::Format_Grayscale8);
+    };
+    const QImage outlined = page(pdf, u"outlined"_s), asText = page(plain, u"text"_s);
+    QImage reference(outlined.size(), QImage::Format_RGB32);
+    reference.fill(Qt::white);
+    reference.setDotsPerMeterX(picture.logicalDpiX() * 10000 / 254);
+    reference.setDotsPerMeterY(picture.logicalDpiY() * 10000 / 254);
+    {
+        QPainter p(&reference);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.translate(150, 150);
+        p.scale(2, 2);
+        p.drawPicture(0, 0, picture);
+    }
+    const QImage expected = reference.convertToFormat(QImage::Format_Grayscale8);
+    ASSERT_EQ(outlined.size(), expected.size());
+    const int dark = darkPixels(expected);
+    ASSERT_GT(dark, 5000);
+    for (const QImage &drawn : {outlined, asText}) {
+        EXPECT_NEAR(darkPixels(drawn), dark, dark * 0.1);
+        EXPECT_LT(inkDifference(expected, drawn), dark / 10);
+        // Page pixels are 150 + 2 units of the picture. The clipped line keeps
+        // only the letters inside its clip; the turned word, the image and
+        // the filled rectangle stand where they were recorded.
+        EXPECT_GT(inkIn(drawn, QRect(230, 240, 76, 40)), 200);
+        EXPECT_EQ(inkIn(drawn, QRect(320, 236, 140, 48)), 0);
+        EXPECT_GT(inkIn(drawn, QRect(162, 340, 34, 72)), 100);
+        EXPECT_EQ(inkIn(drawn, QRect(200, 380, 40, 32)), 0);
+        EXPECT_EQ(inkIn(drawn, QRect(852, 162, 76, 76)), 76 * 76);
+        EXPECT_EQ(inkIn(drawn, QRect(162, 162, 56, 36)), 56 * 36);
     }
 }
