@@ -802,6 +802,12 @@ void TfrxComponent::Clear()
     }
     reindexOwned();
     FClearPending = savedPending;
+    // The storage stays for the children to come (a copy or a load refills
+    // the object at once).
+    if (FObjects.isEmpty() && !FDestroying) {
+        pending.clear();
+        FObjects.swap(pending);
+    }
 }
 
 // ---- Geometry ------------------------------------------------------------------

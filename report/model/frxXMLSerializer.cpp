@@ -996,7 +996,14 @@ const TfrxPropInfo *TfrxXMLSerializer::LookupProp(const TfrxClassInfo &cls, QByt
 {
     TPropOrder *order = FLastOrder;
     if (FLastOrderClass != &cls) {
-        order = &FPropOrders[&cls];
+        // (class tables are static objects some hundred bytes apart)
+        const std::uintptr_t h = reinterpret_cast<std::uintptr_t>(&cls);
+        TOrderSlot &slot = FOrderSlots[(h >> 4 ^ h >> 9) & 15];
+        if (slot.Class != &cls) {
+            slot.Class = &cls;
+            slot.Order = &FPropOrders[&cls]; // (the map's elements stay where they are)
+        }
+        order = slot.Order;
         FLastOrderClass = &cls;
         FLastOrder = order;
     }
