@@ -278,6 +278,14 @@ TEST(ComponentCopy, AssignAllGivesFloatsAsTheirStoredTextReadsBack)
     EXPECT_EQ(fast->Objects()[0]->Left(), 0.333333333333333);
     EXPECT_EQ(fast->Objects()[6]->Left(), 0.333333333333333);
     EXPECT_EQ(fast->Objects()[1]->Left(), 0.3);
+
+    // Copied again (what a value reads back as is remembered between
+    // copies): the same values, and the refused one refused again.
+    TfrxReport again;
+    TfrxComponent *second = pageBand(again);
+    second->AssignAll(src);
+    EXPECT_EQ(wholeTree(second), wholeTree(slow));
+    EXPECT_EQ(again.Errors(), c.Errors());
 }
 
 // A colour is stored as a signed 32-bit number: those with the high bit set
