@@ -2,6 +2,7 @@
 
 #include "report/model/frxFont.h"
 
+#include <cstdint>
 #include <cstring>
 
 int TfrxEnumType::IndexOf(QStringView member) const
@@ -211,6 +212,57 @@ void TfrxClassInfo::SetKinds()
     for (const auto &k : kinds)
         if (ClassName == QLatin1StringView(k.Name))
             Kinds |= k.Kind;
+}
+
+namespace {
+
+// Whether every member of `t` reads back as itself (no two share a name up
+// to case: reading by name gives the first of them).
+bool distinctMembers(const TfrxEnumType &t)
+{
+    const QStringList &m = t.Members;
+    for (qsizetype i = 1; i < m.size(); ++i)
+        for (qsizetype k = 0; k < i; ++k)
+            if (m[k].size() == m[i].size() && m[k].compare(m[i], Qt::CaseInsensitive) == 0)
+                return false;
+    return true;
+}
+
+} // namespace
+
+void TfrxClassInfo::FinishProps()
+{
+    // An ordinal is written as a decimal (an Int64 as its low 32 bits, an
+    // enumeration by member name) and read back with the checks of its kind.
+    for (TfrxPropInfo &p : Props) {
+        std::int64_t lo = 1, hi = 0; // none
+        switch (p.Kind) {
+        case TfrxPropKind::Integer:
+        case TfrxPropKind::Int64:
+            lo = INT32_MIN;
+            hi = INT32_MAX;
+            break;
+        case TfrxPropKind::Char:
+            lo = 0;
+            hi = 0xFFFF;
+            break;
+        case TfrxPropKind::Set: {
+            const qsizetype members = p.EnumType ? p.EnumType->Members.size() : 32;
+            lo = 0;
+            hi = members >= 32 ? std::int64_t(UINT32_MAX) : (std::int64_t(1) << members) - 1;
+            break;
+        }
+        case TfrxPropKind::Enum:
+            if (p.EnumType && !p.EnumType->Members.isEmpty() && distinctMembers(*p.EnumType)) {
+                lo = 0;
+                hi = p.EnumType->Members.size() - 1;
+            }
+            break;
+        default: break;
+        }
+        p.OrdExactLo = lo;
+        p.OrdExactHi = hi;
+    }
 }
 
 const TfrxClassInfo &TfrxPersistent::StaticClassInfo()

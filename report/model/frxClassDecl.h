@@ -54,8 +54,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <new>
 #include <initializer_list>
 #include <memory>
 #include <type_traits>
@@ -68,11 +72,151 @@ class TfrxWideStrings;
 struct TfrxClassInfo;
 struct TfrxPropInfo;
 
+// The callables of the class tables: one indirect call to a function that
+// is handed the stored callable. A small callable that is trivially copyable
+// (a member pointer, a lambda holding member pointers) is held in place, any
+// other on the heap. Unlike std::function a call does not check for an empty
+// callable: callers test an optional accessor before calling it.
+template <class Sig, std::size_t N = 16>
+class TfrxFn;
+
+template <class R, class... A, std::size_t N>
+class TfrxFn<R(A...), N>
+{
+    template <class F>
+    static constexpr bool kInPlace = sizeof(F) <= N && alignof(F) <= alignof(void *) &&
+                                     std::is_trivially_copyable_v<F> && std::is_trivially_destructible_v<F>;
+    template <class F>
+    using TAccepts = std::enable_if_t<!std::is_same_v<std::remove_cvref_t<F>, TfrxFn> &&
+                                          !std::is_same_v<std::remove_cvref_t<F>, std::nullptr_t> &&
+                                          std::is_invocable_r_v<R, const std::remove_cvref_t<F> &, A...>,
+                                      int>;
+
+public:
+    TfrxFn() noexcept = default;
+    TfrxFn(std::nullptr_t) noexcept {}
+    template <class F, TAccepts<F> = 0>
+    TfrxFn(F &&f)
+    {
+        Init(std::forward<F>(f));
+    }
+    TfrxFn(const TfrxFn &o) { CopyFrom(o); }
+    TfrxFn(TfrxFn &&o) noexcept { MoveFrom(o); }
+    ~TfrxFn() { Reset(); }
+    TfrxFn &operator=(const TfrxFn &o)
+    {
+        if (this != &o) {
+            TfrxFn t(o);
+            Reset();
+            MoveFrom(t);
+        }
+        return *this;
+    }
+    TfrxFn &operator=(TfrxFn &&o) noexcept
+    {
+        if (this != &o) {
+            Reset();
+            MoveFrom(o);
+        }
+        return *this;
+    }
+    TfrxFn &operator=(std::nullptr_t) noexcept
+    {
+        Reset();
+        return *this;
+    }
+    template <class F, TAccepts<F> = 0>
+    TfrxFn &operator=(F &&f)
+    {
+        TfrxFn t(std::forward<F>(f));
+        Reset();
+        MoveFrom(t);
+        return *this;
+    }
+
+    explicit operator bool() const noexcept { return FCall != nullptr; }
+    R operator()(A... a) const { return FCall(FBuf, std::forward<A>(a)...); }
+
+private:
+    using TCall = R (*)(const void *, A...);
+    // Copies the heap callable of `src` into `dst`, or (src null) frees dst's.
+    using TManage = void (*)(void *dst, const void *src);
+
+    template <class F>
+    static R CallInPlace(const void *d, A... a)
+    {
+        return static_cast<R>(std::invoke(*static_cast<const F *>(d), std::forward<A>(a)...));
+    }
+    template <class F>
+    static R CallOnHeap(const void *d, A... a)
+    {
+        return static_cast<R>(std::invoke(**static_cast<F *const *>(d), std::forward<A>(a)...));
+    }
+    template <class F>
+    static void ManageHeap(void *dst, const void *src)
+    {
+        if (src)
+            *static_cast<F **>(dst) = new F(**static_cast<F *const *>(src));
+        else
+            delete *static_cast<F **>(dst);
+    }
+
+    template <class G>
+    void Init(G &&g)
+    {
+        using F = std::remove_cvref_t<G>;
+        if constexpr (std::is_pointer_v<F> || std::is_member_pointer_v<F>)
+            if (g == nullptr)
+                return;
+        if constexpr (kInPlace<F>) {
+            ::new (static_cast<void *>(FBuf)) F(std::forward<G>(g));
+            FCall = &CallInPlace<F>;
+        } else {
+            F *heap = new F(std::forward<G>(g));
+            std::memcpy(FBuf, &heap, sizeof heap);
+            FCall = &CallOnHeap<F>;
+            FManage = &ManageHeap<F>;
+        }
+    }
+    void CopyFrom(const TfrxFn &o)
+    {
+        if (o.FManage)
+            o.FManage(FBuf, o.FBuf);
+        else
+            std::memcpy(FBuf, o.FBuf, N);
+        FCall = o.FCall;
+        FManage = o.FManage;
+    }
+    void MoveFrom(TfrxFn &o) noexcept
+    {
+        std::memcpy(FBuf, o.FBuf, N);
+        FCall = o.FCall;
+        FManage = o.FManage;
+        o.FCall = nullptr;
+        o.FManage = nullptr;
+    }
+    void Reset() noexcept
+    {
+        if (FManage)
+            FManage(FBuf, nullptr);
+        FCall = nullptr;
+        FManage = nullptr;
+    }
+
+    TCall FCall = nullptr;
+    TManage FManage = nullptr;
+    alignas(void *) unsigned char FBuf[N < sizeof(void *) ? sizeof(void *) : N] = {};
+};
+
 // What a copy of one object onto another does to each value on its way: what
 // writing the value to the file text and reading it back would do (a float
 // rounded to its stored digits, an enumeration read back by member name, a
 // string through its entities). Each may raise EfrxError, the error reading
 // the text would give; then the target keeps its value.
+//
+// Values that surely come back as they are do not reach the filter: an
+// ordinal within its property's OrdExactLo..OrdExactHi, a whole float within
+// +-1E9 (the largest a file holds; -0 comes back as 0) and an empty string.
 class TfrxCopyFilter
 {
 public:
@@ -159,30 +303,37 @@ struct TfrxPropInfo
     //                             ending with CR LF)
     //   Object:                   GetObject (the owned sub-object; never null)
     //   Reference:                GetRef / SetRef
-    std::function<std::int64_t(const TfrxPersistent &)> GetOrd;
-    std::function<void(TfrxPersistent &, std::int64_t)> SetOrd;
-    std::function<double(const TfrxPersistent &)> GetFloat;
-    std::function<void(TfrxPersistent &, double)> SetFloat;
-    std::function<QString(const TfrxPersistent &)> GetStr;
-    std::function<void(TfrxPersistent &, const QString &)> SetStr;
-    std::function<TfrxPersistent *(const TfrxPersistent &)> GetObject;
-    std::function<TfrxComponent *(const TfrxPersistent &)> GetRef;
-    std::function<void(TfrxPersistent &, TfrxComponent *)> SetRef;
+    TfrxFn<std::int64_t(const TfrxPersistent &)> GetOrd;
+    TfrxFn<void(TfrxPersistent &, std::int64_t)> SetOrd;
+    TfrxFn<double(const TfrxPersistent &)> GetFloat;
+    TfrxFn<void(TfrxPersistent &, double)> SetFloat;
+    TfrxFn<QString(const TfrxPersistent &)> GetStr;
+    TfrxFn<void(TfrxPersistent &, const QString &)> SetStr;
+    TfrxFn<TfrxPersistent *(const TfrxPersistent &)> GetObject;
+    TfrxFn<TfrxComponent *(const TfrxPersistent &)> GetRef;
+    TfrxFn<void(TfrxPersistent &, TfrxComponent *)> SetRef;
 
     // Ordinal, Float, String, Variant and Event kinds with a setter: the
     // typed copy from `src` to `dst` (objects of the declaring class or a
     // descendant), the getter's value through the filter into the setter,
     // so the setter's side effects run as they do on reading. Empty for the
     // other kinds and for read-only properties.
-    std::function<void(const TfrxPropInfo &, TfrxPersistent &dst, const TfrxPersistent &src, TfrxCopyFilter &)> Copy;
+    TfrxFn<void(const TfrxPropInfo &, TfrxPersistent &dst, const TfrxPersistent &src, TfrxCopyFilter &), 40> Copy;
+
+    // Ordinal kinds: the values that their text reads back as themselves
+    // (OrdExactLo > OrdExactHi: none known), set when the class table is
+    // finished (TfrxClassInfo::FinishProps).
+    std::int64_t OrdExactLo = 1;
+    std::int64_t OrdExactHi = 0;
+    bool IsOrdExact(std::int64_t v) const { return v >= OrdExactLo && v <= OrdExactHi; }
 
     // The stored predicate (Is...Stored); empty means always stored.
-    std::function<bool(const TfrxPersistent &)> IsStoredFn;
+    TfrxFn<bool(const TfrxPersistent &)> IsStoredFn;
 
     // WideStringList kinds held as a line list: the list itself, so that a
     // long text is read and written line by line instead of as one string
     // (GetStr / SetStr still give and take the whole text). May be empty.
-    std::function<TfrxWideStrings *(const TfrxPersistent &)> Lines;
+    TfrxFn<TfrxWideStrings *(const TfrxPersistent &)> Lines;
 
     bool IsOrdinal() const
     {
@@ -287,6 +438,8 @@ struct TfrxClassInfo
     TfrxPropInfo &AddProp(TfrxPropInfo p);
     // Sets Kinds from the class name and the parent's kinds.
     void SetKinds();
+    // Completes what the declarations leave open (each ordinal's exact range).
+    void FinishProps();
 
 private:
     void Reindex();
@@ -410,7 +563,9 @@ public:
             p.SetFloat = [set](TfrxPersistent &o, double v) { std::invoke(set, static_cast<C &>(o), v); };
             p.Copy = [get, set](const TfrxPropInfo &pi, TfrxPersistent &d, const TfrxPersistent &s, TfrxCopyFilter &f) {
                 const double v = static_cast<double>(std::invoke(get, static_cast<const C &>(s)));
-                std::invoke(set, static_cast<C &>(d), f.Float(pi, v));
+                // A whole number within the file's range is written as it is.
+                const bool exact = v == std::trunc(v) && std::fabs(v) <= 1e9;
+                std::invoke(set, static_cast<C &>(d), exact ? v + 0.0 : f.Float(pi, v));
             };
         }
         return TfrxPropChain<C>(FInfo.AddProp(std::move(p)));
@@ -438,10 +593,10 @@ public:
                     auto &&v = std::invoke(get, static_cast<const C &>(s));
                     QString changed;
                     if constexpr (std::is_same_v<std::remove_cvref_t<decltype(v)>, QString>) {
-                        std::invoke(set, static_cast<C &>(d), f.Str(pi, v, changed));
+                        std::invoke(set, static_cast<C &>(d), v.isEmpty() ? v : f.Str(pi, v, changed));
                     } else {
                         const QString text(v);
-                        std::invoke(set, static_cast<C &>(d), f.Str(pi, text, changed));
+                        std::invoke(set, static_cast<C &>(d), text.isEmpty() ? text : f.Str(pi, text, changed));
                     }
                 };
         }
@@ -511,7 +666,7 @@ private:
         return [get, set, toOrd](const TfrxPropInfo &pi, TfrxPersistent &d, const TfrxPersistent &s,
                                  TfrxCopyFilter &f) {
             const std::int64_t v = toOrd(static_cast<T>(std::invoke(get, static_cast<const C &>(s))));
-            std::invoke(set, static_cast<C &>(d), static_cast<T>(f.Ord(pi, v)));
+            std::invoke(set, static_cast<C &>(d), static_cast<T>(pi.IsOrdExact(v) ? v : f.Ord(pi, v)));
         };
     }
 
@@ -550,6 +705,7 @@ TfrxClassInfo frxBuildClassInfo(const char *name, const TfrxClassInfo *parent, b
             info.AddProp(p);
     TfrxDeclare<C> d(info);
     C::DeclareProperties(d);
+    info.FinishProps();
     return info;
 }
 

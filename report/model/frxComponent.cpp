@@ -6,6 +6,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -107,18 +108,26 @@ bool frxIsValidIdent(QStringView name)
 {
     if (name.isEmpty())
         return false;
-    // Most names are ASCII: judged without decoding.
-    bool ascii = true;
-    for (qsizetype i = 0; i < name.size() && ascii; ++i) {
-        const char16_t c = name[i].unicode();
-        const bool letter = c == u'_' || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-        const bool digit = c >= u'0' && c <= u'9';
-        if (c >= 128)
-            ascii = false;
-        else if (i == 0 ? !letter : !(letter || digit))
+    // Most names are ASCII: judged without decoding, by a table of what
+    // each character may be (1: a digit, 2: a letter or '_').
+    static constexpr auto kinds = [] {
+        std::array<std::uint8_t, 128> t{};
+        for (int c = '0'; c <= '9'; ++c)
+            t[size_t(c)] = 1;
+        for (int c = 'a'; c <= 'z'; ++c)
+            t[size_t(c)] = t[size_t(c - 32)] = 2;
+        t['_'] = 2;
+        return t;
+    }();
+    const char16_t *d = name.utf16();
+    const qsizetype n = name.size();
+    qsizetype i = 0;
+    for (; i < n && d[i] < 128; ++i) {
+        const std::uint8_t k = kinds[d[i]];
+        if (k == 0 || (i == 0 && k == 1))
             return false;
     }
-    if (ascii)
+    if (i == n)
         return true;
     bool first = true;
     for (char32_t c : name.toUcs4()) {
@@ -288,6 +297,9 @@ struct TfrxComponent::TNameIndex
                 *it = n;
         }
     }
+
+    // What SetNameRaw does, the hash of `v` given.
+    static void Rename(TfrxComponent *c, const QString &v, std::uint32_t hash);
 
     // A component other than `self` with this name.
     bool HasOther(QStringView name, std::uint32_t hash, const TfrxComponent *self) const
@@ -537,21 +549,26 @@ TfrxComponent::TNameIndex *TfrxComponent::ReportIndex() const
     return nullptr;
 }
 
-void TfrxComponent::SetNameRaw(const QString &v)
+void TfrxComponent::TNameIndex::Rename(TfrxComponent *c, const QString &v, std::uint32_t hash)
 {
     // The reports above, found once for taking the name out and putting it back.
     QVarLengthArray<TfrxComponent *, 4> reports;
-    forEachReportAbove(FParent, [&](TfrxComponent *r) { reports.append(r); });
+    forEachReportAbove(c->FParent, [&](TfrxComponent *r) { reports.append(r); });
     for (TfrxComponent *r : reports)
-        r->OwnIndex()->Remove(this);
-    if (FOwner && !FName.isEmpty())
-        FOwner->FOwnedNames.Remove(this);
-    FName = v;
-    FNameHash = frxNameHash(v);
-    if (FOwner && !FName.isEmpty())
-        FOwner->FOwnedNames.Insert(this);
+        r->OwnIndex()->Remove(c);
+    if (c->FOwner && !c->FName.isEmpty())
+        c->FOwner->FOwnedNames.Remove(c);
+    c->FName = v;
+    c->FNameHash = hash;
+    if (c->FOwner && !c->FName.isEmpty())
+        c->FOwner->FOwnedNames.Insert(c);
     for (TfrxComponent *r : reports)
-        r->OwnIndex()->Add(this);
+        r->OwnIndex()->Add(c);
+}
+
+void TfrxComponent::SetNameRaw(const QString &v)
+{
+    TNameIndex::Rename(this, v, frxNameHash(v));
 }
 
 void TfrxComponent::SetName(const QString &Value)
@@ -583,7 +600,7 @@ void TfrxComponent::SetName(const QString &Value)
                 throw EComponentError(QStringLiteral("A component named %1 already exists").arg(Value));
         }
     }
-    SetNameRaw(Value);
+    TNameIndex::Rename(this, Value, hash); // SetNameRaw with the hash at hand
 }
 
 void TfrxComponent::CreateUniqueName()
@@ -802,6 +819,12 @@ void TfrxComponent::Clear()
     }
     reindexOwned();
     FClearPending = savedPending;
+    // The storage stays for the children to come (a copy or a load refills
+    // the object at once).
+    if (FObjects.isEmpty() && !FDestroying) {
+        pending.clear();
+        FObjects.swap(pending);
+    }
 }
 
 // ---- Geometry ------------------------------------------------------------------

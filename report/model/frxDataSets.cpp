@@ -160,12 +160,19 @@ void TfrxGlobalDataSetList::Add(TfrxDataSet *DataSet)
 void TfrxGlobalDataSetList::Remove(TfrxDataSet *DataSet)
 {
     std::lock_guard<std::recursive_mutex> l(FLock);
-    // Sources made last tend to go first.
-    for (qsizetype i = FList.size() - 1; i >= 0; --i)
+    // Sources go the other way round from their making (one by one) or in
+    // the same order (a report destroyed whole): looked for from both ends,
+    // either way is found at once and taken out without moving the rest.
+    for (qsizetype i = 0, j = FList.size() - 1; i <= j; ++i, --j) {
+        if (FList[j] == DataSet) {
+            FList.removeAt(j);
+            return;
+        }
         if (FList[i] == DataSet) {
             FList.removeAt(i);
             return;
         }
+    }
 }
 
 TfrxComponent *frxDataSetReport(const TfrxDataSet *DataSet)

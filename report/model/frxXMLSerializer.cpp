@@ -996,7 +996,14 @@ const TfrxPropInfo *TfrxXMLSerializer::LookupProp(const TfrxClassInfo &cls, QByt
 {
     TPropOrder *order = FLastOrder;
     if (FLastOrderClass != &cls) {
-        order = &FPropOrders[&cls];
+        // (class tables are static objects some hundred bytes apart)
+        const std::uintptr_t h = reinterpret_cast<std::uintptr_t>(&cls);
+        TOrderSlot &slot = FOrderSlots[(h >> 4 ^ h >> 9) & 15];
+        if (slot.Class != &cls) {
+            slot.Class = &cls;
+            slot.Order = &FPropOrders[&cls]; // (the map's elements stay where they are)
+        }
+        order = slot.Order;
         FLastOrderClass = &cls;
         FLastOrder = order;
     }
@@ -1769,21 +1776,23 @@ public:
                std::fabs(out) <= frxMaxFileFloat;
     }
 
-    // The values met in this copy (objects copied together share their sizes
-    // and positions more often than not).
+    // The values met lately by the copies of this thread (objects copied
+    // together, and the same objects copied again, share their sizes and
+    // positions more often than not). What a value reads back as depends on
+    // the value alone.
     struct TFloatSeen
     {
         std::uint64_t Bits = 0;
         double Back = 0;
         bool Valid = false;
     };
-    TFloatSeen FFloats[64];
 
     double Float(const TfrxPropInfo &p, double v) override
     {
+        static thread_local TFloatSeen floats[64];
         std::uint64_t bits;
         std::memcpy(&bits, &v, sizeof bits);
-        TFloatSeen &seen = FFloats[(bits ^ (bits >> 29) ^ (bits >> 47)) & 63];
+        TFloatSeen &seen = floats[(bits ^ (bits >> 29) ^ (bits >> 47)) & 63];
         if (seen.Valid && seen.Bits == bits)
             return seen.Back;
         double r = 0;
@@ -1950,7 +1959,7 @@ public:
                 QByteArray name;
                 frxAppendStrToXMLUtf8(name, src->Name());
                 Apply(dst, {}, kName, [&] { R.ApplyAttribute(dst, "Name", name); });
-            } else if (!dst->IsReportObject()) {
+            } else if (!dci->Is(ckReport)) {
                 // What reading the "Name" attribute does.
                 Apply(dst, {}, kName,
                       [&] { dst->SetName(roundTripName ? *roundTripName : roundTripText(src->Name())); });

@@ -168,6 +168,14 @@ private:
     std::unordered_map<const TfrxClassInfo *, TPropOrder> FPropOrders;
     const TfrxClassInfo *FLastOrderClass = nullptr;
     TPropOrder *FLastOrder = nullptr;
+    // The orders of the classes met lately, by a hash of the class pointer
+    // (an object and its sub-objects take turns with every dotted name).
+    struct TOrderSlot
+    {
+        const TfrxClassInfo *Class = nullptr;
+        TPropOrder *Order = nullptr;
+    };
+    TOrderSlot FOrderSlots[16];
     std::uint64_t FAttrGeneration = 0; // one per attribute text read
 };
 

@@ -2,6 +2,8 @@
 // lookup, accessors through the real setters, and the generic Assign.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "report/model/frxFont.h"
 
 namespace {
@@ -106,6 +108,103 @@ TEST(ClassDecl, GenericAssignCopiesSubObjects)
     EXPECT_EQ(b.Caption, QStringLiteral("текст"));
     EXPECT_TRUE(b.Font.SameAs(a.Font));
     EXPECT_TRUE(b.Flag);
+}
+
+// The callables of the class tables: held in place or on the heap, copied,
+// moved and emptied without losing or sharing what they hold.
+TEST(ClassDecl, TableCallablesCopyMoveAndEmpty)
+{
+    using TGet = TfrxFn<int(const TBaseThing &)>;
+    auto token = std::make_shared<int>(0);
+    const struct
+    {
+        const char *Label;
+        TGet Fn;
+        int Expected; // for a thing whose Count is 7
+    } cases[] = {
+        {"member pointer", TGet(&TBaseThing::Count), 7},
+        {"lambda holding member pointers (in place)",
+         TGet([get = &TBaseThing::Count, w = &TBaseThing::Width](const TBaseThing &t) { return t.*get + int(t.*w); }), 9},
+        {"lambda holding a string and a shared value (on the heap)",
+         TGet([text = QStringLiteral("abc"), token](const TBaseThing &t) { return t.Count + int(text.size()); }), 10},
+    };
+    TBaseThing t;
+    t.Count = 7;
+    t.Width = 2;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Label);
+        ASSERT_TRUE(c.Fn);
+        EXPECT_EQ(c.Fn(t), c.Expected);
+        TGet copy(c.Fn);
+        EXPECT_EQ(copy(t), c.Expected);
+        TGet moved(std::move(copy));
+        EXPECT_FALSE(copy);
+        EXPECT_EQ(moved(t), c.Expected);
+        TGet assigned;
+        assigned = moved;
+        moved = nullptr;
+        EXPECT_FALSE(moved);
+        EXPECT_EQ(assigned(t), c.Expected) << "a copy outlives its source";
+        assigned = assigned; // (self-assignment keeps it)
+        EXPECT_EQ(assigned(t), c.Expected);
+    }
+    // Every heap copy was freed: only the table above still holds the value.
+    EXPECT_EQ(token.use_count(), 2);
+
+    TGet empty;
+    EXPECT_FALSE(empty);
+    int (*none)(const TBaseThing &) = nullptr;
+    EXPECT_FALSE(TGet(none)) << "a null function pointer gives an empty callable";
+    TfrxFn<void(TBaseThing &, int)> set = &TBaseThing::SetCount;
+    set(t, 3);
+    EXPECT_EQ(t.Count, 3);
+    EXPECT_EQ(t.SetCountCalls, 1);
+}
+
+// Each ordinal knows which values its text reads back as themselves.
+TEST(ClassDecl, OrdinalsKnowTheValuesThatComeBackUnchanged)
+{
+    static const TfrxEnumType dup = frxMakeEnumType("TDup", {"one", "Two", "ONE"});
+    static const TfrxEnumType three = frxMakeEnumType("TThree", {"a", "b", "c"});
+    TfrxClassInfo info;
+    TfrxDeclare<TBaseThing> d(info);
+    auto get = [](const TBaseThing &t) { return t.Count; };
+    auto set = [](TBaseThing &t, int v) { t.Count = v; };
+    d.Ord("Int", get, set);
+    d.Ord("Big", get, set, TfrxPropKind::Int64);
+    d.Ord("Letter", get, set, TfrxPropKind::Char);
+    d.Ord("Bits", get, set).Set(three, QStringLiteral("TThrees"));
+    d.Ord("Choice", get, set).Enum(three);
+    d.Ord("Dup", get, set).Enum(dup);
+    d.Bool("Flag", get, set);
+    info.FinishProps();
+    const struct
+    {
+        const char *Name;
+        std::int64_t Lo, Hi; // Lo > Hi: none
+    } cases[] = {
+        {"Int", INT32_MIN, INT32_MAX}, {"Big", INT32_MIN, INT32_MAX}, {"Letter", 0, 0xFFFF},
+        {"Bits", 0, 7},                {"Choice", 0, 2},              {"Dup", 1, 0},
+        {"Flag", 0, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TfrxPropInfo *p = info.FindProp(QString::fromLatin1(c.Name));
+        ASSERT_NE(p, nullptr);
+        if (c.Lo > c.Hi) {
+            EXPECT_FALSE(p->IsOrdExact(0));
+            EXPECT_FALSE(p->IsOrdExact(1));
+            continue;
+        }
+        EXPECT_EQ(p->OrdExactLo, c.Lo);
+        EXPECT_EQ(p->OrdExactHi, c.Hi);
+        EXPECT_FALSE(p->IsOrdExact(c.Lo - 1));
+        EXPECT_FALSE(p->IsOrdExact(c.Hi + 1));
+    }
+    // A float or a string has no such range.
+    d.Float("Width", &TBaseThing::Width, &TBaseThing::SetWidth);
+    info.FinishProps();
+    EXPECT_FALSE(info.FindProp(u"Width")->IsOrdExact(0));
 }
 
 TEST(Font, SizeHeightAndNotification)

@@ -6,6 +6,9 @@
 
 #include <QBuffer>
 
+#include <cmath>
+#include <cstdint>
+
 #include "common/frxErrors.h"
 #include "report/frxRegistration.h"
 #include "report/model/frxClassDecl.h"
@@ -81,7 +84,96 @@ TfrxComponent *pageBand(TfrxReport &r, const QString &suffix = QStringLiteral("1
     return band;
 }
 
+// A component with ordinals and a float of every kind, stored wide so that
+// values no file holds can be set.
+class TEdgeThing : public TfrxComponent
+{
+    FRX_DECLARE_CLASS(TEdgeThing, TfrxComponent)
+public:
+    explicit TEdgeThing(TfrxComponent *owner) : TfrxComponent(owner) {}
+    std::int64_t Count = 0, Big = 0, Letter = 0, Bits = 0, Choice = 0, Dup = 0;
+    double Size = 0;
+};
+
+const TfrxEnumType &threeType()
+{
+    static const TfrxEnumType t = frxMakeEnumType("TEdgeThree", {"eA", "eB", "eC"});
+    return t;
+}
+
+const TfrxEnumType &dupType()
+{
+    static const TfrxEnumType t = frxMakeEnumType("TEdgeDup", {"dOne", "dTwo", "DONE", "dThree"});
+    return t;
+}
+
+FRX_IMPLEMENT_COMPONENT(TEdgeThing, TfrxComponent)
+void TEdgeThing::DeclareProperties(TfrxDeclare<TEdgeThing> &d)
+{
+    d.Ord("Count", &TEdgeThing::Count, [](TEdgeThing &t, std::int64_t v) { t.Count = v; });
+    d.Ord("Big", &TEdgeThing::Big, [](TEdgeThing &t, std::int64_t v) { t.Big = v; }, TfrxPropKind::Int64);
+    d.Ord("Letter", &TEdgeThing::Letter, [](TEdgeThing &t, std::int64_t v) { t.Letter = v; }, TfrxPropKind::Char);
+    d.Ord("Bits", &TEdgeThing::Bits, [](TEdgeThing &t, std::int64_t v) { t.Bits = v; })
+        .Set(threeType(), QStringLiteral("TEdgeThrees"));
+    d.Ord("Choice", &TEdgeThing::Choice, [](TEdgeThing &t, std::int64_t v) { t.Choice = v; }).Enum(threeType());
+    d.Ord("Dup", &TEdgeThing::Dup, [](TEdgeThing &t, std::int64_t v) { t.Dup = v; }).Enum(dupType());
+    d.Float("Size", &TEdgeThing::Size, [](TEdgeThing &t, double v) { t.Size = v; });
+}
+
 } // namespace
+
+// Values at the edges of what a file holds, in every ordinal kind and in a
+// float: the copy through the tables gives what the text round trip gives,
+// value for value and error for error.
+TEST(ComponentCopy, AssignGivesWhatTheTextGivesAtTheEdgesOfEachKind)
+{
+    const std::int64_t i32min = INT32_MIN, i32max = INT32_MAX;
+    const struct
+    {
+        const char *Label;
+        std::int64_t Count, Big, Letter, Bits, Choice, Dup;
+        double Size;
+    } cases[] = {
+        {"ordinary values", 5, 6, 65, 5, 2, 1, 12.0},
+        {"the ends of each range", i32min, i32max, 0xFFFF, 7, 0, 3, 1e9},
+        {"the other ends", i32max, i32min, 0, 0, 2, 0, -1e9},
+        {"just beyond", i32max + 1, i32max + 1, 0x10000, 8, 3, 4, 1e9 + 1},
+        {"below", i32min - 1, std::int64_t(1) << 40, -1, -1, -1, -1, -1e9 - 1},
+        {"a member named like an earlier one", 0, -1, 32, 1, 1, 2, -0.0},
+        {"a fraction and whole numbers", 0, 0, 0, 0, 0, 0, 0.1 + 0.2},
+        {"a huge whole number", 0, 0, 0, 0, 0, 0, 1e300},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Label);
+        TfrxReport a, b, r;
+        auto *src = new TEdgeThing(&a);
+        auto *fast = new TEdgeThing(&b);
+        auto *slow = new TEdgeThing(&r);
+        src->SetName(QStringLiteral("Src"));
+        fast->SetName(QStringLiteral("Fast"));
+        slow->SetName(QStringLiteral("Slow"));
+        src->Count = c.Count;
+        src->Big = c.Big;
+        src->Letter = c.Letter;
+        src->Bits = c.Bits;
+        src->Choice = c.Choice;
+        src->Dup = c.Dup;
+        src->Size = c.Size;
+        fast->Assign(src);
+        TfrxXMLSerializer::CopyComponentByText(slow, src, false, false);
+        EXPECT_EQ(fast->Count, slow->Count);
+        EXPECT_EQ(fast->Big, slow->Big);
+        EXPECT_EQ(fast->Letter, slow->Letter);
+        EXPECT_EQ(fast->Bits, slow->Bits);
+        EXPECT_EQ(fast->Choice, slow->Choice);
+        EXPECT_EQ(fast->Dup, slow->Dup);
+        EXPECT_EQ(fast->Size, slow->Size);
+        EXPECT_EQ(std::signbit(fast->Size), std::signbit(slow->Size));
+        QStringList fastErrors = b.Errors();
+        fastErrors.replaceInStrings(QStringLiteral("Fast"), QStringLiteral("Slow"));
+        EXPECT_EQ(fastErrors, r.Errors());
+    }
+}
 
 TEST(ComponentCopy, CopyThroughTheTablesGivesWhatTheTextRoundTripGivesForEveryClass)
 {
@@ -186,6 +278,14 @@ TEST(ComponentCopy, AssignAllGivesFloatsAsTheirStoredTextReadsBack)
     EXPECT_EQ(fast->Objects()[0]->Left(), 0.333333333333333);
     EXPECT_EQ(fast->Objects()[6]->Left(), 0.333333333333333);
     EXPECT_EQ(fast->Objects()[1]->Left(), 0.3);
+
+    // Copied again (what a value reads back as is remembered between
+    // copies): the same values, and the refused one refused again.
+    TfrxReport again;
+    TfrxComponent *second = pageBand(again);
+    second->AssignAll(src);
+    EXPECT_EQ(wholeTree(second), wholeTree(slow));
+    EXPECT_EQ(again.Errors(), c.Errors());
 }
 
 // A colour is stored as a signed 32-bit number: those with the high bit set

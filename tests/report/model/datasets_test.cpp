@@ -197,6 +197,44 @@ TEST(DataSetRange, TheDataBandCountsItsRowsWithAVirtualSource)
     EXPECT_EQ(frxFindDataSet(nullptr, QString(), &band), nullptr);
 }
 
+// Sources leave the global list in any order (the last made first, the
+// first made first, from the middle); the rest stay in creation order.
+TEST(GlobalDataSets, SourcesLeaveInAnyOrderAndTheRestKeepTheirs)
+{
+    const struct
+    {
+        const char *Label;
+        std::vector<int> Gone; // indices of the five sources, in order of destruction
+    } cases[] = {
+        {"last made first", {4, 3, 2, 1, 0}},
+        {"first made first", {0, 1, 2, 3, 4}},
+        {"from the middle", {2, 1, 3}},
+        {"alternating ends", {0, 4, 1, 3}},
+        {"only the last", {4}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Label);
+        std::vector<std::unique_ptr<TfrxUserDataSet>> made;
+        for (int i = 0; i < 5; ++i)
+            made.push_back(std::make_unique<TfrxUserDataSet>(nullptr));
+        for (int i : c.Gone)
+            made[size_t(i)].reset();
+        QList<TfrxDataSet *> expected;
+        for (const auto &ds : made)
+            if (ds)
+                expected.append(ds.get());
+        QList<TfrxDataSet *> ours;
+        for (TfrxDataSet *ds : frxGlobalDataSets().Snapshot())
+            for (const auto &m : made)
+                if (m && m.get() == ds)
+                    ours.append(ds);
+        EXPECT_EQ(ours, expected);
+        for (const auto &ds : made)
+            if (ds)
+                EXPECT_EQ(frxGlobalDataSets().Snapshot().count(ds.get()), 1);
+    }
+}
+
 // ---- Fields and host handlers ---------------------------------------------------------------
 
 TEST(UserDataSet, ValuesPassThroughBothHandlersInTurn)

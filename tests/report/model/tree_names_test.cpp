@@ -62,6 +62,9 @@ TEST(ComponentNames, IdentifierValidity)
     const Case cases[] = {
         {"Memo1", true}, {"_x", true}, {"Memo_date", true}, {"Мемо1", true}, {"a1_2", true},
         {"1abc", false}, {"a b", false}, {"a-b", false}, {"a.b", false}, {" a", false}, {"a\"", false},
+        // the characters next to the letters and digits, and non-ASCII after ASCII
+        {"Z", true}, {"z9", true}, {"_", true}, {"9", false}, {"a`", false}, {"a{", false}, {"A@", false},
+        {"a[", false}, {"a/", false}, {"a:", false}, {"a\x7f", false}, {"aé1", true}, {"1é", false}, {"a€", false},
     };
     for (const Case &c : cases) {
         TReportFixture f;
