@@ -756,7 +756,8 @@ TfrxFontFace *TfrxPdfDocument::TPageCanvas::RunFace()
 {
     // A face depends on the name, the height and the style of the font.
     const TfrxCanvasFont &f = Font();
-    if (!FRunFace || f.Height != FRunFaceFont.Height || f.Style != FRunFaceFont.Style || f.Name != FRunFaceFont.Name) {
+    const bool sameName = f.Name.constData() == FRunFaceFont.Name.constData() || f.Name == FRunFaceFont.Name;
+    if (!FRunFace || f.Height != FRunFaceFont.Height || f.Style != FRunFaceFont.Style || !sameName) {
         FRunFace = Face();
         FRunFaceFont = f;
     }

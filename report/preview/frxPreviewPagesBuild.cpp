@@ -367,6 +367,7 @@ void TfrxPreviewPages::BuildObjects(TfrxXMLItem *Item, TfrxComponent *Parent, Tf
 TfrxComponent *TfrxPreviewPages::BuildObject(TfrxXMLItem *Item, TfrxComponent *Parent, TfrxXMLSerializer &S)
 {
     TfrxComponent *obj = nullptr;
+    TfrxCustomMemoView *memo = nullptr;
     try {
         if (TfrxComponent *source = FDictionary.GetObject(Item->Name())) {
             TSourceInfo *info = SourceInfo(source);
@@ -385,7 +386,8 @@ TfrxComponent *TfrxPreviewPages::BuildObject(TfrxXMLItem *Item, TfrxComponent *P
             const QByteArrayView diff = Item->TextBytes();
             // A printed text object's text is nearly always among its
             // differences: the source's text would be set only to be replaced.
-            const bool textFollows = !S.OldFormat && frx_cast<TfrxCustomMemoView>(obj) && givesText(diff);
+            memo = frx_cast<TfrxCustomMemoView>(obj);
+            const bool textFollows = !S.OldFormat && memo && givesText(diff);
             info->Parsed->Apply(obj, S, textFollows);
             S.XMLToObjUtf8(diff, obj);
             obj->SetIsLoading(false);
@@ -402,8 +404,11 @@ TfrxComponent *TfrxPreviewPages::BuildObject(TfrxXMLItem *Item, TfrxComponent *P
             obj = S.ReadComponentStr(Parent, Item->Name() + u' ' + Item->Text(), true);
             if (!obj)
                 return nullptr;
+            memo = frx_cast<TfrxCustomMemoView>(obj);
         }
-        if (TfrxPictureView *pv = frx_cast<TfrxPictureView>(obj)) {
+        if (memo)
+            memo->ApplyPreviewHighlight();
+        else if (TfrxPictureView *pv = frx_cast<TfrxPictureView>(obj)) {
             if (pv->Picture().IsEmpty() && pv->ImageIndex() != 0) {
                 if (pv->ImageIndex() < 0 || pv->ImageIndex() > FPictureCache.Count())
                     S.AddError(QStringLiteral("%1: there is no picture %2 in the picture cache")
@@ -412,8 +417,6 @@ TfrxComponent *TfrxPreviewPages::BuildObject(TfrxXMLItem *Item, TfrxComponent *P
                 FPictureCache.GetPicture(pv);
             }
         }
-        if (TfrxCustomMemoView *memo = frx_cast<TfrxCustomMemoView>(obj))
-            memo->ApplyPreviewHighlight();
     } catch (const EfrxError &e) {
         S.AddError(e.Message());
     }

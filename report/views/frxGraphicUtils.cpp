@@ -316,11 +316,13 @@ void TfrxDrawText::SetFont(const QString &name, int sizePoints, unsigned style, 
                            int charset)
 {
     const int h = -R(sizePoints * double(DefPPI) / 72.0);
-    if (name != FFontName || h != FMeasureHeight)
+    const bool sameName = name == FFontName;
+    if (!sameName || h != FMeasureHeight)
         std::fill(std::begin(FMeasureFaces), std::end(FMeasureFaces), nullptr);
-    if (name != FFontName)
+    if (!sameName) {
         FDevFace = nullptr;
-    FFontName = name;
+        FFontName = name;
+    }
     FFontSize = sizePoints;
     FFontStyle = style & 15u;
     FFontColor = color;
