@@ -397,6 +397,10 @@ private:
     TFont *FLastFont = nullptr;
     double FTmKey[4] = {0, 0, 0, 0};
     std::string FTmScale;
+    // Where the content ended after the last text object's ET: a run that
+    // follows with nothing in between continues that text object (every run
+    // sets its own matrix, and the font is graphics state either way).
+    size_t FTextEnd = std::string::npos;
     TColor FFillSet = clNone, FStrokeSet = clNone;
     const TFont *FFontSet = nullptr; // the font of the outer level
     std::string FPenSet; // the pen state of the outer level
@@ -942,7 +946,10 @@ void TfrxPdfDocument::TPageCanvas::TextOut(int x, int y, const QString &text, co
         };
         if (!std::is_sorted(glyphs.begin(), glyphs.end(), inOrder))
             std::stable_sort(glyphs.begin(), glyphs.end(), inOrder);
-        Content += "BT\n";
+        if (Content.size() == FTextEnd)
+            Content.resize(FTextEnd - 3); // drop "ET\n": the text object goes on
+        else
+            Content.append("BT\n", 3);
         for (int pass = 0; pass < (emBold > 0 ? 2 : 1); ++pass) {
             const double du = pass == 0 ? 0 : emBold;
             for (qsizetype i = 0; i < glyphs.size();) {
@@ -988,7 +995,8 @@ void TfrxPdfDocument::TPageCanvas::TextOut(int x, int y, const QString &text, co
                 i = j;
             }
         }
-        Content += "ET\n";
+        Content.append("ET\n", 3);
+        FTextEnd = Content.size();
     }
     if (!underline.isNull())
         fillLocalRect(underline);

@@ -202,11 +202,18 @@ TEST_F(PdfWriterTest, TextsThatGoBackToAnEarlierFontKeepTheirOwnFontSizeAndPlace
         {u"Liberation Sans"_s, 0, 24, u"Delta"_s},  // the same face, larger
         {u"Liberation Sans"_s, 0, 14, u"Epsilon"_s}, // and back
         {u"Liberation Serif"_s, frxFontBold, 14, u"Zeta"_s},
+        {u"Liberation Serif"_s, frxFontUnderline, 14, u"Eta"_s}, // a line drawn after the text
         {u"Liberation Serif"_s, 0, 14, u"Omega"_s},
     };
     TfrxRecordingCanvas rec(kDpi, kDpi);
     auto draw = [&](TfrxCanvas *c) {
         for (qsizetype i = 0; i < cases.size(); ++i) {
+            if (i == 2) { // a fill between two texts, away from both
+                TfrxCanvasBrush brush;
+                brush.Color = clSilver;
+                c->SetBrush(brush);
+                c->FillRect(QRect(4000, 300, 200, 200));
+            }
             TfrxCanvasFont font;
             font.Name = cases[i].Font;
             font.Style = cases[i].Style;
