@@ -383,7 +383,24 @@ private:
     template <class Path>
     void PaintShape(Path path, const char *both, const char *fillOnly, const char *strokeOnly);
 
+    // The face of the canvas font (texts of one page mostly share one font;
+    // the layout sets the font of each text anew, which makes the painter
+    // canvas look its face up again).
+    TfrxFontFace *RunFace();
+    // The glyph matrix "a b c d " of Tm for the em size, rotation and slant.
+    const std::string &TmScale(double Size, double Ca, double Sa, double Shear);
+
     TfrxPdfDocument *D;
+    TfrxFontFace *FRunFace = nullptr;
+    TfrxCanvasFont FRunFaceFont;
+    const QRawFont *FLastRaw = nullptr; // the raw font of the last glyph written, and its font
+    TFont *FLastFont = nullptr;
+    double FTmKey[4] = {0, 0, 0, 0};
+    std::string FTmScale;
+    // Where the content ended after the last text object's ET: a run that
+    // follows with nothing in between continues that text object (every run
+    // sets its own matrix, and the font is graphics state either way).
+    size_t FTextEnd = std::string::npos;
     TColor FFillSet = clNone, FStrokeSet = clNone;
     const TFont *FFontSet = nullptr; // the font of the outer level
     std::string FPenSet; // the pen state of the outer level
@@ -739,12 +756,38 @@ void TfrxPdfDocument::TPageCanvas::DrawPicture(const QRect &r, const QPicture &)
         D->SetUnsupported(QStringLiteral("a picture recording"));
 }
 
+TfrxFontFace *TfrxPdfDocument::TPageCanvas::RunFace()
+{
+    // A face depends on the name, the height and the style of the font.
+    const TfrxCanvasFont &f = Font();
+    const bool sameName = f.Name.constData() == FRunFaceFont.Name.constData() || f.Name == FRunFaceFont.Name;
+    if (!FRunFace || f.Height != FRunFaceFont.Height || f.Style != FRunFaceFont.Style || !sameName) {
+        FRunFace = Face();
+        FRunFaceFont = f;
+    }
+    return FRunFace;
+}
+
+const std::string &TfrxPdfDocument::TPageCanvas::TmScale(double Size, double Ca, double Sa, double Shear)
+{
+    const double key[4] = {Size, Ca, Sa, Shear};
+    if (FTmScale.empty() || !std::equal(key, key + 4, FTmKey)) {
+        std::copy(key, key + 4, FTmKey);
+        FTmScale.clear();
+        num(FTmScale, Size * Ca);
+        num(FTmScale, Size * Sa);
+        num(FTmScale, Shear * Size * Ca + Size * Sa);
+        num(FTmScale, Shear * Size * Sa - Size * Ca);
+    }
+    return FTmScale;
+}
+
 void TfrxPdfDocument::TPageCanvas::TextOut(int x, int y, const QString &text, const TfrxTextOutOptions &options)
 {
     const int n = int(text.size());
     if (n == 0)
         return;
-    TfrxFontFace *face = Face();
+    TfrxFontFace *face = RunFace();
     const TfrxTextMetric &tm = face->Metric();
     const QChar *s = text.constData();
 
@@ -768,8 +811,9 @@ void TfrxPdfDocument::TPageCanvas::TextOut(int x, int y, const QString &text, co
     // The ink box of the run (left, top, right, bottom), when a glyph has ink.
     bool anyInk = false;
     double inkL = 0, inkT = 0, inkR = 0, inkB = 0;
-    const QRawFont *lastRaw = nullptr;
-    TFont *lastFont = nullptr;
+    // A font already used on this page is valid and has its PDF font.
+    const QRawFont *lastRaw = FLastRaw;
+    TFont *lastFont = FLastFont;
     for (int i = 0; i < n; ++i) {
         char32_t c = s[i].unicode();
         int len = 1;
@@ -794,6 +838,8 @@ void TfrxPdfDocument::TPageCanvas::TextOut(int x, int y, const QString &text, co
             return;
         }
         f->Use(g.Index, s + i, len);
+        FLastRaw = lastRaw;
+        FLastFont = lastFont;
         glyphs.append(TGlyph{f, g.Font, g.Index, xpos[i]});
         if (!g.Ink.isEmpty()) {
             const double l = xpos[i] + g.Ink.left() * glyphScale, t = base + g.Ink.top() * glyphScale;
@@ -832,6 +878,11 @@ void TfrxPdfDocument::TPageCanvas::TextOut(int x, int y, const QString &text, co
             all.adjust(-0.2 * (all.bottom() - base), 0, 0.2 * (base - all.top()), 0);
         if (all.isNull()) {
             needClip = false;
+        } else if (upright) {
+            const QRect box = QRectF(QPointF(x + all.left(), y + all.top()), QPointF(x + all.right(), y + all.bottom()))
+                                  .toAlignedRect();
+            needClip = !((!options.Clip || options.Clip->contains(box)) &&
+                         (!FClip.Active || frxRegionHolds(FClip.Region, box)));
         } else {
             const QPointF c[4] = {dev(all.left(), all.top()), dev(all.right(), all.top()),
                                   dev(all.right(), all.bottom()), dev(all.left(), all.bottom())};
@@ -895,7 +946,10 @@ void TfrxPdfDocument::TPageCanvas::TextOut(int x, int y, const QString &text, co
         };
         if (!std::is_sorted(glyphs.begin(), glyphs.end(), inOrder))
             std::stable_sort(glyphs.begin(), glyphs.end(), inOrder);
-        Content += "BT\n";
+        if (Content.size() == FTextEnd)
+            Content.resize(FTextEnd - 3); // drop "ET\n": the text object goes on
+        else
+            Content.append("BT\n", 3);
         for (int pass = 0; pass < (emBold > 0 ? 2 : 1); ++pass) {
             const double du = pass == 0 ? 0 : emBold;
             for (qsizetype i = 0; i < glyphs.size();) {
@@ -913,13 +967,10 @@ void TfrxPdfDocument::TPageCanvas::TextOut(int x, int y, const QString &text, co
                         FFontSet = f;
                 }
                 const QPointF o = dev(glyphs[i].X + du, base);
-                num(Content, size * ca);
-                num(Content, size * sa);
-                num(Content, shear * size * ca + size * sa);
-                num(Content, shear * size * sa - size * ca);
+                Content += TmScale(size, ca, sa, shear);
                 num(Content, o.x());
                 num(Content, o.y());
-                Content += "Tm\n[<";
+                Content.append("Tm\n[<", 5);
                 // TJ moves by the glyph's width; a number moves back by
                 // thousandths of the em: place each glyph where the layout put
                 // it. The layout's advances are whole device pixels, the
@@ -944,7 +995,8 @@ void TfrxPdfDocument::TPageCanvas::TextOut(int x, int y, const QString &text, co
                 i = j;
             }
         }
-        Content += "ET\n";
+        Content.append("ET\n", 3);
+        FTextEnd = Content.size();
     }
     if (!underline.isNull())
         fillLocalRect(underline);

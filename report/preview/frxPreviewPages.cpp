@@ -319,7 +319,8 @@ QList<int> TfrxPreviewPages::CachedPages() const
 {
     QList<int> r;
     for (const auto &c : FPageCache)
-        r.append(c->Index);
+        if (c->Index >= 0) // not the spare page (see ReleasePage)
+            r.append(c->Index);
     return r;
 }
 

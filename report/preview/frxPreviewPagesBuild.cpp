@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/frxErrors.h"
@@ -76,6 +77,50 @@ bool givesText(QByteArrayView Attrs)
         i = static_cast<const char *>(q) - d + 1;
     }
 }
+
+// Whether well-formed attribute text names nothing but an object's place,
+// size and text (what the store writes for a printed row as a rule). Each of
+// them is among the source's properties, so giving an object its source's
+// properties again undoes them. Anything malformed answers false.
+bool placeAndTextOnly(QByteArrayView Attrs)
+{
+    const char *d = Attrs.data();
+    const qsizetype n = Attrs.size();
+    qsizetype i = 0;
+    for (;;) {
+        while (i < n && blankByte(d[i]))
+            ++i;
+        if (i >= n)
+            return true;
+        const qsizetype start = i;
+        while (i < n && d[i] != '=' && d[i] != '"')
+            ++i;
+        if (i >= n || d[i] != '=')
+            return false;
+        qsizetype end = i;
+        while (end > start && blankByte(d[end - 1]))
+            --end;
+        ++i;
+        while (i < n && blankByte(d[i]))
+            ++i;
+        if (i >= n || d[i] != '"')
+            return false;
+        const void *q = std::memchr(d + i + 1, '"', size_t(n - i - 1));
+        if (!q)
+            return false;
+        const QByteArrayView name = Attrs.sliced(start, end - start);
+        static constexpr QByteArrayView allowed[] = {"l", "t", "w", "h", "u", "x", "Text", "Left", "Top", "Width", "Height"};
+        if (std::find(std::begin(allowed), std::end(allowed), name) == std::end(allowed))
+            return false;
+        i = static_cast<const char *>(q) - d + 1;
+    }
+}
+
+// The entry of the spare page in the page cache: the index of the page
+// element it was built from, made negative (-2 - index) so that no page
+// asked for finds it.
+constexpr int spareIndex(int PageIndex) { return -2 - PageIndex; }
+constexpr int spareElement(int EntryIndex) { return -2 - EntryIndex; }
 
 QString lowerFirst(const QString &s)
 {
@@ -261,7 +306,7 @@ void TfrxPreviewPages::DropCachedPage(size_t Pos)
         return;
     const int evicted = FPageCache[Pos]->Index;
     FPageCache.erase(FPageCache.begin() + std::ptrdiff_t(Pos));
-    if (FReport && FReport->EngineOptions()->UseFileCache && evicted < GetCount()) {
+    if (FReport && FReport->EngineOptions()->UseFileCache && evicted >= 0 && evicted < GetCount()) {
         TfrxXMLItem *e = FPagesItem->Items(evicted);
         if (e->Unloadable()) {
             FXMLDoc->SetTempDir(FReport->EngineOptions()->TempDir);
@@ -279,7 +324,24 @@ void TfrxPreviewPages::ReleasePage(int Index)
 {
     for (size_t i = 0; i < FPageCache.size(); ++i)
         if (FPageCache[i]->Index == Index) {
-            DropCachedPage(i);
+            // A walk over the pages builds one page after another from the
+            // same source page, with rows that differ in their place and
+            // text only: the page let go stays as the spare, whose objects
+            // the next page built takes over (BuildPage). Not with pages
+            // moving to the file cache, nor while the engine writes pages.
+            if (Index < 0 || EngineRunning() || (FReport && FReport->EngineOptions()->UseFileCache)) {
+                DropCachedPage(i);
+                return;
+            }
+            for (size_t k = 0; k < FPageCache.size(); ++k)
+                if (FPageCache[k]->Index <= -2) { // one spare at most
+                    FPageCache.erase(FPageCache.begin() + std::ptrdiff_t(k));
+                    if (k < i)
+                        --i;
+                    break;
+                }
+            FPageCache[i]->Index = spareIndex(Index);
+            FLastObjectOver = nullptr;
             return;
         }
 }
@@ -304,6 +366,74 @@ std::unique_ptr<TfrxReportPage> TfrxPreviewPages::BuildPage(TfrxXMLItem *Item, i
     TfrxXMLSerializer s;
     s.HandleNestedProperties = true;
     s.OldFormat = FXMLDoc->OldVersion();
+
+    // The objects of the spare page under Parent (built from OldItem) serve
+    // the elements of NewItem, from the first on, while they stand for the
+    // same source objects and both their old and their new differences give
+    // their place, size and text only; each is given its source's
+    // properties and its new differences again, which is what a new object
+    // gets. From the first that cannot serve on, the old objects go and the
+    // elements are built anew (so that the objects keep the elements' order).
+    // Text objects serve when drawing cannot have changed more than their
+    // text: no highlight, no automatic width.
+    auto reuse = [&](auto &self, TfrxXMLItem *NewItem, TfrxXMLItem *OldItem, TfrxComponent *Parent, int Depth) -> void {
+        if (Depth > frxXMLMaxDepth) {
+            s.AddError(QStringLiteral("Objects are nested too deeply"));
+            return;
+        }
+        const QList<TfrxComponent *> olds = Parent->Objects();
+        qsizetype k = 0;
+        if (olds.size() == OldItem->Count()) {
+            for (; k < olds.size() && k < NewItem->Count(); ++k) {
+                TfrxXMLItem *ni = NewItem->Items(int(k));
+                TfrxXMLItem *oi = OldItem->Items(int(k));
+                TfrxComponent *obj = olds[k];
+                if (ni->Name() != oi->Name())
+                    break;
+                TfrxComponent *source = FDictionary.GetObject(ni->Name());
+                if (!source || obj->Name() != source->Name())
+                    break;
+                TSourceInfo *info = SourceInfo(source);
+                if (!info->Parsed || &obj->ClassInfo() != info->Class)
+                    break;
+                const QByteArrayView diff = ni->TextBytes();
+                TfrxCustomMemoView *memo = nullptr;
+                if (info->Class == &TfrxMemoView::StaticClassInfo()) {
+                    memo = static_cast<TfrxCustomMemoView *>(obj);
+                    if (memo->AutoWidth() || memo->Highlights().Count() > 0 || !givesText(diff))
+                        break;
+                } else if (!info->Class->Is(ckBand)) {
+                    break;
+                }
+                if (!placeAndTextOnly(diff) || !placeAndTextOnly(oi->TextBytes()))
+                    break;
+                try {
+                    obj->SetIsLoading(true);
+                    info->Parsed->Apply(obj, s, memo != nullptr);
+                    s.XMLToObjUtf8(diff, obj);
+                    obj->SetIsLoading(false);
+                    obj->Loaded();
+                    if (memo) {
+                        // As a new text object has them before it is drawn.
+                        memo->SetTotalPages(0);
+                        memo->SetCopyNo(0);
+                        memo->SetPrintScale(1);
+                    }
+                } catch (const EfrxError &e) {
+                    obj->SetIsLoading(false);
+                    s.AddError(e.Message());
+                }
+                self(self, ni, oi, obj, Depth + 1);
+            }
+        }
+        for (qsizetype m = olds.size() - 1; m >= k; --m)
+            delete olds[m];
+        for (int m = int(k); m < NewItem->Count(); ++m) {
+            TfrxXMLItem *child = NewItem->Items(m);
+            if (TfrxComponent *obj = BuildObject(child, Parent, s))
+                BuildObjects(child, obj, s, Depth + 1);
+        }
+    };
     std::unique_ptr<TfrxReportPage> page;
     int number = -1;
     if (IsWholePageName(Item->Name())) {
@@ -319,7 +449,24 @@ std::unique_ptr<TfrxReportPage> TfrxPreviewPages::BuildPage(TfrxXMLItem *Item, i
         }
     } else if (SourceNumberOf(Item->Name(), number) && SourcePage(number)) {
         TfrxReportPage *source = SourcePage(number);
-        page = newPageLike(source);
+        // The spare page, when it was built from an element of the same
+        // source page that is still in memory.
+        TfrxXMLItem *oldItem = nullptr;
+        if (!EngineRunning() && !s.OldFormat)
+            for (size_t k = 0; k < FPageCache.size(); ++k) {
+                const int element = spareElement(FPageCache[k]->Index);
+                if (element < 0)
+                    continue;
+                if (element < GetCount() && FPagesItem->Items(element)->Loaded() &&
+                    FPagesItem->Items(element)->Name() == Item->Name()) {
+                    page = std::move(FPageCache[k]->Page);
+                    oldItem = FPagesItem->Items(element);
+                }
+                FPageCache.erase(FPageCache.begin() + std::ptrdiff_t(k));
+                break;
+            }
+        if (!page)
+            page = newPageLike(source);
         s.SetOwner(page.get());
         TSourceInfo *info = SourceInfo(source);
         if (!info->Parsed) {
@@ -336,7 +483,10 @@ std::unique_ptr<TfrxReportPage> TfrxPreviewPages::BuildPage(TfrxXMLItem *Item, i
         } catch (const EfrxError &e) {
             s.AddError(e.Message());
         }
-        BuildObjects(Item, page.get(), s, 0);
+        if (oldItem)
+            reuse(reuse, Item, oldItem, page.get(), 0);
+        else
+            BuildObjects(Item, page.get(), s, 0);
     } else {
         s.AddError(QStringLiteral("The page names no source page (\"%1\")").arg(Item->Name()));
         page = std::make_unique<TfrxReportPage>(nullptr);
@@ -367,6 +517,7 @@ void TfrxPreviewPages::BuildObjects(TfrxXMLItem *Item, TfrxComponent *Parent, Tf
 TfrxComponent *TfrxPreviewPages::BuildObject(TfrxXMLItem *Item, TfrxComponent *Parent, TfrxXMLSerializer &S)
 {
     TfrxComponent *obj = nullptr;
+    TfrxCustomMemoView *memo = nullptr;
     try {
         if (TfrxComponent *source = FDictionary.GetObject(Item->Name())) {
             TSourceInfo *info = SourceInfo(source);
@@ -385,7 +536,8 @@ TfrxComponent *TfrxPreviewPages::BuildObject(TfrxXMLItem *Item, TfrxComponent *P
             const QByteArrayView diff = Item->TextBytes();
             // A printed text object's text is nearly always among its
             // differences: the source's text would be set only to be replaced.
-            const bool textFollows = !S.OldFormat && frx_cast<TfrxCustomMemoView>(obj) && givesText(diff);
+            memo = frx_cast<TfrxCustomMemoView>(obj);
+            const bool textFollows = !S.OldFormat && memo && givesText(diff);
             info->Parsed->Apply(obj, S, textFollows);
             S.XMLToObjUtf8(diff, obj);
             obj->SetIsLoading(false);
@@ -402,8 +554,11 @@ TfrxComponent *TfrxPreviewPages::BuildObject(TfrxXMLItem *Item, TfrxComponent *P
             obj = S.ReadComponentStr(Parent, Item->Name() + u' ' + Item->Text(), true);
             if (!obj)
                 return nullptr;
+            memo = frx_cast<TfrxCustomMemoView>(obj);
         }
-        if (TfrxPictureView *pv = frx_cast<TfrxPictureView>(obj)) {
+        if (memo)
+            memo->ApplyPreviewHighlight();
+        else if (TfrxPictureView *pv = frx_cast<TfrxPictureView>(obj)) {
             if (pv->Picture().IsEmpty() && pv->ImageIndex() != 0) {
                 if (pv->ImageIndex() < 0 || pv->ImageIndex() > FPictureCache.Count())
                     S.AddError(QStringLiteral("%1: there is no picture %2 in the picture cache")
@@ -412,8 +567,6 @@ TfrxComponent *TfrxPreviewPages::BuildObject(TfrxXMLItem *Item, TfrxComponent *P
                 FPictureCache.GetPicture(pv);
             }
         }
-        if (TfrxCustomMemoView *memo = frx_cast<TfrxCustomMemoView>(obj))
-            memo->ApplyPreviewHighlight();
     } catch (const EfrxError &e) {
         S.AddError(e.Message());
     }

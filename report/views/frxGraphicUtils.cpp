@@ -316,9 +316,13 @@ void TfrxDrawText::SetFont(const QString &name, int sizePoints, unsigned style, 
                            int charset)
 {
     const int h = -R(sizePoints * double(DefPPI) / 72.0);
-    if (name != FFontName || h != FMeasureHeight)
+    const bool sameName = name == FFontName;
+    if (!sameName || h != FMeasureHeight)
         std::fill(std::begin(FMeasureFaces), std::end(FMeasureFaces), nullptr);
-    FFontName = name;
+    if (!sameName) {
+        FDevFace = nullptr;
+        FFontName = name;
+    }
     FFontSize = sizePoints;
     FFontStyle = style & 15u;
     FFontColor = color;
@@ -367,7 +371,13 @@ TfrxFontFace *TfrxDrawText::MeasureFace(unsigned style)
 
 TfrxFontFace *TfrxDrawText::DeviceFace(unsigned style, int height)
 {
-    return TfrxFontFace::Get(FFontName, style, height);
+    // Lines of one text (and texts one after another) ask for the same face.
+    if (!FDevFace || style != FDevStyle || height != FDevHeight) {
+        FDevFace = TfrxFontFace::Get(FFontName, style, height);
+        FDevStyle = style;
+        FDevHeight = height;
+    }
+    return FDevFace;
 }
 
 int TfrxDrawText::FillCharSpacingArray(const QChar *s, const TfrxHTMLTag *tags, int n, int spacing,
@@ -406,6 +416,15 @@ void TfrxDrawText::EmitLine(int from, int to, bool hyphen)
     rec.Start = int(FChars.size());
     rec.Length = to - from;
     rec.Hyphen = hyphen;
+    if (rec.Start == 0 && FTags.empty() && from == 0 && to == FSrc.size() && !hyphen) {
+        // The first line is the whole source line (one line that fits, the
+        // usual text): its characters and tags change hands instead of
+        // being copied. FSrc and FSrcTags are refilled for the next line.
+        FChars.swap(FSrc);
+        FTags.swap(FSrcTags);
+        FLines.push_back(rec);
+        return;
+    }
     FChars.append(FSrc.constData() + from, to - from);
     FTags.insert(FTags.end(), FSrcTags.begin() + from, FSrcTags.begin() + to);
     if (hyphen) {
@@ -427,6 +446,7 @@ void TfrxDrawText::WrapTextLine(int /*srcStart*/, int n, int W, int W1)
     int avail = W1;
     if (total < avail) {
         EmitLine(0, n, false);
+        FLines.back().Ideal = total; // drawing needs the same sum
         return;
     }
     auto hyphenWidth = [&](int at) {
@@ -538,7 +558,7 @@ void TfrxDrawText::SetText(const QStringList &lines)
 {
     FSourceLines = lines;
     FPlainPending = true;
-    FChars.clear();
+    FChars.resize(0); // keeps the buffer for the next text
     FTags.clear();
     FLines.clear();
     FTagParser.SetDefaults(FFontSize, FFontStyle, FFontColor);
@@ -873,11 +893,17 @@ void TfrxDrawText::DrawTextLine(TfrxCanvas *canvas, int lineIndex, double x, dou
     const QChar *s = FChars.constData() + l.Start;
     const TfrxHTMLTag *tags = FTags.data() + l.Start;
 
-    // Ideal (600 ppi) and device advances.
-    FIdealAdv.resize(size_t(n));
+    // Ideal (600 ppi) and device advances; a whole source line was measured
+    // when it was wrapped, with the same characters and spacing.
     FDevAdv.resize(size_t(n));
     const int s600 = R(FCharSpacing * K);
-    const int f = FillCharSpacingArray(s, tags, n, s600, FIdealAdv.data()) - s600;
+    int f;
+    if (l.Ideal >= 0) {
+        f = l.Ideal - s600;
+    } else {
+        FIdealAdv.resize(size_t(n));
+        f = FillCharSpacingArray(s, tags, n, s600, FIdealAdv.data()) - s600;
+    }
     const int sd = R(FCharSpacing * FScaleX);
     int m = 0;
     {
@@ -970,6 +996,7 @@ void TfrxDrawText::DrawTextLine(TfrxCanvas *canvas, int lineIndex, double x, dou
     font.Name = FFontName;
     font.Charset = FCharset;
     font.Orientation = rot * 10;
+    const int plainHeight = FHTMLTags ? 0 : DeviceFontHeight(canvas, FFontSize);
     int offset = 0;
     for (int i = 0; i < n;) {
         int j = FHTMLTags ? i + 1 : n;
@@ -980,7 +1007,7 @@ void TfrxDrawText::DrawTextLine(TfrxCanvas *canvas, int lineIndex, double x, dou
         for (int k = i; k < j; ++k)
             runW += adv[k];
         const TfrxHTMLTag &t = tags[i];
-        font.Height = DeviceFontHeight(canvas, FHTMLTags ? t.Size : FFontSize);
+        font.Height = FHTMLTags ? DeviceFontHeight(canvas, t.Size) : plainHeight;
         font.Style = FHTMLTags ? t.Style : FFontStyle;
         font.Color = FHTMLTags ? t.Color : FFontColor;
         canvas->SetFont(font);
@@ -989,7 +1016,9 @@ void TfrxDrawText::DrawTextLine(TfrxCanvas *canvas, int lineIndex, double x, dou
         const double bx = x + along * cs + down * sn;
         const double by = y - along * sn + down * cs;
         opt.Advances = adv + i;
-        canvas->TextOut(R(bx), R(by), QString(s + i, j - i), opt);
+        // A run that is all of the only line is the characters' own string.
+        const bool whole = i == 0 && j == n && l.Start == 0 && FChars.size() == n;
+        canvas->TextOut(R(bx), R(by), whole ? FChars : QString(s + i, j - i), opt);
         offset += runW;
         i = j;
     }

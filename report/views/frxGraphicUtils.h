@@ -140,6 +140,9 @@ private:
         int Length = 0;
         int Flags = 0;    // 1 first, 2 last line of a paragraph
         bool Hyphen = false; // ends with a hyphen added by a word break
+        // Sum of the 600 ppi advances with the character spacing, known when
+        // the line is a whole source line measured for wrapping; -1 unknown.
+        int Ideal = -1;
     };
 
     TfrxFontFace *MeasureFace(unsigned style);
@@ -188,6 +191,10 @@ private:
 
     // drawing scratch
     std::vector<int> FDevAdv, FIdealAdv;
+    // The device face last asked for (faces live as long as the program).
+    TfrxFontFace *FDevFace = nullptr;
+    unsigned FDevStyle = 0;
+    int FDevHeight = 0;
 };
 
 // The global lock of every layout object.

@@ -183,6 +183,63 @@ TEST_F(PdfWriterTest, TextsStandWhereTheLayoutPutThemInEmbeddedSubsetFonts)
     EXPECT_GT(dark, 200);
 }
 
+// A page whose texts go back and forth between fonts and sizes (the layout
+// sets the font of every text anew): each text keeps its own font, size and
+// place, whichever text came before it.
+TEST_F(PdfWriterTest, TextsThatGoBackToAnEarlierFontKeepTheirOwnFontSizeAndPlace)
+{
+    struct TCase
+    {
+        QString Font;
+        unsigned Style;
+        int Points;
+        QString Text;
+    };
+    const QList<TCase> cases = {
+        {u"Liberation Sans"_s, 0, 14, u"Alpha"_s},
+        {u"Liberation Serif"_s, 0, 14, u"Beta"_s},
+        {u"Liberation Sans"_s, 0, 14, u"Gamma"_s},  // the first font again
+        {u"Liberation Sans"_s, 0, 24, u"Delta"_s},  // the same face, larger
+        {u"Liberation Sans"_s, 0, 14, u"Epsilon"_s}, // and back
+        {u"Liberation Serif"_s, frxFontBold, 14, u"Zeta"_s},
+        {u"Liberation Serif"_s, frxFontUnderline, 14, u"Eta"_s}, // a line drawn after the text
+        {u"Liberation Serif"_s, 0, 14, u"Omega"_s},
+    };
+    TfrxRecordingCanvas rec(kDpi, kDpi);
+    auto draw = [&](TfrxCanvas *c) {
+        for (qsizetype i = 0; i < cases.size(); ++i) {
+            if (i == 2) { // a fill between two texts, away from both
+                TfrxCanvasBrush brush;
+                brush.Color = clSilver;
+                c->SetBrush(brush);
+                c->FillRect(QRect(4000, 300, 200, 200));
+            }
+            TfrxCanvasFont font;
+            font.Name = cases[i].Font;
+            font.Style = cases[i].Style;
+            font.SetPointSize(cases[i].Points, kDpi);
+            c->SetFont(font);
+            c->TextOut(600 + int(i % 2) * 1200, 600 + int(i) * 300, cases[i].Text);
+        }
+    };
+    draw(&rec);
+    ASSERT_TRUE(writePage(Pdf, draw));
+
+    const QList<TWord> found = words(Pdf);
+    ASSERT_EQ(found.size(), cases.size()) << run(u"pdftotext"_s, {Pdf, u"-"_s}).Out.toStdString();
+    const double pt = 72.0 / kDpi;
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].Text.toStdString());
+        EXPECT_EQ(found[i].Text, cases[i].Text); // glyphs of the font they were looked up in
+        const QRect cell = rec.Texts()[i].Rect;
+        EXPECT_NEAR(found[i].XMin, cell.left() * pt, 0.5);
+        EXPECT_NEAR(found[i].XMax, (cell.left() + cell.width()) * pt, 0.5); // the size drawn
+    }
+    // Three faces: the sans, the serif and the bold serif, each embedded once.
+    const QStringList lines = run(u"pdffonts"_s, {Pdf}).Out.split(u'\n', Qt::SkipEmptyParts).mid(2);
+    EXPECT_EQ(lines.size(), 3) << lines.join(u'\n').toStdString();
+}
+
 TEST_F(PdfWriterTest, ShapesFillsAndClipsLandOnTheirPixels)
 {
     // Device pixels at 600 dpi; the render is one pixel per point (x 72/600).

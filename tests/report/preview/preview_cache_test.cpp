@@ -2,6 +2,7 @@
 // text gives, the page cache, and the file cache with pages moved out to a
 // temporary file and visited again.
 
+#include "platform/frxCanvasQt.h"
 #include "report/model/frxXMLSerializer.h"
 #include "report/views/frxViews.h"
 #include "tests/report/preview/preview_fixture.h"
@@ -20,6 +21,29 @@ QString propsOf(TfrxComponent *c)
 {
     TfrxXMLSerializer s;
     return s.WriteComponentStr(c);
+}
+
+// Every object of a rebuilt page with its class and stored properties, then
+// what drawing the page (as the PDF export does) puts on a canvas.
+QStringList pageSnapshot(TfrxPreviewPages *P, int index)
+{
+    QStringList r;
+    TfrxReportPage *page = P->GetPage(index);
+    if (!page)
+        return r;
+    r << propsOf(page);
+    for (TfrxComponent *c : page->AllObjects()) {
+        r << u"%1/%2: %3"_s.arg(c->Parent() ? c->Parent()->Name() : QString(), c->Name(), propsOf(c));
+        if (auto *m = frx_cast<TfrxCustomMemoView>(c))
+            r << u"  pages %1 copy %2 scale %3"_s.arg(m->TotalPages()).arg(m->CopyNo()).arg(m->PrintScale());
+    }
+    TfrxRecordingCanvas canvas(600, 600, nullptr, TfrxCanvasKind::Printer);
+    P->DrawPage(index, &canvas, 6.25, 6.25, 0, 0);
+    for (const TfrxTextRecord &t : canvas.Texts())
+        r << u"  text %1 at %2,%3 colour %4"_s.arg(t.Text).arg(t.Origin.x()).arg(t.Origin.y()).arg(t.Font.Color);
+    for (const TfrxShapeRecord &sh : canvas.Shapes())
+        r << u"  %1 %2,%3 %4x%5"_s.arg(sh.Op).arg(sh.Bounds.x()).arg(sh.Bounds.y()).arg(sh.Bounds.width()).arg(sh.Bounds.height());
+    return r;
 }
 
 } // namespace
@@ -191,6 +215,86 @@ TEST_F(PreviewPagesTest, AReleasedPageLeavesTheCacheAndIsRebuiltWhenAskedFor)
     EXPECT_EQ(MemoTexts(3), QStringList{u"4.1"_s});
     EXPECT_EQ(P->RebuildCount(), 4);
     EXPECT_EQ(P->CachedPages(), (QList<int>{3, 2, 0}));
+}
+
+// A walk over the pages (an export) lets go of each page once drawn; the
+// next page built from the same source page takes over its objects. Whatever
+// the rows before, every page must come out as a page built from nothing:
+// the same objects with the same properties, drawn the same.
+TEST_F(PreviewPagesTest, PagesBuiltAfterAReleasedOneAreWhatABuildFromNothingGives)
+{
+    struct TRow
+    {
+        QString Text;
+        TColor Color = clNone;       // the memo's fill at print time (not a place or a text)
+        TColor FontColor = clBlack;  // its font's colour likewise
+        double BandHeight = 20;
+    };
+    const QList<QList<TRow>> pages = {
+        {{u"1.1"_s}, {u"1.2"_s}, {u"1.3"_s}},
+        {{u"2.1"_s, clYellow}, {u"2.2 of [TotalPages#]"_s}},        // a fill; a macro drawing replaces
+        {{u"3.1"_s}, {u"3.2"_s}, {u"3.3"_s}, {u"3.4"_s, clNone, clBlack, 35}}, // more rows; a taller band
+        {{u"4.1"_s, clNone, clRed}, {u"4.2"_s}},                     // a font colour
+        {{u"5.1"_s}, {u"5.2"_s}, {u"5.3"_s}},
+        {},                                                          // the header alone
+        {{u"7.1"_s}},
+    };
+    E.IsRunning = true;
+    P->Initialize();
+    P->AddSourcePage(Page1);
+    P->BeginPass();
+    for (const QList<TRow> &rows : pages) {
+        P->AddPage(Page1);
+        P->AddObject(Header);
+        int top = 40;
+        for (const TRow &row : rows) {
+            Memo->SetColor(row.Color);
+            Memo->Font()->SetColor(row.FontColor);
+            Band->SetHeight(row.BandHeight);
+            AddRow(row.Text, top += 40);
+        }
+        Memo->SetColor(clNone);
+        Memo->Font()->SetColor(clBlack);
+        Band->SetHeight(20);
+    }
+    P->Finish();
+    E.IsRunning = false;
+    ASSERT_EQ(P->GetCount(), int(pages.size()));
+
+    auto snapshot = [&](int index) { return pageSnapshot(P, index); };
+
+    // From nothing: with the file cache on, a page let go is dropped.
+    R.EngineOptions()->UseFileCache = true;
+    R.EngineOptions()->MaxMemSize = 1000;
+    R.EngineOptions()->TempDir = Dir.path();
+    QList<QStringList> fresh;
+    for (int i = 0; i < P->GetCount(); ++i) {
+        fresh << snapshot(i);
+        P->ReleasePage(i);
+    }
+    R.EngineOptions()->UseFileCache = false;
+
+    // Forwards, backwards and each page twice: every page follows others.
+    QList<int> order;
+    for (int i = 0; i < P->GetCount(); ++i)
+        order << i;
+    for (int i = P->GetCount() - 1; i >= 0; --i)
+        order << i << i;
+    const qint64 rebuilt = P->RebuildCount();
+    TfrxReportPage *last = nullptr;
+    int taken = 0;
+    for (const int i : order) {
+        SCOPED_TRACE(u"page %1"_s.arg(i + 1).toStdString());
+        const QStringList got = snapshot(i);
+        EXPECT_EQ(got, fresh[i]);
+        taken += P->GetPage(i) == last;
+        last = P->GetPage(i);
+        P->ReleasePage(i);
+        EXPECT_EQ(P->CachedPages(), QList<int>());
+    }
+    EXPECT_EQ(P->RebuildCount(), rebuilt + order.size());
+    EXPECT_EQ(taken, order.size() - 1); // each page after the first took over the one before
+    EXPECT_TRUE(R.Errors().isEmpty()) << R.Errors().join(u'\n').toStdString();
 }
 
 TEST_F(PreviewPagesTest, FileCacheMovesPagesOutAndEveryOperationLoadsThemFirst)

@@ -566,3 +566,68 @@ TEST(TextLayoutLock, GraphCSIsOneLockForEveryLayoutObject)
     EXPECT_TRUE(GraphCS().tryLock());
     GraphCS().unlock();
 }
+
+// One layout object serves every text of a report one after another: what it
+// keeps from text to text (faces, buffers, measured widths) never shows in
+// the next text. Each text drawn by a shared object must come out as drawn
+// by an object of its own.
+TEST(TextLayoutReuse, ASharedLayoutObjectDrawsEachTextAsAFreshOneWould)
+{
+    struct TCase
+    {
+        const char *Name;
+        QString Font;
+        int Size;
+        unsigned Style;
+        bool Tags;
+        double CharSpacing;
+        int Width; // report units
+        QStringList Lines;
+        TfrxHAlign Align;
+    };
+    const QList<TCase> cases = {
+        {"one line that fits", QStringLiteral("Arial"), 10, 0, false, 0, 130, {QStringLiteral("Customer 1")}, haLeft},
+        {"another size", QStringLiteral("Arial"), 14, 0, false, 0, 130, {QStringLiteral("Customer 22")}, haLeft},
+        {"another face", QStringLiteral("Times New Roman"), 10, 0, false, 0, 130, {QStringLiteral("Kazan")}, haRight},
+        {"bold", QStringLiteral("Arial"), 10, frxFontBold, false, 0, 130, {QStringLiteral("Omsk")}, haCenter},
+        {"wrapped", QStringLiteral("Arial"), 10, 0, false, 0, 60, {QStringLiteral("Мама мыла раму window")}, haLeft},
+        {"two lines, the first fits", QStringLiteral("Arial"), 10, 0, false, 0, 130, {QStringLiteral("12.50"), QStringLiteral("a much longer second line that wraps")}, haBlock},
+        {"tags", QStringLiteral("Arial"), 10, 0, true, 0, 200, {QStringLiteral("<b>bold</b> and <i>italic</i>")}, haLeft},
+        {"spacing", QStringLiteral("Arial"), 10, 0, false, 2, 200, {QStringLiteral("Spaced out")}, haRight},
+        {"a pair of surrogates", QStringLiteral("Arial"), 10, 0, false, 0, 200, {QStringLiteral("a\U0001D11Eb")}, haLeft},
+        {"empty", QStringLiteral("Arial"), 10, 0, false, 0, 130, {QString()}, haLeft},
+    };
+    auto draw = [](TfrxDrawText &dt, const TCase &c) {
+        dt.SetFont(c.Font, c.Size, c.Style, clBlack);
+        dt.SetOptions(true, c.Tags, 0, true, true, false, false);
+        dt.SetGaps(1, c.CharSpacing, 0);
+        const QRect orig(10, 20, c.Width, 300);
+        dt.SetDimensions(K, K, 1, orig, QRect(62, 125, int(c.Width * K), int(300 * K)));
+        dt.SetText(c.Lines);
+        TfrxRecordingCanvas printer(600, 600, nullptr, TfrxCanvasKind::Printer);
+        dt.DrawText(&printer, c.Align, vaTop);
+        return std::make_pair(printer.Texts(), dt.GetWrappedText());
+    };
+    TfrxDrawText shared;
+    // Twice through, so that every text follows a different one.
+    for (int round = 0; round < 2; ++round)
+        for (const TCase &c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (round ? " (second round)" : ""));
+            TfrxDrawText own;
+            const auto want = draw(own, c);
+            const auto got = draw(shared, c);
+            EXPECT_EQ(got.second, want.second);
+            ASSERT_EQ(got.first.size(), want.first.size());
+            for (qsizetype i = 0; i < want.first.size(); ++i) {
+                const TfrxTextRecord &g = got.first[i], &w = want.first[i];
+                EXPECT_EQ(g.Text, w.Text);
+                EXPECT_EQ(g.Origin, w.Origin);
+                EXPECT_EQ(g.Rect, w.Rect);
+                EXPECT_EQ(g.Advances, w.Advances);
+                EXPECT_EQ(g.Font.Name, w.Font.Name);
+                EXPECT_EQ(g.Font.Height, w.Font.Height);
+                EXPECT_EQ(g.Font.Style, w.Font.Style);
+                EXPECT_EQ(g.Clip, w.Clip);
+            }
+        }
+}
