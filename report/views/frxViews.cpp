@@ -25,6 +25,13 @@ void appendAttr(QString &s, const QString &name, const QString &value)
 
 QString boolText(bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); }
 
+// Equal texts; texts that share their characters (a copy of its source
+// mostly does) are told apart without comparing them.
+inline bool sameText(const QString &a, const QString &b)
+{
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
 TfrxPenStyle penStyleOf(TfrxFrameStyle s)
 {
     switch (s) {
@@ -125,9 +132,9 @@ QString TfrxHyperlink::Diff(const TfrxHyperlink *Reference, const QString &Prefi
     static const TfrxHyperlink def;
     const TfrxHyperlink *r = Reference ? Reference : &def;
     QString s;
-    if (Kind == r->Kind && DetailReport == r->DetailReport && DetailPage == r->DetailPage &&
-        ReportVariable == r->ReportVariable && TabCaption == r->TabCaption && Value == r->Value &&
-        ValuesSeparator == r->ValuesSeparator)
+    if (Kind == r->Kind && sameText(DetailReport, r->DetailReport) && sameText(DetailPage, r->DetailPage) &&
+        sameText(ReportVariable, r->ReportVariable) && sameText(TabCaption, r->TabCaption) &&
+        sameText(Value, r->Value) && sameText(ValuesSeparator, r->ValuesSeparator))
         return s; // the common case: nothing differs
     const QString p = Prefix.isEmpty() ? QString() : Prefix + u'.';
     if (Kind != r->Kind)
@@ -311,7 +318,7 @@ QString TfrxView::Diff(const TfrxComponent *AComponent) const
         appendAttr(s, QStringLiteral("Cursor"), QString::number(FCursor));
     if (FVisibility != r->FVisibility)
         appendAttr(s, QStringLiteral("Visibility"), QString::number(int(FVisibility)));
-    if (FTagStr != r->FTagStr)
+    if (!sameText(FTagStr, r->FTagStr))
         appendAttr(s, QStringLiteral("TagStr"), frxStrToXML(FTagStr));
     // Fills of one class are of one type: the type is asked only otherwise.
     if (&Fill()->ClassInfo() != &r->Fill()->ClassInfo() && FillType() != r->FillType())
