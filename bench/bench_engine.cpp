@@ -169,6 +169,7 @@
 // 17:11 speed of the machine (5.3-5.6 s then) that would be about 4.4 s, but
 // no run on a machine that fast has printed it yet.
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -279,6 +280,12 @@ void BM_Prepare(benchmark::State &state)
     state.counters["pages"] = pages;
     state.counters["rows/s"] = benchmark::Counter(double(rows) * state.iterations(), benchmark::Counter::kIsRate);
     state.counters["peak_MB"] = peakMB();
+    // FRX_BENCH_SAVE=file keeps the prepared pages, to compare two builds' output.
+    if (const QString file = qEnvironmentVariable("FRX_BENCH_SAVE"); !file.isEmpty()) {
+        QFile f(file);
+        if (f.open(QIODevice::WriteOnly))
+            r.Pages()->SaveToStream(&f);
+    }
 }
 BENCHMARK(BM_Prepare)->Name("prepare")->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
