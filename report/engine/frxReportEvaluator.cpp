@@ -260,8 +260,11 @@ bool TfrxReportEvaluator::FieldName(const QString &Name, TfrxDataSet *&DataSet, 
     }
     DataSet = f.DataSet;
     Field = f.Field;
-    // A data set found outside the report's list is looked up every time.
-    if (!f.DataSet || f.Index >= 0) {
+    // Kept: a field of a data set in the report's list, and a name that is
+    // no field name at all. A field name whose data set is not there (yet,
+    // or under that name), or is outside the list, is looked up every time:
+    // the data set may come.
+    if (f.DataSet ? f.Index >= 0 : dot < 0) {
         slot = TFieldSlot{Name, f.DataSet ? f.DataSet->UserName() : QString(), f};
         FFieldNames.insert(Name, f);
     }
