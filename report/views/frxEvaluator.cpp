@@ -92,6 +92,9 @@ QString frxVariantToText(const QVariant &V)
     if (!V.isValid() || V.isNull())
         return QString();
     switch (V.typeId()) {
+    // Texts and integers (most field values) as they are held.
+    case QMetaType::QString: return *static_cast<const QString *>(V.constData());
+    case QMetaType::Int: return QString::number(*static_cast<const int *>(V.constData()));
     case QMetaType::Bool: return V.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::Double:
     case QMetaType::Float: {

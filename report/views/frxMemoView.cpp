@@ -709,6 +709,15 @@ void parseExpr(const QString &Expr, TParsedExpr &P)
         P.Macro = TParsedExpr::mCopyName;
 }
 
+// Whether a text holds CR, LF or U+2028 (one pass).
+bool holdsLineBreak(const QString &s)
+{
+    for (const QChar c : s)
+        if (c.unicode() == u'\r' || c.unicode() == u'\n' || c.unicode() == 0x2028)
+            return true;
+    return false;
+}
+
 // The same characters: shared ones are recognised without comparing them.
 bool sameText(const QString &a, const QString &b)
 {
@@ -1293,7 +1302,7 @@ void TfrxCustomMemoView::ExpandExpressions(TfrxExpressionEvaluator *Eval)
         if (out.isNull())
             out = QStringLiteral(""); // an empty value gives an empty line, as before
         out.append(QStringView(line).mid(c.TailFrom));
-        if (out.contains(u'\r') || out.contains(u'\n') || out.contains(QChar(0x2028))) {
+        if (holdsLineBreak(out)) {
             FMemo.SetText(out + QStringLiteral("\r\n"));
         } else if (FDesignSaved) {
             // The printed line goes into the kept list, which then changes
