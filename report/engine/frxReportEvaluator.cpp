@@ -213,7 +213,23 @@ bool TfrxReportEvaluator::FieldName(const QString &Name, TfrxDataSet *&DataSet, 
     // The same characters as a name taken apart before: the answer stands
     // while the data set is still in the list under the name it had.
     const quint64 key = quint64(reinterpret_cast<quintptr>(Name.constData())) * 0x9E3779B97F4A7C15ull;
-    TFieldSlot &slot = FFieldSlots[(key >> 32) % kFieldSlots];
+    const int home = int(key >> 58) % kFieldSlots;
+    int at = -1;
+    for (int k = 0; k < kFieldProbes && at < 0; ++k) {
+        const TFieldSlot &s = FFieldSlots[(home + k) % kFieldSlots];
+        if (s.Name.constData() == Name.constData() && s.Name.size() == Name.size())
+            at = (home + k) % kFieldSlots;
+    }
+    if (at < 0) {
+        // Where the answer found below is kept: a free place near its home, else one in turn.
+        at = (home + FFieldSlotTurn++ % kFieldProbes) % kFieldSlots;
+        for (int k = 0; k < kFieldProbes; ++k)
+            if (FFieldSlots[(home + k) % kFieldSlots].Name.isNull()) {
+                at = (home + k) % kFieldSlots;
+                break;
+            }
+    }
+    TFieldSlot &slot = FFieldSlots[at];
     if (slot.Name.constData() == Name.constData() && slot.Name.size() == Name.size() && !Name.isEmpty()) {
         const TFieldName &f = slot.Found;
         if (!f.DataSet)

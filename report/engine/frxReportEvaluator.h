@@ -135,8 +135,10 @@ private:
         QString UserName; // the data set's name when it was checked
         TFieldName Found;
     };
-    static constexpr int kFieldSlots = 16;
+    static constexpr int kFieldSlots = 64;
+    static constexpr int kFieldProbes = 4; // places looked at from a name's own
     TFieldSlot FFieldSlots[kFieldSlots];
+    unsigned FFieldSlotTurn = 0;
     // The data set and field a name stands for (false: none).
     bool FieldName(const QString &Name, TfrxDataSet *&DataSet, QString &Field);
     // Report variables being evaluated now, innermost last (one variable
