@@ -50,6 +50,13 @@ void frxSetEvaluator(const TfrxComponent *Report, TfrxExpressionEvaluator *Evalu
     evalGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
+// Changes each time an evaluator is attached or detached (frxViews.cpp
+// remembers answers while it has not moved).
+std::uint64_t frxEvaluatorGeneration()
+{
+    return evalGeneration.load(std::memory_order_acquire);
+}
+
 TfrxExpressionEvaluator *frxGetEvaluator(const TfrxComponent *Report)
 {
     if (!Report)

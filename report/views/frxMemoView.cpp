@@ -215,6 +215,8 @@ void frxMemoPublishReportValue(TfrxComponent *Report, const QVariant &Value);
 bool frxMemoFindReportStyle(TfrxComponent *Report, const QString &Name, TColor &Color, const TFont *&Font,
                             const TfrxFrame *&Frame);
 void frxMemoAddReportPart();
+// The report a view is in, as Report() finds it (frxViews.cpp).
+TfrxComponent *frxViewReport(const TfrxComponent *View);
 
 namespace {
 
@@ -1194,7 +1196,7 @@ void TfrxCustomMemoView::GetData()
             ExpandExpressions(eval);
         }
 
-        frxMemoPublishReportValue(Report(), FValue);
+        frxMemoPublishReportValue(frxViewReport(this), FValue);
         if (host)
             host->SetLocalValue(FValue);
 

@@ -3,6 +3,7 @@
 #include <QRect>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 
 #include "common/frxRes.h"
@@ -262,9 +263,58 @@ void TfrxView::DrawLine(int X, int Y, int X1, int Y1, int Width)
     frxDrawThickLine(FCanvas, X, Y, X1, Y1, Width);
 }
 
+std::uint64_t frxEvaluatorGeneration(); // frxEvaluator.cpp
+
+// The report a view is in (its first ancestor, itself included, that is a
+// report object; null when none), as Report() finds it. A printed view asks
+// several times per row: the answer is remembered per thread with the
+// chain of parents that led to it, and stands while that chain is the same
+// and no evaluator was attached or detached since (a report detaches its
+// evaluator before it goes).
+TfrxComponent *frxViewReport(const TfrxComponent *View)
+{
+    static constexpr int kDepth = 8, kEntries = 64;
+    struct TEntry
+    {
+        const TfrxComponent *Chain[kDepth];
+        int Length = 0; // the report is the last of the chain
+        std::uint64_t Generation = 0;
+    };
+    thread_local TEntry table[kEntries];
+    if (!View)
+        return nullptr;
+    const std::uint64_t generation = frxEvaluatorGeneration();
+    TEntry &e = table[(quint64(reinterpret_cast<quintptr>(View)) * 0x9E3779B97F4A7C15ull) >> 58];
+    if (e.Generation == generation && e.Length > 0 && e.Chain[0] == View) {
+        const TfrxComponent *p = View;
+        int i = 0;
+        while (i < e.Length && p == e.Chain[i]) {
+            p = p->Parent();
+            ++i;
+        }
+        if (i == e.Length)
+            return const_cast<TfrxComponent *>(e.Chain[e.Length - 1]);
+    }
+    e.Length = 0;
+    int n = 0;
+    for (const TfrxComponent *p = View; p; p = p->Parent()) {
+        if (n < kDepth)
+            e.Chain[n] = p;
+        ++n;
+        if (p->IsReportObject()) {
+            if (n <= kDepth) {
+                e.Length = n;
+                e.Generation = generation;
+            }
+            return const_cast<TfrxComponent *>(p);
+        }
+    }
+    return nullptr;
+}
+
 TfrxExpressionEvaluator *TfrxView::Evaluator() const
 {
-    return FEvaluator ? FEvaluator : frxGetEvaluator(Report());
+    return FEvaluator ? FEvaluator : frxGetEvaluator(frxViewReport(this));
 }
 
 void TfrxView::BeforePrint()

@@ -135,6 +135,62 @@ TEST_F(PrintPathTest, ALineChangedOrSetToEqualTextPrintsWhatItNowSays)
     EXPECT_EQ(PrintRow().Text, "10+");
 }
 
+// ---- The report a view is in ----------------------------------------------------------------
+
+TEST_F(PrintPathTest, AViewAsksTheEvaluatorOfTheReportItIsInNowWhereverItWasMoved)
+{
+    Prepare();
+    TfrxExpressionEvaluator *first = Eval();
+    ASSERT_NE(first, nullptr);
+    auto other = std::make_unique<TfrxReport>();
+    auto *otherPage = new TfrxReportPage(other.get());
+    otherPage->SetName(QStringLiteral("Page1"));
+    auto *otherBand = new TfrxMasterData(otherPage);
+    otherBand->SetName(QStringLiteral("MasterData1"));
+    other->SetScriptLanguage(QStringLiteral("PascalScript"));
+    other->SetScriptText({QStringLiteral("begin"), QString(), QStringLiteral("end.")});
+    ASSERT_TRUE(other->PrepareScript());
+    TfrxExpressionEvaluator *second = frxGetEvaluator(other.get());
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, first);
+
+    TfrxBand *band = frx_cast<TfrxBand>(Memo->Parent());
+    ASSERT_NE(band, nullptr);
+    // Each step moves something, then the memo asks (twice: the second
+    // answer may be a remembered one).
+    const struct
+    {
+        const char *Step;
+        std::function<void()> Move;
+        TfrxExpressionEvaluator *Expected;
+    } steps[] = {
+        {"where it was made", [] {}, first},
+        {"the memo to the other report's band", [&] { Memo->SetParent(otherBand); }, second},
+        {"back", [&] { Memo->SetParent(band); }, first},
+        {"its band to the other report's page", [&] { band->SetParent(otherPage); }, second},
+        {"its band back", [&] { band->SetParent(Page); }, first},
+        {"out of every report", [&] { Memo->SetParent(nullptr); }, nullptr},
+        {"into its band again", [&] { Memo->SetParent(band); }, first},
+        {"the page out of the report", [&] { Page->SetParent(nullptr); }, nullptr},
+        {"the page back", [&] { Page->SetParent(R.get()); }, first},
+    };
+    for (const auto &st : steps) {
+        st.Move();
+        EXPECT_EQ(Memo->Evaluator(), st.Expected) << st.Step;
+        EXPECT_EQ(Memo->Evaluator(), st.Expected) << st.Step << ", asked again";
+        EXPECT_EQ(Memo->Report(), st.Expected == first    ? static_cast<TfrxComponent *>(R.get())
+                                  : st.Expected == second ? static_cast<TfrxComponent *>(other.get())
+                                                          : nullptr)
+            << st.Step;
+    }
+    // The other report goes: its evaluator with it.
+    Memo->SetParent(otherBand);
+    EXPECT_EQ(Memo->Evaluator(), second);
+    Memo->SetParent(band);
+    other.reset();
+    EXPECT_EQ(Memo->Evaluator(), first);
+}
+
 // ---- Data fields ------------------------------------------------------------------------
 
 TEST_F(PrintPathTest, AFieldValueComesBackAsItsScriptValueWouldGiveIt)
