@@ -28,11 +28,12 @@ QHash<const TfrxComponent *, TfrxExpressionEvaluator *> &evalMap()
 // while the count has not moved (each memo asks several times per row).
 std::atomic<std::uint64_t> evalGeneration{1};
 
+// Plain data, zero at the start of each thread (no initialiser to run on each access).
 struct TLastEvaluator
 {
-    std::uint64_t Generation = 0;
-    const TfrxComponent *Report = nullptr;
-    TfrxExpressionEvaluator *Evaluator = nullptr;
+    std::uint64_t Generation;
+    const TfrxComponent *Report;
+    TfrxExpressionEvaluator *Evaluator;
 };
 thread_local TLastEvaluator lastEvaluator;
 

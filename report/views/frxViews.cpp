@@ -274,11 +274,12 @@ std::uint64_t frxEvaluatorGeneration(); // frxEvaluator.cpp
 TfrxComponent *frxViewReport(const TfrxComponent *View)
 {
     static constexpr int kDepth = 8, kEntries = 64;
+    // Plain data, zero at the start of each thread (no initialiser to run on each access).
     struct TEntry
     {
         const TfrxComponent *Chain[kDepth];
-        int Length = 0; // the report is the last of the chain
-        std::uint64_t Generation = 0;
+        int Length; // the report is the last of the chain
+        std::uint64_t Generation;
     };
     thread_local TEntry table[kEntries];
     if (!View)
