@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -1575,25 +1576,34 @@ void TfrxCustomMemoView::DiffUtf8(const TfrxComponent *AComponent, QByteArray &O
     // The usual case: only the text differs, and it is ASCII that needs no
     // reference. Written at once, exactly as long as it is.
     if (head.isEmpty() && tail.isEmpty()) {
+        // ASCII characters written as they are (not NUL, LF, CR, '"', '&', '<', '>').
+        static constexpr auto plain = [] {
+            std::array<bool, 128> t{};
+            for (int c = 1; c < 128; ++c)
+                t[size_t(c)] = c != 10 && c != 13 && c != 34 && c != 38 && c != 60 && c != 62;
+            return t;
+        }();
+        const qsizetype at = Out.size();
+        if (at == 0)
+            Out = QByteArray(n + 4, Qt::Uninitialized);
+        else
+            Out.resize(at + n + 4);
+        char *d = Out.data() + at;
+        *d++ = 'u';
+        *d++ = '=';
+        *d++ = '"';
         qsizetype k = 0;
-        while (k < n && p[k] < 0x80 && !(p[k] < 63 && (p[k] == 0 || p[k] == 10 || p[k] == 13 || p[k] == 34 ||
-                                                           p[k] == 38 || p[k] == 60 || p[k] == 62)))
-            ++k;
+        for (; k < n; ++k) {
+            const char16_t c = p[k];
+            if (c >= 0x80 || !plain[c])
+                break;
+            d[k] = char(c);
+        }
         if (k == n) {
-            const qsizetype at = Out.size();
-            if (at == 0)
-                Out = QByteArray(n + 4, Qt::Uninitialized);
-            else
-                Out.resize(at + n + 4);
-            char *d = Out.data() + at;
-            *d++ = 'u';
-            *d++ = '=';
-            *d++ = '"';
-            for (qsizetype i = 0; i < n; ++i)
-                *d++ = char(p[i]);
-            *d = '"';
+            d[n] = '"';
             return;
         }
+        Out.truncate(at); // the text needs the general way
     }
 
     // Diff's text trimmed: the blanks before the first attribute (the text's

@@ -334,9 +334,10 @@ void TfrxView::ExpandVariables(QString &Expr)
 
 void TfrxView::GetData()
 {
-    if (FTagStr.contains(u'['))
+    // Mostly both are empty.
+    if (!FTagStr.isEmpty() && FTagStr.contains(u'['))
         ExpandVariables(FTagStr);
-    if (FHyperlink.Value.contains(u'['))
+    if (!FHyperlink.Value.isEmpty() && FHyperlink.Value.contains(u'['))
         ExpandVariables(FHyperlink.Value);
     if (!FHyperlink.Expression.isEmpty()) {
         if (TfrxExpressionEvaluator *e = Evaluator()) {
