@@ -511,7 +511,10 @@ void TfrxPreviewPages::AddObjectItem(TfrxComponent *Obj, TfrxXMLItem *Parent, bo
     // Linked only to a source object of this store: a template may still
     // point at the copy of an earlier preparation (compared, never used).
     const bool linked = source && !Obj->AliasName().isEmpty() && FDictionary.GetObject(Obj->AliasName()) == source;
-    TfrxPictureView *picture = frx_cast<TfrxPictureView>(Obj);
+    // The usual text objects (most of what is stored) are no pictures.
+    const TfrxClassInfo *cls = &Obj->ClassInfo();
+    const bool plainMemo = cls == &TfrxMemoView::StaticClassInfo() || cls == &TfrxSysMemoView::StaticClassInfo();
+    TfrxPictureView *picture = plainMemo ? nullptr : frx_cast<TfrxPictureView>(Obj);
     if (picture)
         picture->OnAddPicture = [this](TfrxPictureView *v) { AddPicture(v); };
     QString name, text;
@@ -529,8 +532,7 @@ void TfrxPreviewPages::AddObjectItem(TfrxComponent *Obj, TfrxXMLItem *Parent, bo
                 text = Obj->TfrxComponent::Diff(source); // position, size, visibility, font, tag
             } else if (Obj->HasComponentStyle(csDefaultDiff)) {
                 text = Obj->AllDiff(source);
-            } else if (const TfrxClassInfo *c = &Obj->ClassInfo();
-                       c == &TfrxMemoView::StaticClassInfo() || c == &TfrxSysMemoView::StaticClassInfo()) {
+            } else if (plainMemo) {
                 static_cast<const TfrxCustomMemoView *>(Obj)->DiffUtf8(source, memoBytes);
                 asBytes = true;
             } else {
