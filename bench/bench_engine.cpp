@@ -168,7 +168,41 @@
 // so prepare plus PDF takes 0.81 of what it took at the day's start; at the
 // 17:11 speed of the machine (5.3-5.6 s then) that would be about 4.4 s, but
 // no run on a machine that fast has printed it yet.
+//
+// The preparation, 2026-12-13 evening. Instruction counts (valgrind
+// --tool=callgrind --toggle-collect='TfrxReport::PrepareReport*' on
+// prepare/10000, so PrepareReport inclusive):
+//   before (abb9bda, 20:39 UTC)   598.8 M instructions (about 60,000 per row)
+//   after  (21:15 UTC)            433.0 M instructions (about 43,000 per row, -28 %)
+// of which the bench's own data source callback is about 4,300 per row. The
+// build of abb9bda (built apart) and this one in turn, one benchmark per
+// process, on the shared machine (`uptime` load average before each pair;
+// RelWithDebInfo; the host ran faster than in the afternoon):
+//   prepare/100000      21:16 UTC  load 5.5-5.7
+//     before   1191, 1308, 1203, 1137 ms CPU   134.6 MB
+//     after     962,  786,  687,  814 ms CPU   134.6 MB   (about 0.67 of before)
+//   prepare_pdf/100000  21:16 UTC  load 5.2-5.4
+//     before   2627, 2531, 2499 ms CPU   137.1 MB   (PDF 4.74 MB)
+//     after    2411, 2055, 2165 ms CPU   137.3 MB   (PDF 4.74 MB)
+// FRX_BENCH_SAVE=file keeps the prepared pages of a prepare run: the saved
+// files of prepare/10000 of both builds are the same bytes.
+// What went: a memo's one design line is taken apart once (texts,
+// expressions, inline formats) and kept while the line, the delimiters and
+// the formats stay; the printed lines' list is kept from row to row instead
+// of the design list being copied; the store takes a memo's differences as
+// UTF-8 bytes written straight from its line; the evaluator reads a data
+// field at once and gives a Boolean, integer, floating point or text value
+// as it is (no round trip through a script value), and finds names it took
+// apart before by the address of their characters; a view's report is
+// remembered with the chain of parents that led to it; the engine asks each
+// class once what it is (report component, stretchable, subreport). Where
+// the time goes now (per row): the memos' evaluation about 15,000 (the
+// callback 4,300, formatting 3,000, publishing the value to the report and
+// the script 2,000), the store about 15,600 (the model's difference texts of
+// views and bands, XML elements 2,800), the memos' BeforePrint and
+// AfterPrint about 3,400 (the script's Self 1,400).
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -279,6 +313,12 @@ void BM_Prepare(benchmark::State &state)
     state.counters["pages"] = pages;
     state.counters["rows/s"] = benchmark::Counter(double(rows) * state.iterations(), benchmark::Counter::kIsRate);
     state.counters["peak_MB"] = peakMB();
+    // FRX_BENCH_SAVE=file keeps the prepared pages, to compare two builds' output.
+    if (const QString file = qEnvironmentVariable("FRX_BENCH_SAVE"); !file.isEmpty()) {
+        QFile f(file);
+        if (f.open(QIODevice::WriteOnly))
+            r.Pages()->SaveToStream(&f);
+    }
 }
 BENCHMARK(BM_Prepare)->Name("prepare")->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -112,9 +112,40 @@ TfrxRect rectOf(const TfrxComponent *c)
     return TfrxRect{c->Left(), c->Top(), c->Left() + c->Width(), c->Top() + c->Height()};
 }
 
+// What the engine asks of the class of every object of a band on every row,
+// found once per class: a band's objects are mostly of one class.
+struct TClassFacts
+{
+    const TfrxClassInfo *Class;
+    bool ReportComponent;
+    bool Stretcheable;
+    bool Subreport;
+};
+
+TClassFacts classFacts(const TfrxComponent *c)
+{
+    thread_local TClassFacts last; // plain data: nothing to initialise on each access
+    const TfrxClassInfo *ci = &c->ClassInfo();
+    if (ci != last.Class)
+        last = TClassFacts{ci, ci->InheritsFrom(TfrxReportComponent::StaticClassInfo()),
+                           ci->InheritsFrom(TfrxStretcheable::StaticClassInfo()),
+                           ci->InheritsFrom(TfrxSubreport::StaticClassInfo())};
+    return last;
+}
+
+TfrxReportComponent *reportComponent(TfrxComponent *c)
+{
+    return c && classFacts(c).ReportComponent ? static_cast<TfrxReportComponent *>(c) : nullptr;
+}
+
+TfrxSubreport *subreport(TfrxComponent *c)
+{
+    return c && classFacts(c).Subreport ? static_cast<TfrxSubreport *>(c) : nullptr;
+}
+
 TfrxStretcheable *stretcheable(TfrxComponent *c)
 {
-    return frx_cast<TfrxStretcheable>(c);
+    return c && classFacts(c).Stretcheable ? static_cast<TfrxStretcheable *>(c) : nullptr;
 }
 
 // A view's alignment and shift mode (objects that are no views shift always).
@@ -1789,7 +1820,7 @@ void TfrxEngine::Stretch(TfrxBand *Band)
     for (TfrxComponent *c : objects) {
         if (Terminated())
             break;
-        TfrxReportComponent *rc = frx_cast<TfrxReportComponent>(c);
+        TfrxReportComponent *rc = reportComponent(c);
         if (!rc || rc == Band->FillMemo())
             continue;
         FReport->CurObject = c->Name();
@@ -1881,13 +1912,13 @@ void TfrxEngine::UnStretch(TfrxBand *Band)
     const QList<TfrxComponent *> objects = Band->Objects();
     if (Band->Visible())
         for (TfrxComponent *c : objects)
-            if (TfrxReportComponent *rc = frx_cast<TfrxReportComponent>(c))
+            if (TfrxReportComponent *rc = reportComponent(c))
                 FReport->DoNotifyEvent(c, rc->OnAfterPrint);
     const int original = Band->OriginalObjectsCount;
     for (qsizetype i = 0; i < objects.size(); ++i) {
         if (original >= 0 && i >= original)
             break;
-        if (TfrxReportComponent *rc = frx_cast<TfrxReportComponent>(objects[i]); rc && rc != Band->FillMemo())
+        if (TfrxReportComponent *rc = reportComponent(objects[i]); rc && rc != Band->FillMemo())
             rc->AfterPrint();
     }
     FReport->DoNotifyEvent(Band, Band->OnAfterPrint);
@@ -2071,7 +2102,7 @@ void TfrxEngine::CheckSubReports(TfrxBand *Band)
 {
     QList<TfrxSubreport *> subs;
     for (TfrxComponent *c : Band->Objects())
-        if (TfrxSubreport *s = frx_cast<TfrxSubreport>(c); s && s->Visible() && !s->PrintOnParent() && s->Page())
+        if (TfrxSubreport *s = subreport(c); s && s->Visible() && !s->PrintOnParent() && s->Page())
             subs.append(s);
     if (subs.isEmpty() || FOutputTo)
         return;
@@ -2122,7 +2153,7 @@ void TfrxEngine::DoSubReports(TfrxBand *Band)
 {
     QList<TfrxSubreport *> subs;
     for (TfrxComponent *c : Band->Objects())
-        if (TfrxSubreport *s = frx_cast<TfrxSubreport>(c); s && s->Visible() && s->PrintOnParent() && s->Page())
+        if (TfrxSubreport *s = subreport(c); s && s->Visible() && s->PrintOnParent() && s->Page())
             subs.append(s);
     if (subs.isEmpty() || FOutputTo)
         return;

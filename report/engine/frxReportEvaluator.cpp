@@ -67,6 +67,39 @@ void TfrxReportEvaluator::SetScriptVariables(TfsCustomVariable *Value, TfsCustom
 
 QVariant TfrxReportEvaluator::Calc(const QString &Expr)
 {
+    // A data field (most expressions of a list) is read here at once; its
+    // value is given as it is where the round trip through a script value
+    // would give it back unchanged. What DoGetValue asks before the fields
+    // (frxFR2Events().OnGetValue) must not be there.
+    if (!frxFR2Events().OnGetValue) {
+        TfrxDataSet *ds = nullptr;
+        QString field;
+        QVariant v;
+        bool found = false;
+        try {
+            fsCheckStack();
+            if (FieldName(Expr, ds, field)) {
+                v = ds->GetValue(field);
+                found = true;
+            }
+        } catch (const EfrxCalcError &) {
+            throw;
+        } catch (const EfrxError &e) {
+            return frxToQVariant(CalcFailed(e.Message(), Variant::Null(), false));
+        }
+        if (found) {
+            if (!frxIsNullValue(v)) {
+                switch (v.typeId()) {
+                case QMetaType::Bool:
+                case QMetaType::Int:
+                case QMetaType::Double:
+                case QMetaType::QString: return v;
+                default: break;
+                }
+            }
+            return frxToQVariant(FieldToVariant(ds, field, std::move(v)));
+        }
+    }
     return frxToQVariant(CalcValue(Expr));
 }
 
@@ -94,14 +127,32 @@ Variant TfrxReportEvaluator::CalcValue(const QString &Expr, TfsScript *Scope, bo
     }
     if (error.isEmpty())
         return v;
-    if (error == QLatin1StringView("Floating point division by zero") && FReport->EngineOptions()->IgnoreDevByZero)
-        return v;
+    return CalcFailed(std::move(error), v, FromScriptMethod);
+}
+
+Variant TfrxReportEvaluator::CalcFailed(QString Error, const Variant &Value, bool FromScriptMethod)
+{
+    if (Error == QLatin1StringView("Floating point division by zero") && FReport->EngineOptions()->IgnoreDevByZero)
+        return Value;
     if (FromScriptMethod)
-        throw EfsError(res("clErrorInExp") + error);
+        throw EfsError(res("clErrorInExp") + Error);
     if (!FReport->CurObject.isEmpty())
-        error = FReport->CurObject + QStringLiteral(": ") + error;
-    FReport->AddError(error);
-    throw EfrxCalcError(error);
+        Error = FReport->CurObject + QStringLiteral(": ") + Error;
+    FReport->AddError(Error);
+    throw EfrxCalcError(Error);
+}
+
+Variant TfrxReportEvaluator::FieldToVariant(TfrxDataSet *DataSet, const QString &Field, QVariant Value)
+{
+    if (frxIsNullValue(Value) && FReport->EngineOptions()->ConvertNulls) {
+        switch (DataSet->GetFieldType(Field)) {
+        case fftString: Value = QString(); break;
+        case fftBoolean: Value = false; break;
+        case fftNumeric:
+        case fftDateTime: Value = 0; break;
+        }
+    }
+    return frxToVariant(Value, FScript);
 }
 
 bool TfrxReportEvaluator::DoGetValue(const QString &Name, Variant &Value)
@@ -120,19 +171,8 @@ bool TfrxReportEvaluator::DoGetValue(const QString &Name, Variant &Value)
     TfrxDataSet *ds = nullptr;
     QString field;
     if (FieldName(Name, ds, field)) {
-        {
-            QVariant v = ds->GetValue(field);
-            if (frxIsNullValue(v) && FReport->EngineOptions()->ConvertNulls) {
-                switch (ds->GetFieldType(field)) {
-                case fftString: v = QString(); break;
-                case fftBoolean: v = false; break;
-                case fftNumeric:
-                case fftDateTime: v = 0; break;
-                }
-            }
-            Value = frxToVariant(v, FScript);
-            return true;
-        }
+        Value = FieldToVariant(ds, field, ds->GetValue(field));
+        return true;
     }
 
     if (SystemVariable(Name, Value))
@@ -170,6 +210,43 @@ bool TfrxReportEvaluator::DoGetValue(const QString &Name, Variant &Value)
 bool TfrxReportEvaluator::FieldName(const QString &Name, TfrxDataSet *&DataSet, QString &Field)
 {
     const TfrxReportDataSets *list = FReport->DataSets();
+    // The same characters as a name taken apart before: the answer stands
+    // while the data set is still in the list under the name it had.
+    const quint64 key = quint64(reinterpret_cast<quintptr>(Name.constData())) * 0x9E3779B97F4A7C15ull;
+    const int home = int(key >> 58) % kFieldSlots;
+    int at = -1;
+    for (int k = 0; k < kFieldProbes && at < 0; ++k) {
+        const TFieldSlot &s = FFieldSlots[(home + k) % kFieldSlots];
+        if (s.Name.constData() == Name.constData() && s.Name.size() == Name.size())
+            at = (home + k) % kFieldSlots;
+    }
+    if (at < 0) {
+        // Where the answer found below is kept: a free place near its home, else one in turn.
+        at = (home + FFieldSlotTurn++ % kFieldProbes) % kFieldSlots;
+        for (int k = 0; k < kFieldProbes; ++k)
+            if (FFieldSlots[(home + k) % kFieldSlots].Name.isNull()) {
+                at = (home + k) % kFieldSlots;
+                break;
+            }
+    }
+    TFieldSlot &slot = FFieldSlots[at];
+    if (slot.Name.constData() == Name.constData() && slot.Name.size() == Name.size() && !Name.isEmpty()) {
+        const TFieldName &f = slot.Found;
+        if (!f.DataSet)
+            return false;
+        if (f.Index >= 0 && f.Index < list->Count() && list->Items(f.Index)->DataSet() == f.DataSet) {
+            const QString &now = f.DataSet->UserName();
+            const bool sameName =
+                !now.isEmpty() && now.constData() == slot.UserName.constData() && now.size() == slot.UserName.size();
+            if (sameName || frxSameName(now, f.Alias)) {
+                if (!sameName)
+                    slot.UserName = now;
+                DataSet = f.DataSet;
+                Field = f.Field;
+                return !Field.isEmpty();
+            }
+        }
+    }
     if (auto it = FFieldNames.constFind(Name); it != FFieldNames.cend()) {
         const TFieldName &f = it.value();
         if (!f.DataSet)
@@ -178,6 +255,7 @@ bool TfrxReportEvaluator::FieldName(const QString &Name, TfrxDataSet *&DataSet, 
         // under the same name.
         if (f.Index < list->Count() && list->Items(f.Index)->DataSet() == f.DataSet &&
             frxSameName(f.DataSet->UserName(), f.Alias)) {
+            slot = TFieldSlot{Name, f.DataSet->UserName(), f};
             DataSet = f.DataSet;
             Field = f.Field;
             return !Field.isEmpty();
@@ -198,9 +276,14 @@ bool TfrxReportEvaluator::FieldName(const QString &Name, TfrxDataSet *&DataSet, 
     }
     DataSet = f.DataSet;
     Field = f.Field;
-    // A data set found outside the report's list is looked up every time.
-    if (!f.DataSet || f.Index >= 0)
+    // Kept: a field of a data set in the report's list, and a name that is
+    // no field name at all. A field name whose data set is not there (yet,
+    // or under that name), or is outside the list, is looked up every time:
+    // the data set may come.
+    if (f.DataSet ? f.Index >= 0 : dot < 0) {
+        slot = TFieldSlot{Name, f.DataSet ? f.DataSet->UserName() : QString(), f};
         FFieldNames.insert(Name, f);
+    }
     return DataSet && !Field.isEmpty();
 }
 

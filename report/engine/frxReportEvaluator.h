@@ -97,6 +97,12 @@ public:
     void SetScriptVariables(TfsCustomVariable *Value, TfsCustomVariable *Self);
 
 private:
+    // After an evaluation error: the value to give (an ignored division by
+    // zero) or the error raised (EfsError for a script's own Calc, else
+    // EfrxCalcError after the report's error list got it).
+    Variant CalcFailed(QString Error, const Variant &Value, bool FromScriptMethod);
+    // A data field's value as a script value (ConvertNulls applied).
+    Variant FieldToVariant(TfrxDataSet *DataSet, const QString &Field, QVariant Value);
     bool SystemVariable(const QString &Name, Variant &Value);
     bool ReportVariable(const QString &Name, Variant &Value);
     // The value of a macro argument that names a band or gives flags (a blank text: 0).
@@ -121,6 +127,18 @@ private:
         QString Alias, Field;
     };
     QHash<QString, TFieldName> FFieldNames;
+    // The names last taken apart, by the address of their characters: the
+    // expressions of text objects are the same strings row after row.
+    struct TFieldSlot
+    {
+        QString Name; // holds the characters, so that the address stays theirs
+        QString UserName; // the data set's name when it was checked
+        TFieldName Found;
+    };
+    static constexpr int kFieldSlots = 64;
+    static constexpr int kFieldProbes = 4; // places looked at from a name's own
+    TFieldSlot FFieldSlots[kFieldSlots];
+    unsigned FFieldSlotTurn = 0;
     // The data set and field a name stands for (false: none).
     bool FieldName(const QString &Name, TfrxDataSet *&DataSet, QString &Field);
     // Report variables being evaluated now, innermost last (one variable

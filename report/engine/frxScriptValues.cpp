@@ -58,6 +58,8 @@ Variant frxToVariant(const QVariant &Value, const TfsScript *Script)
     if (frxIsNullValue(Value))
         return Variant::Null();
     switch (Value.typeId()) {
+    // A text (most field values) as it is held.
+    case QMetaType::QString: return Variant(*static_cast<const QString *>(Value.constData()));
     case QMetaType::Bool: return Variant(Value.toBool());
     case QMetaType::Int:
     case QMetaType::Short:
@@ -80,7 +82,6 @@ Variant frxToVariant(const QVariant &Value, const TfsScript *Script)
     case QMetaType::QDateTime: return Variant::Date(frxQDateTimeToTDateTime(Value.toDateTime()));
     case QMetaType::QDate: return Variant::Date(double(kBaseDate.daysTo(Value.toDate())));
     case QMetaType::QTime: return Variant::Date(double(Value.toTime().msecsSinceStartOfDay()) / 86400000.0);
-    case QMetaType::QString: return Variant(Value.toString());
     case QMetaType::QChar: return Variant(QString(Value.toChar()));
     case QMetaType::QByteArray: return Variant(QString::fromUtf8(Value.toByteArray()));
     case QMetaType::QVariantList: return listToArray(Value.toList(), Script);

@@ -19,6 +19,7 @@
 #include "report/model/frxReport.h"
 #include "report/model/frxXMLSerializer.h"
 #include "report/preview/frxPreviewPagesImpl.h"
+#include "report/views/frxMemoView.h"
 #include "report/views/frxPictureView.h"
 #include "report/views/frxViews.h"
 
@@ -511,22 +512,33 @@ void TfrxPreviewPages::AddObjectItem(TfrxComponent *Obj, TfrxXMLItem *Parent, bo
     // Linked only to a source object of this store: a template may still
     // point at the copy of an earlier preparation (compared, never used).
     const bool linked = source && !Obj->AliasName().isEmpty() && FDictionary.GetObject(Obj->AliasName()) == source;
-    TfrxPictureView *picture = frx_cast<TfrxPictureView>(Obj);
+    // The usual text objects (most of what is stored) are no pictures.
+    const TfrxClassInfo *cls = &Obj->ClassInfo();
+    const bool plainMemo = cls == &TfrxMemoView::StaticClassInfo() || cls == &TfrxSysMemoView::StaticClassInfo();
+    TfrxPictureView *picture = plainMemo ? nullptr : frx_cast<TfrxPictureView>(Obj);
     if (picture)
         picture->OnAddPicture = [this](TfrxPictureView *v) { AddPicture(v); };
     QString name, text;
+    // A text object of the usual classes writes its differences as the
+    // bytes kept (its text straight from its lines) instead of a text.
+    QByteArray memoBytes;
+    bool asBytes = false;
     try {
         if (!linked || WholePage) {
             name = Obj->ClassName();
             text = Obj->AllDiff(nullptr);
         } else {
             name = Obj->AliasName();
-            if (!FinalPass)
+            if (!FinalPass) {
                 text = Obj->TfrxComponent::Diff(source); // position, size, visibility, font, tag
-            else if (Obj->HasComponentStyle(csDefaultDiff))
+            } else if (Obj->HasComponentStyle(csDefaultDiff)) {
                 text = Obj->AllDiff(source);
-            else
+            } else if (plainMemo) {
+                static_cast<const TfrxCustomMemoView *>(Obj)->DiffUtf8(source, memoBytes);
+                asBytes = true;
+            } else {
                 text = Obj->Diff(source);
+            }
         }
     } catch (...) {
         if (picture)
@@ -535,12 +547,19 @@ void TfrxPreviewPages::AddObjectItem(TfrxComponent *Obj, TfrxXMLItem *Parent, bo
     }
     if (picture)
         picture->OnAddPicture = nullptr;
-    // Blanks around the attributes are not kept: the reader drops one at the
-    // end of a tag, and the writer puts one after the name.
-    const QStringView trimmed = QStringView(text).trimmed();
     TfrxXMLItem *item = Parent->Add(name);
-    item->SetTextBytes(utf8Of(trimmed));
-    FXMLSize += name.size() + trimmed.size() + qint64(sizeof(TfrxXMLItem)) + 16;
+    if (asBytes) {
+        if (memoBytes.capacity() != memoBytes.size())
+            memoBytes.squeeze(); // exactly as long as it is: the store keeps one per object
+        FXMLSize += name.size() + memoBytes.size() + qint64(sizeof(TfrxXMLItem)) + 16;
+        item->SetTextBytes(std::move(memoBytes));
+    } else {
+        // Blanks around the attributes are not kept: the reader drops one at
+        // the end of a tag, and the writer puts one after the name.
+        const QStringView trimmed = QStringView(text).trimmed();
+        item->SetTextBytes(utf8Of(trimmed));
+        FXMLSize += name.size() + trimmed.size() + qint64(sizeof(TfrxXMLItem)) + 16;
+    }
     for (TfrxComponent *c : Obj->Objects())
         AddObjectItem(c, item, WholePage, FinalPass);
 }

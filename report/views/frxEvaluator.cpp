@@ -28,11 +28,12 @@ QHash<const TfrxComponent *, TfrxExpressionEvaluator *> &evalMap()
 // while the count has not moved (each memo asks several times per row).
 std::atomic<std::uint64_t> evalGeneration{1};
 
+// Plain data, zero at the start of each thread (no initialiser to run on each access).
 struct TLastEvaluator
 {
-    std::uint64_t Generation = 0;
-    const TfrxComponent *Report = nullptr;
-    TfrxExpressionEvaluator *Evaluator = nullptr;
+    std::uint64_t Generation;
+    const TfrxComponent *Report;
+    TfrxExpressionEvaluator *Evaluator;
 };
 thread_local TLastEvaluator lastEvaluator;
 
@@ -48,6 +49,13 @@ void frxSetEvaluator(const TfrxComponent *Report, TfrxExpressionEvaluator *Evalu
     else
         evalMap().remove(Report);
     evalGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
+
+// Changes each time an evaluator is attached or detached (frxViews.cpp
+// remembers answers while it has not moved).
+std::uint64_t frxEvaluatorGeneration()
+{
+    return evalGeneration.load(std::memory_order_acquire);
 }
 
 TfrxExpressionEvaluator *frxGetEvaluator(const TfrxComponent *Report)
@@ -92,6 +100,9 @@ QString frxVariantToText(const QVariant &V)
     if (!V.isValid() || V.isNull())
         return QString();
     switch (V.typeId()) {
+    // Texts and integers (most field values) as they are held.
+    case QMetaType::QString: return *static_cast<const QString *>(V.constData());
+    case QMetaType::Int: return QString::number(*static_cast<const int *>(V.constData()));
     case QMetaType::Bool: return V.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::Double:
     case QMetaType::Float: {

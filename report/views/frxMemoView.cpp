@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -215,6 +216,8 @@ void frxMemoPublishReportValue(TfrxComponent *Report, const QVariant &Value);
 bool frxMemoFindReportStyle(TfrxComponent *Report, const QString &Name, TColor &Color, const TFont *&Font,
                             const TfrxFrame *&Frame);
 void frxMemoAddReportPart();
+// The report a view is in, as Report() finds it (frxViews.cpp).
+TfrxComponent *frxViewReport(const TfrxComponent *View);
 
 namespace {
 
@@ -666,6 +669,109 @@ void frxRegisterMemoClasses()
     frxMemoAddReportPart();
 }
 
+// ---- What printing keeps from row to row ---------------------------------------------------
+
+namespace {
+
+// One bracketed expression as it is evaluated: the expression without an
+// inline format written after its first " #" (a format holding ")" is part
+// of the expression), that format, or one of the macros left in the text
+// for the page to fill.
+struct TParsedExpr
+{
+    enum TMacro : std::uint8_t { mNone, mTotalPages, mCopyName };
+    QString Expr;
+    std::unique_ptr<TfrxFormat> Format; // the inline format, when there is one
+    TMacro Macro = mNone;
+};
+
+void parseExpr(const QString &Expr, TParsedExpr &P)
+{
+    P.Expr = Expr;
+    P.Format.reset();
+    P.Macro = TParsedExpr::mNone;
+    // The first " #" (found by its "#": most expressions have none).
+    qsizetype hash = -1;
+    for (qsizetype at = Expr.indexOf(u'#'); at >= 0; at = Expr.indexOf(u'#', at + 1))
+        if (at > 0 && Expr.at(at - 1) == u' ') {
+            hash = at - 1;
+            break;
+        }
+    if (hash >= 0) {
+        const QString ft = Expr.mid(hash + 2);
+        if (!ft.contains(u')')) {
+            P.Expr = Expr.left(hash);
+            P.Format = std::make_unique<TfrxFormat>();
+            frxParseInlineFormat(ft, *P.Format);
+        }
+    }
+    const QString &e = P.Expr;
+    if (e.size() == 11 && e.compare(QLatin1StringView("TOTALPAGES#"), Qt::CaseInsensitive) == 0)
+        P.Macro = TParsedExpr::mTotalPages;
+    else if (e.size() == 9 && e.compare(QLatin1StringView("COPYNAME#"), Qt::CaseInsensitive) == 0)
+        P.Macro = TParsedExpr::mCopyName;
+}
+
+// Whether a text holds CR, LF or U+2028 (one pass).
+bool holdsLineBreak(const QString &s)
+{
+    for (const QChar c : s)
+        if (c.unicode() == u'\r' || c.unicode() == u'\n' || c.unicode() == 0x2028)
+            return true;
+    return false;
+}
+
+// The same characters: shared ones are recognised without comparing them.
+bool sameText(const QString &a, const QString &b)
+{
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
+} // namespace
+
+struct TfrxCustomMemoView::TPrintCache
+{
+    // The one design line (and the delimiters) the parts were taken from.
+    QString Line;
+    QString Delimiters;
+    bool Valid = false;
+    // Each expression with the text before it (a range of Line); the text
+    // after the last one starts at TailFrom. No parts: nothing to expand.
+    struct TPart
+    {
+        qsizetype LiteralFrom = 0;
+        qsizetype LiteralLength = 0;
+        TParsedExpr Expr;
+    };
+    std::vector<TPart> Parts;
+    qsizetype TailFrom = 0;
+    // The list of printed lines, kept between rows so that a row's text
+    // does not need a list of its own (the design list is shared while
+    // printing, and changing it would copy it).
+    TfrxWideStrings Spare;
+
+    // Diff's attributes before the text (Head, the view's first) and after
+    // it (Tail); FirstParaBreak takes LastParaBreak, which is cleared.
+    static void DiffParts(const TfrxCustomMemoView &M, const TfrxComponent *AComponent, QString &Head,
+                          QString &Tail);
+
+    // The text of an expression's value under the format (its inline
+    // format, when it has one); the value becomes the memo's Value.
+    static QString Evaluate(TfrxCustomMemoView &M, const TParsedExpr &P, const TfrxFormat *Format,
+                            TfrxExpressionEvaluator *Eval)
+    {
+        const TfrxFormat *fmt = P.Format ? P.Format.get() : Format;
+        switch (P.Macro) {
+        case TParsedExpr::mTotalPages: M.FValue = QStringLiteral("[TotalPages#]"); break;
+        case TParsedExpr::mCopyName: M.FValue = QStringLiteral("[CopyName#]"); break;
+        case TParsedExpr::mNone: M.FValue = Eval ? Eval->Calc(P.Expr) : QVariant(); break;
+        }
+        if (M.FHideZeros && !isStringValue(M.FValue) && M.IsZeroNumber(M.FValue))
+            return QString();
+        return M.FormatData(M.FValue, fmt);
+    }
+};
+
 // ---- TfrxCustomMemoView: life -----------------------------------------------------------
 
 TfrxCustomMemoView::TfrxCustomMemoView(TfrxComponent *AOwner) : TfrxStretcheable(AOwner)
@@ -1088,10 +1194,10 @@ void TfrxCustomMemoView::GetData()
                 FMemo.SetText(text);
             }
         } else if (FAllowExpressions) {
-            ExpandExpressions();
+            ExpandExpressions(eval);
         }
 
-        frxMemoPublishReportValue(Report(), FValue);
+        frxMemoPublishReportValue(frxViewReport(this), FValue);
         if (host)
             host->SetLocalValue(FValue);
 
@@ -1118,39 +1224,121 @@ void TfrxCustomMemoView::GetData()
     }
 }
 
-void TfrxCustomMemoView::ExpandExpressions()
+namespace {
+
+// The delimiters of expressions in "open,close" (each cut to 255
+// characters); false when there are none to find.
+bool splitDelimiters(const QString &Delimiters, QString &Open, QString &Close)
 {
     static const QString kUsual = QStringLiteral("[,]"), kOpen = QStringLiteral("["), kClose = QStringLiteral("]");
-    QString open, close;
-    if (FExpressionDelimiters == kUsual) {
-        open = kOpen;
-        close = kClose;
-    } else {
-        const qsizetype comma = FExpressionDelimiters.indexOf(u',');
-        if (comma <= 0)
-            return;
-        open = FExpressionDelimiters.left(std::min<qsizetype>(comma, 255));
-        close = FExpressionDelimiters.mid(comma + 1, 255);
+    if (Delimiters == kUsual) {
+        Open = kOpen;
+        Close = kClose;
+        return true;
     }
-    if (open.isEmpty() || close.isEmpty())
-        return;
+    const qsizetype comma = Delimiters.indexOf(u',');
+    if (comma <= 0)
+        return false;
+    Open = Delimiters.left(std::min<qsizetype>(comma, 255));
+    Close = Delimiters.mid(comma + 1, 255);
+    return !Open.isEmpty() && !Close.isEmpty();
+}
+
+} // namespace
+
+void TfrxCustomMemoView::ExpandExpressions(TfrxExpressionEvaluator *Eval)
+{
     // A memo of one line (the usual case) is expanded without joining and
-    // splitting its lines.
+    // splitting its lines, from its line taken apart once: the line stays
+    // the same from row to row.
     const bool oneLine = FMemo.Count() == 1;
-    const QString s = oneLine ? FMemo.ItemText(0) : FMemo.Text();
+    if (oneLine) {
+        if (!FPrintCache)
+            FPrintCache = std::make_unique<TPrintCache>();
+        TPrintCache &c = *FPrintCache;
+        const QString &line = FMemo.ItemText(0);
+        if (!c.Valid || !sameText(c.Line, line) || !sameText(c.Delimiters, FExpressionDelimiters)) {
+            c.Valid = false;
+            c.Line = line;
+            c.Delimiters = FExpressionDelimiters;
+            c.Parts.clear();
+            c.TailFrom = 0;
+            QString open, close;
+            if (splitDelimiters(FExpressionDelimiters, open, close)) {
+                const int n = int(line.size());
+                int i = 0;
+                while (i < n) {
+                    const qsizetype at = line.indexOf(open, i);
+                    if (at < 0)
+                        break;
+                    const int end = frxFindDelimited(line, int(at), open, close);
+                    if (end < 0)
+                        break; // an unclosed delimiter: the rest stays as it is
+                    TPrintCache::TPart &part = c.Parts.emplace_back();
+                    part.LiteralFrom = i;
+                    part.LiteralLength = at - i;
+                    parseExpr(line.mid(at + open.size(), end - int(close.size()) + 1 - int(at + open.size())),
+                              part.Expr);
+                    i = end + 1;
+                }
+                c.TailFrom = i;
+            }
+            c.Valid = true;
+        }
+        if (c.Parts.empty() || !Eval)
+            return;
+
+        // A text that is one expression (the usual "[DS."Field"]") takes the
+        // value's text as it is: out stays empty until something is put before it.
+        QString out;
+        int fi = 0;
+        for (const TPrintCache::TPart &part : c.Parts) {
+            if (part.LiteralLength > 0) {
+                if (out.isNull())
+                    out.reserve(line.size());
+                out.append(QStringView(line).mid(part.LiteralFrom, part.LiteralLength));
+            }
+            out += TPrintCache::Evaluate(*this, part.Expr, FFormats.Items(fi), Eval);
+            if (fi < FFormats.Count() - 1)
+                ++fi;
+        }
+        if (out.isNull())
+            out = QStringLiteral(""); // an empty value gives an empty line, as before
+        out.append(QStringView(line).mid(c.TailFrom));
+        if (holdsLineBreak(out)) {
+            FMemo.SetText(out + QStringLiteral("\r\n"));
+        } else if (FDesignSaved) {
+            // The printed line goes into the kept list, which then changes
+            // places with the design list; RestoreDesignState keeps it again.
+            TfrxWideStrings &spare = c.Spare;
+            if (spare.Count() != 1) {
+                spare.Clear();
+                spare.Add(QString());
+            }
+            spare.Put(0, out);
+            spare.PutObject(0, FMemo.GetObject(0));
+            std::swap(FMemo, spare);
+        } else {
+            FMemo.Put(0, out);
+        }
+        return;
+    }
+
+    QString open, close;
+    if (!splitDelimiters(FExpressionDelimiters, open, close))
+        return;
+    const QString s = FMemo.Text();
     if (!s.contains(open))
         return;
-    TfrxExpressionEvaluator *eval = Evaluator();
-    if (!eval)
+    if (!Eval)
         return;
 
-    // A text that is one expression (the usual "[DS."Field"]") takes the
-    // value's text as it is: out stays empty until something is put before it.
     QString out;
     int fi = 0;
     int i = 0;
     const int n = int(s.size());
     bool changed = false;
+    TParsedExpr parsed;
     while (i < n) {
         const qsizetype at = s.indexOf(open, i);
         if (at < 0)
@@ -1163,8 +1351,8 @@ void TfrxCustomMemoView::ExpandExpressions()
                 out.reserve(s.size());
             out.append(QStringView(s).mid(i, at - i));
         }
-        const QString expr = s.mid(at + open.size(), end - int(close.size()) + 1 - int(at + open.size()));
-        out += CalcAndFormat(expr, FFormats.Items(fi));
+        parseExpr(s.mid(at + open.size(), end - int(close.size()) + 1 - int(at + open.size())), parsed);
+        out += TPrintCache::Evaluate(*this, parsed, FFormats.Items(fi), Eval);
         changed = true;
         if (fi < FFormats.Count() - 1)
             ++fi;
@@ -1173,47 +1361,22 @@ void TfrxCustomMemoView::ExpandExpressions()
     if (!changed)
         return;
     if (out.isNull())
-        out = QStringLiteral(""); // an empty value gives an empty line, as before
+        out = QStringLiteral("");
     out.append(QStringView(s).mid(i));
-    if (!oneLine)
-        FMemo.SetText(out);
-    else if (out.contains(u'\r') || out.contains(u'\n') || out.contains(QChar(0x2028)))
-        FMemo.SetText(out + QStringLiteral("\r\n"));
-    else
-        FMemo.Put(0, out);
+    FMemo.SetText(out);
 }
 
 QString TfrxCustomMemoView::CalcAndFormat(const QString &Expr, const TfrxFormat *Format)
 {
-    QString expr = Expr;
-    TfrxFormat inlineFormat;
-    const TfrxFormat *fmt = Format;
-    // The first " #" (found by its "#": most expressions have none).
-    qsizetype hash = -1;
-    for (qsizetype at = Expr.indexOf(u'#'); at >= 0; at = Expr.indexOf(u'#', at + 1))
-        if (at > 0 && Expr.at(at - 1) == u' ') {
-            hash = at - 1;
-            break;
-        }
-    if (hash >= 0) {
-        const QString ft = Expr.mid(hash + 2);
-        if (!ft.contains(u')')) {
-            expr = Expr.left(hash);
-            frxParseInlineFormat(ft, inlineFormat);
-            fmt = &inlineFormat;
-        }
-    }
-    if (expr.size() == 11 && expr.compare(QLatin1StringView("TOTALPAGES#"), Qt::CaseInsensitive) == 0) {
-        FValue = QStringLiteral("[TotalPages#]");
-    } else if (expr.size() == 9 && expr.compare(QLatin1StringView("COPYNAME#"), Qt::CaseInsensitive) == 0) {
-        FValue = QStringLiteral("[CopyName#]");
-    } else {
-        TfrxExpressionEvaluator *eval = Evaluator();
-        FValue = eval ? eval->Calc(expr) : QVariant();
-    }
-    if (FHideZeros && !isStringValue(FValue) && IsZeroNumber(FValue))
-        return QString();
-    return FormatData(FValue, fmt);
+    return CalcAndFormat(Expr, Format, Evaluator());
+}
+
+QString TfrxCustomMemoView::CalcAndFormat(const QString &Expr, const TfrxFormat *Format,
+                                          TfrxExpressionEvaluator *Eval)
+{
+    TParsedExpr parsed;
+    parseExpr(Expr, parsed);
+    return TPrintCache::Evaluate(*this, parsed, Format, Eval);
 }
 
 QString TfrxCustomMemoView::FormatData(const QVariant &Value, const TfrxFormat *Format) const
@@ -1295,8 +1458,11 @@ void TfrxCustomMemoView::SetStyle(const QString &v)
 void TfrxCustomMemoView::RestoreDesignState(bool Appearance)
 {
     if (FDesignSaved) {
-        if (!IsDataField())
+        if (!IsDataField()) {
+            if (FPrintCache)
+                FPrintCache->Spare = std::move(FMemo); // the printed lines' list, for the next row
             FMemo = FTempMemo;
+        }
         SetTagStr(FTempTag);
         Hyperlink()->Value = FTempHyperlink;
     }
@@ -1326,61 +1492,134 @@ void TfrxCustomMemoView::AfterPrint()
 
 // ---- Prepared pages -------------------------------------------------------------------------------------
 
-QString TfrxCustomMemoView::Diff(const TfrxComponent *AComponent) const
+void TfrxCustomMemoView::TPrintCache::DiffParts(const TfrxCustomMemoView &M, const TfrxComponent *AComponent,
+                                                 QString &Head, QString &Tail)
 {
-    QString r = TfrxStretcheable::Diff(AComponent);
+    Head = M.TfrxStretcheable::Diff(AComponent);
     const TfrxCustomMemoView *m = frx_cast<TfrxCustomMemoView>(AComponent);
     std::unique_ptr<TfrxMemoView> fresh;
     if (!m) {
         fresh = std::make_unique<TfrxMemoView>(nullptr);
         m = fresh.get();
     }
-    auto floatAttr = [&r](const char *name, double a, double b) {
+    auto floatAttr = [](QString &r, const char *name, double a, double b) {
         if (FloatDiff(a, b))
             appendAttr(r, QString::fromLatin1(name), frxFloatToXML(b));
     };
-    if (m->FAutoWidth != FAutoWidth)
-        appendAttr(r, QStringLiteral("AutoWidth"), boolText(FAutoWidth));
-    floatAttr("CharSpacing", m->FCharSpacing, FCharSpacing);
-    floatAttr("GapX", m->FGapX, FGapX);
-    floatAttr("GapY", m->FGapY, FGapY);
-    if (m->FHAlign != FHAlign)
-        appendAttr(r, QStringLiteral("HAlign"), QString::number(int(FHAlign)));
-    floatAttr("LineSpacing", m->FLineSpacing, FLineSpacing);
-    if (m->FUseDefaultCharset != FUseDefaultCharset)
-        appendAttr(r, QStringLiteral("UseDefaultCharset"), boolText(FUseDefaultCharset));
+    QString &r = Head;
+    if (m->FAutoWidth != M.FAutoWidth)
+        appendAttr(r, QStringLiteral("AutoWidth"), boolText(M.FAutoWidth));
+    floatAttr(r, "CharSpacing", m->FCharSpacing, M.FCharSpacing);
+    floatAttr(r, "GapX", m->FGapX, M.FGapX);
+    floatAttr(r, "GapY", m->FGapY, M.FGapY);
+    if (m->FHAlign != M.FHAlign)
+        appendAttr(r, QStringLiteral("HAlign"), QString::number(int(M.FHAlign)));
+    floatAttr(r, "LineSpacing", m->FLineSpacing, M.FLineSpacing);
+    if (m->FUseDefaultCharset != M.FUseDefaultCharset)
+        appendAttr(r, QStringLiteral("UseDefaultCharset"), boolText(M.FUseDefaultCharset));
+    // The text ("u") goes between Head and Tail.
+    QString &t = Tail;
+    floatAttr(t, "ParagraphGap", m->FParagraphGap, M.FParagraphGap);
+    if (m->FRotation != M.FRotation)
+        appendAttr(t, QStringLiteral("Rotation"), QString::number(M.FRotation));
+    if (m->FRTLReading != M.FRTLReading)
+        appendAttr(t, QStringLiteral("RTLReading"), boolText(M.FRTLReading));
+    if (m->FUnderlines != M.FUnderlines)
+        appendAttr(t, QStringLiteral("Underlines"), boolText(M.FUnderlines));
+    if (m->FVAlign != M.FVAlign)
+        appendAttr(t, QStringLiteral("VAlign"), QString::number(int(M.FVAlign)));
+    if (m->FWordWrap != M.FWordWrap)
+        appendAttr(t, QStringLiteral("WordWrap"), boolText(M.FWordWrap));
+    if (M.FFormats.Count() == 1) {
+        const TfrxFormat *f = M.FFormats.Items(0);
+        static const TfrxFormat def;
+        const TfrxFormat *rf = m->FFormats.Count() > 0 ? m->FFormats.Items(0) : &def;
+        if (rf->Kind != f->Kind)
+            appendAttr(t, QStringLiteral("DisplayFormat.Kind"), QString::number(int(f->Kind)));
+        if (rf->DecimalSeparator != f->DecimalSeparator)
+            appendAttr(t, QStringLiteral("DisplayFormat.DecimalSeparator"), frxStrToXML(f->DecimalSeparator));
+        if (rf->ThousandSeparator != f->ThousandSeparator)
+            appendAttr(t, QStringLiteral("DisplayFormat.ThousandSeparator"), frxStrToXML(f->ThousandSeparator));
+        if (rf->FormatStr != f->FormatStr)
+            appendAttr(t, QStringLiteral("DisplayFormat.FormatStr"), frxStrToXML(f->FormatStr));
+    }
+    if (M.FFirstParaBreak)
+        appendAttr(t, QStringLiteral("FirstParaBreak"), QStringLiteral("1"));
+    if (M.FLastParaBreak)
+        appendAttr(t, QStringLiteral("LastParaBreak"), QStringLiteral("1"));
+    M.FFirstParaBreak = M.FLastParaBreak;
+    M.FLastParaBreak = false;
+}
+
+QString TfrxCustomMemoView::Diff(const TfrxComponent *AComponent) const
+{
+    QString r, tail;
+    TPrintCache::DiffParts(*this, AComponent, r, tail);
     // One line (the usual case) is the text without its final line break.
     appendAttr(r, QStringLiteral("u"),
                frxStrToXML(FMemo.Count() == 1 ? FMemo.ItemText(0) : withoutFinalBreak(FMemo.Text())));
-    floatAttr("ParagraphGap", m->FParagraphGap, FParagraphGap);
-    if (m->FRotation != FRotation)
-        appendAttr(r, QStringLiteral("Rotation"), QString::number(FRotation));
-    if (m->FRTLReading != FRTLReading)
-        appendAttr(r, QStringLiteral("RTLReading"), boolText(FRTLReading));
-    if (m->FUnderlines != FUnderlines)
-        appendAttr(r, QStringLiteral("Underlines"), boolText(FUnderlines));
-    if (m->FVAlign != FVAlign)
-        appendAttr(r, QStringLiteral("VAlign"), QString::number(int(FVAlign)));
-    if (m->FWordWrap != FWordWrap)
-        appendAttr(r, QStringLiteral("WordWrap"), boolText(FWordWrap));
-    if (FFormats.Count() == 1) {
-        const TfrxFormat *f = FFormats.Items(0);
-        TfrxFormat def;
-        const TfrxFormat *rf = m->FFormats.Count() > 0 ? m->FFormats.Items(0) : &def;
-        if (rf->Kind != f->Kind)
-            appendAttr(r, QStringLiteral("DisplayFormat.Kind"), QString::number(int(f->Kind)));
-        if (rf->DecimalSeparator != f->DecimalSeparator)
-            appendAttr(r, QStringLiteral("DisplayFormat.DecimalSeparator"), frxStrToXML(f->DecimalSeparator));
-        if (rf->ThousandSeparator != f->ThousandSeparator)
-            appendAttr(r, QStringLiteral("DisplayFormat.ThousandSeparator"), frxStrToXML(f->ThousandSeparator));
-        if (rf->FormatStr != f->FormatStr)
-            appendAttr(r, QStringLiteral("DisplayFormat.FormatStr"), frxStrToXML(f->FormatStr));
-    }
-    if (FFirstParaBreak)
-        appendAttr(r, QStringLiteral("FirstParaBreak"), QStringLiteral("1"));
-    if (FLastParaBreak)
-        appendAttr(r, QStringLiteral("LastParaBreak"), QStringLiteral("1"));
-    FFirstParaBreak = FLastParaBreak;
-    FLastParaBreak = false;
+    r += tail;
     return r;
+}
+
+void TfrxCustomMemoView::DiffUtf8(const TfrxComponent *AComponent, QByteArray &Out) const
+{
+    QString head, tail;
+    TPrintCache::DiffParts(*this, AComponent, head, tail);
+    QString joined;
+    if (FMemo.Count() != 1)
+        joined = withoutFinalBreak(FMemo.Text());
+    const QString &text = FMemo.Count() == 1 ? FMemo.ItemText(0) : joined;
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype n = text.size();
+
+    // The usual case: only the text differs, and it is ASCII that needs no
+    // reference. Written at once, exactly as long as it is.
+    if (head.isEmpty() && tail.isEmpty()) {
+        // ASCII characters written as they are (not NUL, LF, CR, '"', '&', '<', '>').
+        static constexpr auto plain = [] {
+            std::array<bool, 128> t{};
+            for (int c = 1; c < 128; ++c)
+                t[size_t(c)] = c != 10 && c != 13 && c != 34 && c != 38 && c != 60 && c != 62;
+            return t;
+        }();
+        const qsizetype at = Out.size();
+        if (at == 0)
+            Out = QByteArray(n + 4, Qt::Uninitialized);
+        else
+            Out.resize(at + n + 4);
+        char *d = Out.data() + at;
+        *d++ = 'u';
+        *d++ = '=';
+        *d++ = '"';
+        qsizetype k = 0;
+        for (; k < n; ++k) {
+            const char16_t c = p[k];
+            if (c >= 0x80 || !plain[c])
+                break;
+            d[k] = char(c);
+        }
+        if (k == n) {
+            d[n] = '"';
+            return;
+        }
+        Out.truncate(at); // the text needs the general way
+    }
+
+    // Diff's text trimmed: the blanks before the first attribute (the text's
+    // own when nothing comes before it) and after the last one go.
+    QStringView h(head), t(tail);
+    while (!h.isEmpty() && h.front().isSpace())
+        h = h.sliced(1);
+    while (!t.isEmpty() && t.back().isSpace())
+        t.chop(1);
+    if (!h.isEmpty()) {
+        frxAppendUtf8(Out, h);
+        Out += ' ';
+    }
+    Out += "u=\"";
+    frxAppendStrToXMLUtf8(Out, text);
+    Out += '"';
+    if (!t.isEmpty())
+        frxAppendUtf8(Out, t);
 }

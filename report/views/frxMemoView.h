@@ -13,6 +13,7 @@
 // elements "Formats" and "Highlights" when there is more than one item; a
 // single item is stored through the DisplayFormat / Highlight shortcut.
 
+#include <QByteArray>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -221,6 +222,11 @@ public:
     // (exactly one format), FirstParaBreak, LastParaBreak. Afterwards
     // FirstParaBreak takes LastParaBreak and LastParaBreak is cleared.
     QString Diff(const TfrxComponent *AComponent) const override;
+    // The same differences as the prepared-pages store keeps them: Diff's
+    // text without its leading and trailing blanks, encoded as UTF-8 and
+    // appended to Out, the text written straight from the lines. The same
+    // side effect on FirstParaBreak and LastParaBreak as Diff.
+    void DiffUtf8(const TfrxComponent *AComponent, QByteArray &Out) const;
     // In component streams (no nested elements) more than one format or
     // highlight is kept as the binary values "Formats" / "Highlights": the
     // attribute text of each item on a line of its own (UTF-8).
@@ -310,7 +316,12 @@ public:
     QString DesignFieldText() const;
 
 private:
-    void ExpandExpressions();
+    // What printing keeps from row to row (frxMemoView.cpp): the design
+    // line taken apart into its texts and expressions, the list of printed
+    // lines kept for the next row. Made on the first print.
+    struct TPrintCache;
+    void ExpandExpressions(TfrxExpressionEvaluator *Eval);
+    QString CalcAndFormat(const QString &Expr, const TfrxFormat *Format, TfrxExpressionEvaluator *Eval);
     void SetupLayout(TfrxDrawText &dt) const;
     void ApplyHighlights();
     // Puts back the design text, the appearance before a highlight, TagStr
@@ -364,6 +375,7 @@ private:
     bool FDesignSaved = false;
     // The last DrawPart of the current split placed nothing.
     bool FPartStalled = false;
+    std::unique_ptr<TPrintCache> FPrintCache;
 };
 
 // ---- Published classes ---------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <QRect>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 
 #include "common/frxRes.h"
@@ -24,6 +25,13 @@ void appendAttr(QString &s, const QString &name, const QString &value)
 }
 
 QString boolText(bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); }
+
+// Equal texts; texts that share their characters (a copy of its source
+// mostly does) are told apart without comparing them.
+inline bool sameText(const QString &a, const QString &b)
+{
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
 
 TfrxPenStyle penStyleOf(TfrxFrameStyle s)
 {
@@ -125,9 +133,9 @@ QString TfrxHyperlink::Diff(const TfrxHyperlink *Reference, const QString &Prefi
     static const TfrxHyperlink def;
     const TfrxHyperlink *r = Reference ? Reference : &def;
     QString s;
-    if (Kind == r->Kind && DetailReport == r->DetailReport && DetailPage == r->DetailPage &&
-        ReportVariable == r->ReportVariable && TabCaption == r->TabCaption && Value == r->Value &&
-        ValuesSeparator == r->ValuesSeparator)
+    if (Kind == r->Kind && sameText(DetailReport, r->DetailReport) && sameText(DetailPage, r->DetailPage) &&
+        sameText(ReportVariable, r->ReportVariable) && sameText(TabCaption, r->TabCaption) &&
+        sameText(Value, r->Value) && sameText(ValuesSeparator, r->ValuesSeparator))
         return s; // the common case: nothing differs
     const QString p = Prefix.isEmpty() ? QString() : Prefix + u'.';
     if (Kind != r->Kind)
@@ -255,9 +263,59 @@ void TfrxView::DrawLine(int X, int Y, int X1, int Y1, int Width)
     frxDrawThickLine(FCanvas, X, Y, X1, Y1, Width);
 }
 
+std::uint64_t frxEvaluatorGeneration(); // frxEvaluator.cpp
+
+// The report a view is in (its first ancestor, itself included, that is a
+// report object; null when none), as Report() finds it. A printed view asks
+// several times per row: the answer is remembered per thread with the
+// chain of parents that led to it, and stands while that chain is the same
+// and no evaluator was attached or detached since (a report detaches its
+// evaluator before it goes).
+TfrxComponent *frxViewReport(const TfrxComponent *View)
+{
+    static constexpr int kDepth = 8, kEntries = 64;
+    // Plain data, zero at the start of each thread (no initialiser to run on each access).
+    struct TEntry
+    {
+        const TfrxComponent *Chain[kDepth];
+        int Length; // the report is the last of the chain
+        std::uint64_t Generation;
+    };
+    thread_local TEntry table[kEntries];
+    if (!View)
+        return nullptr;
+    const std::uint64_t generation = frxEvaluatorGeneration();
+    TEntry &e = table[(quint64(reinterpret_cast<quintptr>(View)) * 0x9E3779B97F4A7C15ull) >> 58];
+    if (e.Generation == generation && e.Length > 0 && e.Chain[0] == View) {
+        const TfrxComponent *p = View;
+        int i = 0;
+        while (i < e.Length && p == e.Chain[i]) {
+            p = p->Parent();
+            ++i;
+        }
+        if (i == e.Length)
+            return const_cast<TfrxComponent *>(e.Chain[e.Length - 1]);
+    }
+    e.Length = 0;
+    int n = 0;
+    for (const TfrxComponent *p = View; p; p = p->Parent()) {
+        if (n < kDepth)
+            e.Chain[n] = p;
+        ++n;
+        if (p->IsReportObject()) {
+            if (n <= kDepth) {
+                e.Length = n;
+                e.Generation = generation;
+            }
+            return const_cast<TfrxComponent *>(p);
+        }
+    }
+    return nullptr;
+}
+
 TfrxExpressionEvaluator *TfrxView::Evaluator() const
 {
-    return FEvaluator ? FEvaluator : frxGetEvaluator(Report());
+    return FEvaluator ? FEvaluator : frxGetEvaluator(frxViewReport(this));
 }
 
 void TfrxView::BeforePrint()
@@ -276,9 +334,10 @@ void TfrxView::ExpandVariables(QString &Expr)
 
 void TfrxView::GetData()
 {
-    if (FTagStr.contains(u'['))
+    // Mostly both are empty.
+    if (!FTagStr.isEmpty() && FTagStr.contains(u'['))
         ExpandVariables(FTagStr);
-    if (FHyperlink.Value.contains(u'['))
+    if (!FHyperlink.Value.isEmpty() && FHyperlink.Value.contains(u'['))
         ExpandVariables(FHyperlink.Value);
     if (!FHyperlink.Expression.isEmpty()) {
         if (TfrxExpressionEvaluator *e = Evaluator()) {
@@ -311,7 +370,7 @@ QString TfrxView::Diff(const TfrxComponent *AComponent) const
         appendAttr(s, QStringLiteral("Cursor"), QString::number(FCursor));
     if (FVisibility != r->FVisibility)
         appendAttr(s, QStringLiteral("Visibility"), QString::number(int(FVisibility)));
-    if (FTagStr != r->FTagStr)
+    if (!sameText(FTagStr, r->FTagStr))
         appendAttr(s, QStringLiteral("TagStr"), frxStrToXML(FTagStr));
     // Fills of one class are of one type: the type is asked only otherwise.
     if (&Fill()->ClassInfo() != &r->Fill()->ClassInfo() && FillType() != r->FillType())
