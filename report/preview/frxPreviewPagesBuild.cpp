@@ -409,7 +409,10 @@ std::unique_ptr<TfrxReportPage> TfrxPreviewPages::BuildPage(TfrxXMLItem *Item, i
                     break;
                 try {
                     obj->SetIsLoading(true);
-                    info->Parsed->Apply(obj, s, memo != nullptr);
+                    // Everything but its place, size and text is as its
+                    // source's properties left it.
+                    if (!info->Parsed->ApplyPlace(obj, s))
+                        info->Parsed->Apply(obj, s, memo != nullptr);
                     s.XMLToObjUtf8(diff, obj);
                     obj->SetIsLoading(false);
                     obj->Loaded();
