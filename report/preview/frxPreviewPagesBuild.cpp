@@ -390,12 +390,15 @@ std::unique_ptr<TfrxReportPage> TfrxPreviewPages::BuildPage(TfrxXMLItem *Item, i
     // The objects of the spare page under Parent (built from OldItem) serve
     // the elements of NewItem, from the first on, while they stand for the
     // same source objects and both their old and their new differences give
-    // their place, size and text only; each is given its source's
-    // properties and its new differences again, which is what a new object
-    // gets. From the first that cannot serve on, the old objects go and the
-    // elements are built anew (so that the objects keep the elements' order).
-    // Text objects serve when drawing cannot have changed more than their
-    // text: no highlight, no automatic width.
+    // their place, size and text only. Such an object differs from its
+    // source's properties in place, size and text alone: it is given its
+    // source's place and size and its new differences (a text object's new
+    // differences always give its text), which leaves it as a new object
+    // given all its source's properties and those differences. From the
+    // first that cannot serve on, the old objects go and the elements are
+    // built anew (so that the objects keep the elements' order). Text
+    // objects serve when drawing cannot have changed more than their text:
+    // no highlight, no automatic width.
     auto reuse = [&](auto &self, TfrxXMLItem *NewItem, TfrxXMLItem *OldItem, TfrxComponent *Parent, int Depth) -> void {
         if (Depth > frxXMLMaxDepth) {
             s.AddError(QStringLiteral("Objects are nested too deeply"));
