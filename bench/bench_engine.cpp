@@ -158,6 +158,39 @@
 // became inline and rounds without a call to nearbyint; in turn with main at
 // 19:28 UTC (load 3.9-4.4): prepare_pdf/100000 main 6513, 7078 ms CPU, after
 // 5645, 6092 ms; prepare/100000 main 2584 ms, after 2452 ms.
+// The PDF part, 2026-12-13 evening, against the build of abb9bda (where
+// that work started, built apart). Instruction counts (valgrind
+// --tool=callgrind --toggle-collect='frxExportPdf*' on prepare_pdf/2000, 39
+// pages, the export alone; about 10 M of either is the one-time set-up of
+// the font's measuring face):
+//   before (abb9bda)   232.3 M instructions (about 5.65 M per page)
+//   after  (21:20 UTC) 158.3 M instructions (about 3.75 M per page, -32 %)
+// In turn, one benchmark per process, 21:20-21:21 UTC, `uptime` load average
+// 6.2-6.6 (RelWithDebInfo; the host ran faster than in the afternoon):
+//   prepare_pdf/100000  before  3311, 2810, 2773, 2700 ms CPU  137.1 MB  PDF 4.74 MB
+//                       after   2363, 2193, 2190, 2337 ms CPU  137.1 MB  PDF 4.67 MB
+//   prepare/100000      before  1187, 1155 ms CPU   after  1130, 1271 ms CPU
+// so the PDF part went from about 1.7 s to about 1.1 s of CPU at that load
+// (about 0.62 of before); the preparation is the same code in both. The
+// list's PDF reads and renders the same (pdftotext -bbox and pdftoppm give
+// the same words, boxes and pixels); it is 1.3 % smaller.
+// What went: a walk over the pages (the export lets go of each page once
+// drawn) keeps the page let go as a spare, and the next page built from the
+// same source page takes over its page and its objects - bands and plain
+// text objects whose old and new differences give only place, size and text
+// - giving each its source's place and size and its new differences instead
+// of a new object with all its source's properties (creating the objects,
+// naming them, giving them all their source's properties and letting them
+// go were about 1.6 M per page); the layout hands a line that is
+// a whole source line over instead of copying it and keeps its measured
+// width for drawing, and keeps the device face between texts; the PDF page
+// canvas keeps the face of its font, the PDF font of the last glyph and the
+// glyph matrix of Tm while they stay the same, checks an upright run's clip
+// without turning its corners, and continues the text object of the run
+// before when nothing stands between them. Per page what remains (after):
+// rebuilding 0.97 M (the differences read through the serializer 0.5 M: the
+// text's UTF-8 and lines, the bands' tops), drawing the memos 2.2 M (their
+// layout about 1.1 M, the writer's text runs 0.85 M), compressing 0.55 M.
 // All of the day's work merged (main at 2399244) against the build of the
 // day's start (6b2abc7), in turn on the machine with nothing else running
 // (19:52 UTC, load about 1.0; the host ran slower than at 17:11, the start

@@ -1,5 +1,7 @@
 #include "report/preview/frxParsedProps.h"
 
+#include <QStringList>
+
 #include <cstdint>
 #include <limits>
 
@@ -229,6 +231,7 @@ void TfrxParsedProps::ApplyStep(const TStep &Step, TfrxPersistent *Obj, TfrxXMLS
 void TfrxParsedProps::Parse(const QString &Text, TfrxPersistent *Sample, TfrxXMLSerializer &S)
 {
     FSteps.clear();
+    FPlaceApplies = false;
     if (!Sample)
         return;
     const QChar *d = Text.constData();
@@ -260,6 +263,10 @@ void TfrxParsedProps::Parse(const QString &Text, TfrxPersistent *Sample, TfrxXML
                     TStep step;
                     if (MakeStep(name, Text.mid(valueStart, k - valueStart), Sample, S.OldFormat, step)) {
                         ApplyStep(step, Sample, S);
+                        step.Place = step.Kind == TKind::Float && step.Path.empty() && step.Prop &&
+                                     frx_cast<TfrxComponent>(Sample) &&
+                                     (step.Prop->Name == u"Left" || step.Prop->Name == u"Top" ||
+                                      step.Prop->Name == u"Width" || step.Prop->Name == u"Height");
                         FSteps.push_back(std::move(step));
                     }
                     continue;
@@ -273,6 +280,24 @@ void TfrxParsedProps::Parse(const QString &Text, TfrxPersistent *Sample, TfrxXML
         FSteps.push_back(std::move(rest));
         break;
     }
+    QStringList places;
+    bool values = true;
+    for (const TStep &step : FSteps) {
+        values = values && step.Kind != TKind::Text;
+        if (step.Place && !places.contains(step.Prop->Name))
+            places << step.Prop->Name;
+    }
+    FPlaceApplies = values && places.size() == 4;
+}
+
+bool TfrxParsedProps::ApplyPlace(TfrxPersistent *Obj, TfrxXMLSerializer &S) const
+{
+    if (!Obj || !FPlaceApplies)
+        return false;
+    for (const TStep &step : FSteps)
+        if (step.Place)
+            ApplyStep(step, Obj, S);
+    return true;
 }
 
 void TfrxParsedProps::Apply(TfrxPersistent *Obj, TfrxXMLSerializer &S, bool TextFollows) const

@@ -43,6 +43,12 @@ public:
     // whole text of the text object next, so the step that sets the text
     // (nothing else reads it or depends on it) is left out.
     void Apply(TfrxPersistent *Obj, TfrxXMLSerializer &S, bool TextFollows = false) const;
+    // Applies the steps that give a component its place and size (Left,
+    // Top, Width, Height) and nothing else: for an object that had all the
+    // steps applied already and since then changed in place, size and text
+    // only. False (nothing applied) unless the parsed text had all four and
+    // every step is a value set (none read as text at each replay).
+    bool ApplyPlace(TfrxPersistent *Obj, TfrxXMLSerializer &S) const;
     int StepCount() const { return int(FSteps.size()); }
 
 private:
@@ -60,6 +66,7 @@ private:
         QByteArray Data;
         QString Raw; // the attribute as text: " Name=\"value\""
         bool MemoText = false; // the whole text of a text object, set by its setter
+        bool Place = false;    // Left, Top, Width or Height of the object itself
     };
 
     // The step for one attribute, or false when reading it does nothing.
@@ -67,4 +74,5 @@ private:
     static void ApplyStep(const TStep &Step, TfrxPersistent *Obj, TfrxXMLSerializer &S);
 
     std::vector<TStep> FSteps;
+    bool FPlaceApplies = false; // ApplyPlace can stand for Apply (see there)
 };

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 
-#include <algorithm>
 #include <cstring>
 
 #include "common/frxErrors.h"
@@ -81,9 +80,12 @@ bool givesText(QByteArrayView Attrs)
 // Whether well-formed attribute text names nothing but an object's place,
 // size and text (what the store writes for a printed row as a rule). Each of
 // them is among the source's properties, so giving an object its source's
-// properties again undoes them. Anything malformed answers false.
-bool placeAndTextOnly(QByteArrayView Attrs)
+// properties again undoes them. Anything malformed answers false. Text: set
+// when it names the whole text of a text object ("Text", "x" or "u").
+bool placeAndTextOnly(QByteArrayView Attrs, bool *Text = nullptr)
 {
+    if (Text)
+        *Text = false;
     const char *d = Attrs.data();
     const qsizetype n = Attrs.size();
     qsizetype i = 0;
@@ -109,9 +111,27 @@ bool placeAndTextOnly(QByteArrayView Attrs)
         if (!q)
             return false;
         const QByteArrayView name = Attrs.sliced(start, end - start);
-        static constexpr QByteArrayView allowed[] = {"l", "t", "w", "h", "u", "x", "Text", "Left", "Top", "Width", "Height"};
-        if (std::find(std::begin(allowed), std::end(allowed), name) == std::end(allowed))
+        bool text = false, place = false;
+        switch (name.size()) {
+        case 1: {
+            const char c = name[0];
+            text = c == 'u' || c == 'x';
+            place = c == 'l' || c == 't' || c == 'w' || c == 'h';
+            break;
+        }
+        case 3: place = name == QByteArrayView("Top"); break;
+        case 4:
+            text = name == QByteArrayView("Text");
+            place = name == QByteArrayView("Left");
+            break;
+        case 5: place = name == QByteArrayView("Width"); break;
+        case 6: place = name == QByteArrayView("Height"); break;
+        default: break;
+        }
+        if (!text && !place)
             return false;
+        if (text && Text)
+            *Text = true;
         i = static_cast<const char *>(q) - d + 1;
     }
 }
@@ -370,12 +390,15 @@ std::unique_ptr<TfrxReportPage> TfrxPreviewPages::BuildPage(TfrxXMLItem *Item, i
     // The objects of the spare page under Parent (built from OldItem) serve
     // the elements of NewItem, from the first on, while they stand for the
     // same source objects and both their old and their new differences give
-    // their place, size and text only; each is given its source's
-    // properties and its new differences again, which is what a new object
-    // gets. From the first that cannot serve on, the old objects go and the
-    // elements are built anew (so that the objects keep the elements' order).
-    // Text objects serve when drawing cannot have changed more than their
-    // text: no highlight, no automatic width.
+    // their place, size and text only. Such an object differs from its
+    // source's properties in place, size and text alone: it is given its
+    // source's place and size and its new differences (a text object's new
+    // differences always give its text), which leaves it as a new object
+    // given all its source's properties and those differences. From the
+    // first that cannot serve on, the old objects go and the elements are
+    // built anew (so that the objects keep the elements' order). Text
+    // objects serve when drawing cannot have changed more than their text:
+    // no highlight, no automatic width.
     auto reuse = [&](auto &self, TfrxXMLItem *NewItem, TfrxXMLItem *OldItem, TfrxComponent *Parent, int Depth) -> void {
         if (Depth > frxXMLMaxDepth) {
             s.AddError(QStringLiteral("Objects are nested too deeply"));
@@ -397,19 +420,23 @@ std::unique_ptr<TfrxReportPage> TfrxPreviewPages::BuildPage(TfrxXMLItem *Item, i
                 if (!info->Parsed || &obj->ClassInfo() != info->Class)
                     break;
                 const QByteArrayView diff = ni->TextBytes();
+                bool text = false;
+                if (!placeAndTextOnly(diff, &text) || !placeAndTextOnly(oi->TextBytes()))
+                    break;
                 TfrxCustomMemoView *memo = nullptr;
                 if (info->Class == &TfrxMemoView::StaticClassInfo()) {
                     memo = static_cast<TfrxCustomMemoView *>(obj);
-                    if (memo->AutoWidth() || memo->Highlights().Count() > 0 || !givesText(diff))
+                    if (memo->AutoWidth() || memo->Highlights().Count() > 0 || !text)
                         break;
                 } else if (!info->Class->Is(ckBand)) {
                     break;
                 }
-                if (!placeAndTextOnly(diff) || !placeAndTextOnly(oi->TextBytes()))
-                    break;
                 try {
                     obj->SetIsLoading(true);
-                    info->Parsed->Apply(obj, s, memo != nullptr);
+                    // Everything but its place, size and text is as its
+                    // source's properties left it.
+                    if (!info->Parsed->ApplyPlace(obj, s))
+                        info->Parsed->Apply(obj, s, memo != nullptr);
                     s.XMLToObjUtf8(diff, obj);
                     obj->SetIsLoading(false);
                     obj->Loaded();

@@ -233,7 +233,7 @@ TEST_F(PreviewPagesTest, PagesBuiltAfterAReleasedOneAreWhatABuildFromNothingGive
     const QList<QList<TRow>> pages = {
         {{u"1.1"_s}, {u"1.2"_s}, {u"1.3"_s}},
         {{u"2.1"_s, clYellow}, {u"2.2 of [TotalPages#]"_s}},        // a fill; a macro drawing replaces
-        {{u"3.1"_s}, {u"3.2"_s}, {u"3.3"_s}, {u"3.4"_s, clNone, clBlack, 35}}, // more rows; a taller band
+        {{u"3.1"_s, clNone, clBlack, 35}, {u"3.2"_s}, {u"3.3"_s}, {u"3.4"_s}}, // a taller band; more rows
         {{u"4.1"_s, clNone, clRed}, {u"4.2"_s}},                     // a font colour
         {{u"5.1"_s}, {u"5.2"_s}, {u"5.3"_s}},
         {},                                                          // the header alone
