@@ -206,22 +206,22 @@
 // --tool=callgrind --toggle-collect='TfrxReport::PrepareReport*' on
 // prepare/10000, so PrepareReport inclusive):
 //   before (abb9bda, 20:39 UTC)   598.8 M instructions (about 60,000 per row)
-//   after  (21:15 UTC)            433.0 M instructions (about 43,000 per row, -28 %)
+//   after  (21:21 UTC)            430.7 M instructions (about 43,000 per row, -28 %)
 // of which the bench's own data source callback is about 4,300 per row. The
 // build of abb9bda (built apart) and this one in turn, one benchmark per
-// process, on the shared machine (`uptime` load average before each pair;
-// RelWithDebInfo; the host ran faster than in the afternoon):
-//   prepare/100000      21:16 UTC  load 5.5-5.7
-//     before   1191, 1308, 1203, 1137 ms CPU   134.6 MB
-//     after     962,  786,  687,  814 ms CPU   134.6 MB   (about 0.67 of before)
-//   prepare_pdf/100000  21:16 UTC  load 5.2-5.4
-//     before   2627, 2531, 2499 ms CPU   137.1 MB   (PDF 4.74 MB)
-//     after    2411, 2055, 2165 ms CPU   137.3 MB   (PDF 4.74 MB)
+// process, on the shared machine (RelWithDebInfo; the host ran faster than
+// in the afternoon; `uptime` load average 6.5-6.7 from other builds):
+//   prepare/100000      21:21 UTC
+//     before   1429, 1166, 1102, 1189 ms CPU   134.5 MB
+//     after     811,  780,  737,  750 ms CPU   134.8 MB   (about 0.63 of before)
+//   prepare_pdf/100000  21:21 UTC
+//     before   2610, 2836, 2629 ms CPU   137.2 MB   (PDF 4.74 MB)
+//     after    2508, 2493, 2341 ms CPU   137.2 MB   (PDF 4.74 MB)
 // FRX_BENCH_SAVE=file keeps the prepared pages of a prepare run: the saved
 // files of prepare/10000 of both builds are the same bytes.
 // What went: a memo's one design line is taken apart once (texts,
-// expressions, inline formats) and kept while the line, the delimiters and
-// the formats stay; the printed lines' list is kept from row to row instead
+// expressions, inline formats) and kept while the line and the delimiters
+// stay; the printed lines' list is kept from row to row instead
 // of the design list being copied; the store takes a memo's differences as
 // UTF-8 bytes written straight from its line; the evaluator reads a data
 // field at once and gives a Boolean, integer, floating point or text value

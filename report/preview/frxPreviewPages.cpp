@@ -680,8 +680,14 @@ bool TfrxPreviewPages::BandExists(TfrxComponent *Band)
         return false;
     const bool pageFooter = frx_cast<TfrxPageFooter>(Band) != nullptr;
     const bool columnFooter = frx_cast<TfrxColumnFooter>(Band) != nullptr;
+    // The answer depends on the name alone: a name just found no match (the
+    // rows of a list share theirs) is passed over.
+    QString passed;
     for (int i = 0; i < page->Count(); ++i) {
         const QString &name = page->Items(i)->Name();
+        if (!passed.isNull() && name.constData() == passed.constData() && name.size() == passed.size())
+            continue;
+        passed = name;
         const TfrxClassInfo *cls = nullptr;
         if (const TfrxComponent *source = FDictionary.GetObject(name)) {
             if (source->OriginalComponent() == Band)

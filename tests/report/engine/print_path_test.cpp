@@ -1,9 +1,9 @@
 // What a memo does for every row it prints, as the engine drives it: its
-// line taken apart once and evaluated row after row (and taken apart again
-// when its text, delimiters or formats change), the list of printed lines
-// kept between rows, the evaluator's quick way to data fields, and the
-// differences the store keeps written as bytes. Each must give what the
-// general way gives.
+// line taken apart once and evaluated row after row (taken apart again when
+// its text or delimiters change; display formats are read for each row),
+// the list of printed lines kept between rows, the report a view is in,
+// the evaluator's quick way to data fields, and the differences the store
+// keeps written as bytes. Each must give what the general way gives.
 
 #include <QDate>
 
