@@ -234,6 +234,18 @@
 // the script 2,000), the store about 15,600 (the model's difference texts of
 // views and bands, XML elements 2,800), the memos' BeforePrint and
 // AfterPrint about 3,400 (the script's Self 1,400).
+//
+// The evening's preparation and PDF work merged (main at f9a09be) against the
+// build of the evening's start (abb9bda), in turn, one benchmark per process,
+// 21:36 UTC, `uptime` load average 1.8-2.0 (one other build running):
+//   ./build/bench/bench_engine --benchmark_filter='prepare/100000/'  (and 'prepare_pdf/100000')
+//                        start build          all merged
+//   prepare/100000       1330, 1173 ms CPU     895,  755 ms CPU   134 MB
+//   prepare_pdf/100000   2555, 2674 ms CPU    1832, 1743 ms CPU   137 MB  (PDF 4.74 / 4.67 MB)
+// about 0.66 of the start for prepare and 0.68 for prepare plus PDF. The host
+// ran about three times as fast as at 19:52 (the same start build printed
+// 7.4-7.6 s for prepare_pdf/100000 then); at that speed these would be about
+// 2.4 s and 5.2 s.
 
 #include <QFile>
 #include <QFileInfo>
