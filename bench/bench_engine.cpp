@@ -244,8 +244,7 @@
 //   prepare_pdf/100000   2555, 2674 ms CPU    1832, 1743 ms CPU   137 MB  (PDF 4.74 / 4.67 MB)
 // about 0.66 of the start for prepare and 0.68 for prepare plus PDF. The host
 // ran about three times as fast as at 19:52 (the same start build printed
-// 7.4-7.6 s for prepare_pdf/100000 then); at that speed these would be about
-// 2.4 s and 5.2 s.
+// 7.4-7.6 s for prepare_pdf/100000 then), so only figures of one hour compare.
 
 #include <QFile>
 #include <QFileInfo>
