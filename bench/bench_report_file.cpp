@@ -99,10 +99,12 @@
 //   the memo and its font, frame, fill and hyperlink, some 240 entries of
 //   which about 20 each are the table callable, its getter and setter),
 //   creating the memo (1,350), its name (650), destroying it (700).
-// LoadSaveTeardownAgainstLibxml2 under callgrind, the three rounds: the
-// teardown took 548 M before (a report's band sources left the global list
-// looked for from its end, quadratic in their number), 338 M now; loading
-// 3,277 M -> 3,204 M; saving 1,809 M -> 1,836 M.
+// LoadSaveTeardownAgainstLibxml2 under callgrind (--benchmark_filter=
+// 'LoadSaveTeardown', the whole run): destroying the four reports of the
+// run (the three rounds' and the one made to be saved first) took 548 M
+// before (a report's band sources left the global list looked for from its
+// end, quadratic in their number), 338 M now; the three loads 3,277 M ->
+// 3,204 M; the three saves 1,809 M -> 1,836 M.
 #include <QApplication>
 #include <QBuffer>
 #include <benchmark/benchmark.h>
