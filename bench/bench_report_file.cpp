@@ -75,6 +75,36 @@
 // (load 1.2), the same commands: AssignAll 3.07 us per memo against 20.16
 // us for the text round trip (6.6 x); LoadSaveTeardownAgainstLibxml2/50000
 // ours 565 ms, libxml2 312 ms, ratio 1.82.
+// 2026-12-13 21:36-21:37, after the class tables' own light callables
+// (instead of std::function), the exact ranges of ordinals (values that
+// surely come back as they are no longer ask the copy filter), the child
+// list's storage kept over Clear, floats remembered between copies, names
+// hashed once and data sources leaving the global list from either end;
+// this build and the build of the day's start (abb9bda), in turn, twice
+// each, uptime load average 1.6 to 2.1, RelWithDebInfo, medians of 3:
+//   ./build/bench/bench_report_file --benchmark_filter='AssignMemoBand|LoadSaveTeardown' --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+//   AssignAll through the tables:   1.16 / 1.08 us per memo (start: 1.48 / 1.45)
+//   the same through the text round trip: 9.17 / 8.22 us (start: 12.55 / 11.32)
+//   ratio within a run: 7.9 / 7.6 x (start: 8.5 / 7.8 x). Both ways got
+//   faster by about a quarter (the round trip shares the tables, Clear and
+//   the names), so the ratio stayed where it was; not the 10 x aimed at.
+//   LoadSaveTeardownAgainstLibxml2/50000: ours 423 / 455 ms, libxml2 169 /
+//   174 ms, ratio 2.36 / 2.64 (start: 2.58 / 2.37; the runs vary more than
+//   the builds differ here).
+// Instruction counts under callgrind (BM_AssignMemoBand inclusive, 40,000
+// memos copied), the valgrind command above with /1/ and /2/, 21:00-21:35:
+//   AssignAll through the tables 441.8 M (11,000 per memo; start 507.7 M),
+//   the text round trip 3,905 M (start 3,954 M): 8.8 x (start 7.8 x).
+//   Per memo what is left: the property walk (about 7,000 instructions for
+//   the memo and its font, frame, fill and hyperlink, some 240 entries of
+//   which about 20 each are the table callable, its getter and setter),
+//   creating the memo (1,350), its name (650), destroying it (700).
+// LoadSaveTeardownAgainstLibxml2 under callgrind (--benchmark_filter=
+// 'LoadSaveTeardown', the whole run): destroying the four reports of the
+// run (the three rounds' and the one made to be saved first) took 548 M
+// before (a report's band sources left the global list looked for from its
+// end, quadratic in their number), 338 M now; the three loads 3,277 M ->
+// 3,204 M; the three saves 1,809 M -> 1,836 M.
 #include <QApplication>
 #include <QBuffer>
 #include <benchmark/benchmark.h>

@@ -2108,6 +2108,7 @@ void TfrxXMLSerializer::CopyComponent(TfrxComponent *dst, TfrxComponent *src, bo
     r.SetOwner(readOwner);
     r.HandleNestedProperties = true;
     TCopier copier(w, r, streaming);
+    copier.Loaded.reserve(1 + (children ? src->Objects().size() : 0));
     // Nested elements are written and read with each side the current
     // serializer of its report; when the reports differ that holds for the
     // whole copy at once.
