@@ -262,6 +262,21 @@ bool TfrxComponent::TNameTable::Contains(QStringView name) const
 // base name, a number below which CreateUniqueName knows all names to be
 // taken (so that naming many objects of one kind stays linear).
 
+namespace {
+
+// The reports at and above `start`, nearest first: the name indexes a
+// component's name is kept in are those of the reports above its parent
+// (normally just one).
+template <class F>
+void forEachReportAbove(const TfrxComponent *start, F f)
+{
+    for (const TfrxComponent *p = start; p; p = p->Parent())
+        if (p->IsReportObject())
+            f(const_cast<TfrxComponent *>(p));
+}
+
+} // namespace
+
 struct TfrxComponent::TNameIndex
 {
     TNameTable Names;
@@ -298,8 +313,16 @@ struct TfrxComponent::TNameIndex
         }
     }
 
+    // The reports at and above a component, nearest first (normally one).
+    using TReports = QVarLengthArray<TfrxComponent *, 4>;
+
     // What SetNameRaw does, the hash of `v` given.
     static void Rename(TfrxComponent *c, const QString &v, std::uint32_t hash);
+    // The same, with the reports above c's parent already at hand.
+    static void Rename(TfrxComponent *c, const QString &v, std::uint32_t hash, const TReports &reports);
+    // SetParent once the checks are done, with the reports at and above
+    // `value` already at hand.
+    static void Reparent(TfrxComponent *c, TfrxComponent *value, const TReports &newReports);
 
     // A component other than `self` with this name.
     bool HasOther(QStringView name, std::uint32_t hash, const TfrxComponent *self) const
@@ -332,16 +355,22 @@ bool TfrxComponent::IsReportObject() const
 TfrxComponent::TfrxComponent(TfrxComponent *AOwner)
 {
     FIsDesigning = tlsDesignCreating;
+    // The reports at and above the owner, found once: the nearest owns the
+    // new object, and all of them index it once it is placed under the owner.
+    TNameIndex::TReports reports;
     if (AOwner) {
-        if (TfrxComponent *owner = AOwner->Report())
-            owner->OwnerInsert(this);
+        forEachReportAbove(AOwner, [&](TfrxComponent *r) { reports.append(r); });
+        if (!reports.isEmpty())
+            reports.front()->OwnerInsert(this);
     }
     FFont.SetCharset(frxCharset);
     FFont.OnChange = [this](TFont *f) { FontChanged(f); };
     FVisible = true;
     SetParentFont(true);
+    // SetParent(AOwner) as seen from here (virtual calls reach this class's
+    // own), without its checks: nothing is above a new object yet.
     if (AOwner)
-        SetParent(AOwner);
+        TNameIndex::Reparent(this, AOwner, reports);
 }
 
 void frxSetComponentDestroyedHook(TfrxComponentDestroyedHook Hook)
@@ -527,19 +556,6 @@ void TfrxComponent::IndexSubtreeRemove(TNameIndex *idx)
     }
 }
 
-namespace {
-
-// The name indexes a component's name is kept in: those of every report
-// among its strict ancestors (normally just one).
-template <class F>
-void forEachReportAbove(const TfrxComponent *start, F f)
-{
-    for (const TfrxComponent *p = start; p; p = p->Parent())
-        if (p->IsReportObject())
-            f(const_cast<TfrxComponent *>(p));
-}
-
-} // namespace
 
 TfrxComponent::TNameIndex *TfrxComponent::ReportIndex() const
 {
@@ -552,8 +568,14 @@ TfrxComponent::TNameIndex *TfrxComponent::ReportIndex() const
 void TfrxComponent::TNameIndex::Rename(TfrxComponent *c, const QString &v, std::uint32_t hash)
 {
     // The reports above, found once for taking the name out and putting it back.
-    QVarLengthArray<TfrxComponent *, 4> reports;
+    TReports reports;
     forEachReportAbove(c->FParent, [&](TfrxComponent *r) { reports.append(r); });
+    Rename(c, v, hash, reports);
+}
+
+void TfrxComponent::TNameIndex::Rename(TfrxComponent *c, const QString &v, std::uint32_t hash,
+                                       const TReports &reports)
+{
     for (TfrxComponent *r : reports)
         r->OwnIndex()->Remove(c);
     if (c->FOwner && !c->FName.isEmpty())
@@ -577,8 +599,12 @@ void TfrxComponent::SetName(const QString &Value)
     if (frxSameName(Value, FName))
         return;
     const std::uint32_t hash = frxNameHash(Value);
+    // The reports above, found once: for the checks (Report() is this object
+    // itself or the nearest of them) and for the name indexes.
+    TNameIndex::TReports reports;
+    forEachReportAbove(FParent, [&](TfrxComponent *r) { reports.append(r); });
     if (!Value.isEmpty()) {
-        if (TfrxComponent *report = Report()) {
+        if (TfrxComponent *report = IsReportObject() ? this : reports.isEmpty() ? nullptr : reports.front()) {
             if (report->OwnIndex()->HasOther(Value, hash, this))
                 throw EDuplicateName(textDuplicateName());
             if (FAncestor)
@@ -600,7 +626,7 @@ void TfrxComponent::SetName(const QString &Value)
                 throw EComponentError(QStringLiteral("A component named %1 already exists").arg(Value));
         }
     }
-    TNameIndex::Rename(this, Value, hash); // SetNameRaw with the hash at hand
+    TNameIndex::Rename(this, Value, hash, reports); // SetNameRaw with the hash and reports at hand
 }
 
 void TfrxComponent::CreateUniqueName()
@@ -644,36 +670,42 @@ void TfrxComponent::SetParent(TfrxComponent *Value)
             throw EfrxError(QStringLiteral("Cannot place %1 inside itself").arg(FName.isEmpty() ? ClassName() : FName));
 
     // Normally one report above, or none: no allocation for them.
-    QVarLengthArray<TfrxComponent *, 4> oldReports, newReports;
-    forEachReportAbove(FParent, [&](TfrxComponent *r) { oldReports.append(r); });
+    TNameIndex::TReports newReports;
     forEachReportAbove(Value, [&](TfrxComponent *r) { newReports.append(r); });
+    TNameIndex::Reparent(this, Value, newReports);
+}
 
-    if (FParent) {
-        QList<TfrxComponent *> &siblings = FParent->FObjects;
-        const qsizetype i = siblings.lastIndexOf(this);
+void TfrxComponent::TNameIndex::Reparent(TfrxComponent *c, TfrxComponent *Value, const TReports &newReports)
+{
+    TReports oldReports;
+    forEachReportAbove(c->FParent, [&](TfrxComponent *r) { oldReports.append(r); });
+
+    if (TfrxComponent *parent = c->FParent) {
+        QList<TfrxComponent *> &siblings = parent->FObjects;
+        const qsizetype i = siblings.lastIndexOf(c);
         if (i >= 0) {
             siblings.removeAt(i);
-        } else if (FParent->FClearPending) {
-            const qsizetype j = FParent->FClearPending->indexOf(this);
+        } else if (parent->FClearPending) {
+            const qsizetype j = parent->FClearPending->indexOf(c);
             if (j >= 0)
-                (*FParent->FClearPending)[j] = nullptr;
+                (*parent->FClearPending)[j] = nullptr;
         }
     }
-    FParent = Value;
+    c->FParent = Value;
     if (Value)
-        Value->FObjects.append(this);
+        Value->FObjects.append(c);
 
     if (oldReports != newReports) {
         for (TfrxComponent *r : oldReports)
             if (!newReports.contains(r))
-                IndexSubtreeRemove(r->OwnIndex());
+                c->IndexSubtreeRemove(r->OwnIndex());
         for (TfrxComponent *r : newReports)
             if (!oldReports.contains(r))
-                IndexSubtreeAdd(r->OwnIndex());
+                c->IndexSubtreeAdd(r->OwnIndex());
     }
 
-    if (FParent && !FDestroying)
-        SetParentFont(FParentFont);
+    if (c->FParent && !c->FDestroying)
+        c->SetParentFont(c->FParentFont);
 }
 
 void TfrxComponent::SetIndex(qsizetype index)

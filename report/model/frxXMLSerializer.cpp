@@ -1525,9 +1525,10 @@ inline bool quotEntityAt(const QString &v, qsizetype i)
 // through the escaping and decoding themselves.
 bool needsRoundTrip(const QString &v)
 {
-    const QChar *d = v.constData();
-    for (qsizetype i = 0; i < v.size(); ++i) {
-        const char16_t u = d[i].unicode();
+    const char16_t *const d = reinterpret_cast<const char16_t *>(v.constData());
+    const qsizetype n = v.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = d[i];
         if (u > u'&' && u < 0xD800) // the usual characters: none of those below
             continue;
         if (u == 0 || (u == u'&' && quotEntityAt(v, i)) || QChar::isSurrogate(u))
@@ -1807,10 +1808,22 @@ public:
         return frxXMLToBoundedFloat(QString::fromLatin1(text)); // raises the reader's error
     }
 
+    // The last text that came back as it was. Holding it keeps its data
+    // shared, so no one writes into that data in place while it is held: a
+    // text with the same data and length is the same text. (Texts copied from
+    // object to object share their data: a font name, a style.)
+    QString FPlainSeen;
+
     const QString &Str(const TfrxPropInfo &, const QString &v, QString &changed) override
     {
-        if (v.isEmpty() || !needsRoundTrip(v))
+        if (v.isEmpty())
             return v;
+        if (v.constData() == FPlainSeen.constData() && v.size() == FPlainSeen.size())
+            return v;
+        if (!needsRoundTrip(v)) {
+            FPlainSeen = v;
+            return v;
+        }
         changed = roundTripText(v);
         return changed;
     }

@@ -319,3 +319,64 @@ TEST(ComponentCopy, AssignAllKeepsColoursWithTheHighBitSet)
         EXPECT_TRUE(copied.contains(QStringLiteral("Frame.Color=\"%1\"").arg(c1))) << copied.toStdString();
     }
 }
+
+// Texts come out of a copy as their stored text reads back, however the
+// source objects share their characters: one text in many objects, texts
+// over the same characters with different lengths (the shorter plain, the
+// longer with the "&quot;" entity, which comes back as a quotation mark),
+// a NUL, and texts that are null or empty. Font names, hints, event names
+// and hyperlink fields each go their own way through the copy.
+TEST(ComponentCopy, AssignAllGivesTextsAsTheirStoredTextReadsBackHoweverTheyShareCharacters)
+{
+    frxRegisterReportClasses();
+    const TfrxClassRegistry &reg = TfrxClassRegistry::Instance();
+    static const char16_t chars[] = u"Arial&quot;Narrow";
+    const QString shared = QStringLiteral("Times New Roman");
+    const QString texts[] = {
+        shared,
+        QString::fromRawData(reinterpret_cast<const QChar *>(chars), 5),  // "Arial"
+        QString::fromRawData(reinterpret_cast<const QChar *>(chars), 11), // "Arial&quot;"
+        shared,
+        QString::fromRawData(reinterpret_cast<const QChar *>(chars), 5),
+        QString::fromRawData(reinterpret_cast<const QChar *>(chars), 17),
+        QStringLiteral("Arial"), // the same characters elsewhere
+        QString(),
+        QString(QLatin1StringView("")), // empty, not null
+        QStringLiteral("a") + QChar(0) + QStringLiteral("b"),
+        shared,
+    };
+    const TfrxClassInfo *memo = reg.Find(QStringLiteral("TfrxMemoView"));
+    ASSERT_TRUE(memo);
+    const TfrxPropInfo *hint = memo->FindProp(u"Hint");
+    const TfrxPropInfo *event = memo->FindProp(u"OnBeforePrint");
+    const TfrxPropInfo *link = memo->FindProp(u"Hyperlink");
+    ASSERT_TRUE(hint && hint->SetStr && event && event->SetStr && link && link->GetObject);
+    TfrxReport a, b, c;
+    TfrxComponent *src = pageBand(a);
+    int n = 0;
+    for (const QString &t : texts) {
+        TfrxComponent *m = memo->Create(src);
+        m->SetName(QStringLiteral("Memo%1").arg(++n));
+        m->SetParentFont(false);
+        m->Font()->SetName(t);
+        hint->SetStr(*m, t);
+        event->SetStr(*m, texts[(n * 3) % std::size(texts)]);
+        TfrxPersistent *h = link->GetObject(*m);
+        const TfrxPropInfo *value = h->ClassInfo().FindProp(u"Value");
+        ASSERT_TRUE(value && value->SetStr);
+        value->SetStr(*h, texts[(n * 5) % std::size(texts)]);
+    }
+    TfrxComponent *fast = pageBand(b);
+    TfrxComponent *slow = pageBand(c);
+    fast->AssignAll(src);
+    TfrxXMLSerializer::CopyComponentByText(slow, src, true, false);
+    EXPECT_EQ(wholeTree(fast), wholeTree(slow));
+    EXPECT_EQ(b.Errors(), c.Errors());
+    ASSERT_EQ(fast->Objects().size(), qsizetype(std::size(texts)));
+    EXPECT_EQ(fast->Objects()[1]->Font()->Name(), QStringLiteral("Arial"));
+    EXPECT_EQ(fast->Objects()[2]->Font()->Name(), QStringLiteral("Arial\""));
+    EXPECT_EQ(fast->Objects()[4]->Font()->Name(), QStringLiteral("Arial"));
+    EXPECT_EQ(fast->Objects()[5]->Font()->Name(), QStringLiteral("Arial\"Narrow"));
+    for (qsizetype i = 0; i < fast->Objects().size(); ++i)
+        EXPECT_EQ(hint->GetStr(*fast->Objects()[i]), hint->GetStr(*slow->Objects()[i])) << i;
+}
