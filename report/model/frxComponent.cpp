@@ -104,6 +104,36 @@ std::uint32_t frxNameHash(QStringView name)
     return h;
 }
 
+namespace {
+
+// The hashes of the names hashed lately on this thread, for names held in a
+// string of their own (a copy looks each name up before it gives it to the
+// new object). Holding the text keeps its data from being written in place
+// or freed, so the same data and length are the same name. Texts over data
+// they do not own (literals, raw data) are hashed each time: their data may
+// be reused for another text.
+struct TNameHashSeen
+{
+    QString Name;
+    std::uint32_t Hash = 0;
+};
+thread_local TNameHashSeen tlsNameHashes[64];
+
+std::uint32_t nameHashOf(const QString &name)
+{
+    TNameHashSeen &seen = tlsNameHashes[(reinterpret_cast<std::uintptr_t>(name.constData()) >> 5) & 63];
+    if (name.constData() == seen.Name.constData() && name.size() == seen.Name.size() && !seen.Name.isNull())
+        return seen.Hash;
+    const std::uint32_t h = frxNameHash(name);
+    if (name.data_ptr().isMutable()) { // (owns its data)
+        seen.Name = name;
+        seen.Hash = h;
+    }
+    return h;
+}
+
+} // namespace
+
 bool frxIsValidIdent(QStringView name)
 {
     if (name.isEmpty())
@@ -457,7 +487,7 @@ TfrxComponent *TfrxComponent::FindComponent(const QString &AName) const
     TfrxComponent *best = nullptr;
     int found = 0;
     if (!FOwnedNames.Suspended) {
-        FOwnedNames.ForEach(AName, frxNameHash(AName), [&](TfrxComponent *c) {
+        FOwnedNames.ForEach(AName, nameHashOf(AName), [&](TfrxComponent *c) {
             best = c;
             return ++found > 1;
         });
@@ -590,7 +620,7 @@ void TfrxComponent::TNameIndex::Rename(TfrxComponent *c, const QString &v, std::
 
 void TfrxComponent::SetNameRaw(const QString &v)
 {
-    TNameIndex::Rename(this, v, frxNameHash(v));
+    TNameIndex::Rename(this, v, nameHashOf(v));
 }
 
 void TfrxComponent::SetName(const QString &Value)
@@ -598,7 +628,7 @@ void TfrxComponent::SetName(const QString &Value)
     // A change of letter case only is no rename.
     if (frxSameName(Value, FName))
         return;
-    const std::uint32_t hash = frxNameHash(Value);
+    const std::uint32_t hash = nameHashOf(Value);
     // The reports above, found once: for the checks (Report() is this object
     // itself or the nearest of them) and for the name indexes.
     TNameIndex::TReports reports;
@@ -741,7 +771,7 @@ TfrxComponent *TfrxComponent::FindObject(const QString &AName) const
         // A report knows the names of all its descendants.
         TfrxComponent *only = nullptr;
         int found = 0;
-        FNameIndex->Names.ForEach(AName, frxNameHash(AName), [&](TfrxComponent *c) {
+        FNameIndex->Names.ForEach(AName, nameHashOf(AName), [&](TfrxComponent *c) {
             only = c;
             return ++found > 1;
         });

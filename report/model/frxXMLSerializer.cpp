@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <typeinfo>
 
 #include "common/frxCodePages.h"
 #include "common/frxErrors.h"
@@ -1908,7 +1909,8 @@ public:
                     break;
                 const TPrefix subPrefix{prefix, p.NameBytes};
                 const TfrxClassInfo &subClass = sub->ClassInfo();
-                if (&dsub->ClassInfo() == &subClass) {
+                // Objects of one type are of one class: most targets need not be asked.
+                if (typeid(*dsub) == typeid(*sub) || &dsub->ClassInfo() == &subClass) {
                     CopyAttributes(dsub, sub, subClass, top, &subPrefix);
                 } else {
                     // Another kind of object there (a fill of another type):
@@ -1961,9 +1963,9 @@ public:
     {
         dst->SetIsLoading(true);
         Loaded.append(dst);
+        const TfrxClassInfo *dci = &dst->ClassInfo();
         if (!isRoot) {
             static const QString kName = QStringLiteral("Name");
-            const TfrxClassInfo *dci = &dst->ClassInfo();
             if (dci != FNameClass) {
                 FNameClass = dci;
                 FNameProp = dci->FindProp(QStringView(kName));
@@ -1981,8 +1983,8 @@ public:
         const bool wasWriting = src->IsWriting();
         src->SetIsWriting(true);
         try {
-            if (const TfrxClassInfo &cls = src->ClassInfo(); &dst->ClassInfo() == &cls) {
-                CopyAttributes(dst, src, cls, dst, nullptr);
+            if (typeid(*dst) == typeid(*src) || dci == &src->ClassInfo()) {
+                CopyAttributes(dst, src, *dci, dst, nullptr);
             } else {
                 QByteArray t;
                 W.AppendProps(t, nullptr, src, {}, nullptr);

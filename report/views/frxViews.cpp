@@ -118,7 +118,7 @@ void TfrxHyperlink::DeclareProperties(TfrxDeclare<TfrxHyperlink> &d)
     str("TabCaption", &H::TabCaption);
     str("Value", &H::Value);
     str("ValuesSeparator", &H::ValuesSeparator).Stored([](const H &h) {
-        return h.ValuesSeparator != QLatin1StringView(";");
+        return !(h.ValuesSeparator.size() == 1 && h.ValuesSeparator.front() == u';');
     });
 }
 
