@@ -301,7 +301,7 @@ template <class F>
 void forEachReportAbove(const TfrxComponent *start, F f)
 {
     for (const TfrxComponent *p = start; p; p = p->Parent())
-        if (p->IsReportObject())
+        if (p->ClassInfo().Is(ckReport)) // (IsReportObject, without a call per level)
             f(const_cast<TfrxComponent *>(p));
 }
 
@@ -806,13 +806,17 @@ TfrxComponent *TfrxComponent::Page() const
 TfrxComponent *TfrxComponent::Report() const
 {
     for (const TfrxComponent *p = this; p; p = p->FParent)
-        if (p->IsReportObject())
+        if (p->ClassInfo().Is(ckReport)) // (IsReportObject, without a call per level)
             return const_cast<TfrxComponent *>(p);
     return nullptr;
 }
 
 void TfrxComponent::Clear()
 {
+    // Nothing below and no name index to drop (most objects destroyed):
+    // nothing to do.
+    if (FObjects.isEmpty() && !FNameIndex)
+        return;
     QList<TfrxComponent *> pending;
     pending.swap(FObjects);
     QList<TfrxComponent *> *savedPending = FClearPending;
