@@ -2077,6 +2077,21 @@ bool canCopyDirectly(TfrxComponent *dst, TfrxComponent *src, bool children, Tfrx
         return true;
     // A child is read into the object of its name in the target's report:
     // when that is part of the source, reading changes what is still to be read.
+    // The object found by a name is one the target's report owns: when the
+    // source holds none of those (the usual case, a copy from another report
+    // or from a template), no name can lead into it.
+    {
+        bool owned = src->Owner() == readOwner;
+        QList<TfrxComponent *> stack(src->Objects().crbegin(), src->Objects().crend());
+        while (!owned && !stack.isEmpty()) {
+            TfrxComponent *c = stack.takeLast();
+            owned = c->Owner() == readOwner;
+            for (auto it = c->Objects().crbegin(); it != c->Objects().crend(); ++it)
+                stack.append(*it);
+        }
+        if (!owned)
+            return true;
+    }
     QList<TfrxComponent *> stack(src->Objects().crbegin(), src->Objects().crend());
     while (!stack.isEmpty()) {
         TfrxComponent *c = stack.takeLast();

@@ -380,3 +380,56 @@ TEST(ComponentCopy, AssignAllGivesTextsAsTheirStoredTextReadsBackHoweverTheyShar
     for (qsizetype i = 0; i < fast->Objects().size(); ++i)
         EXPECT_EQ(hint->GetStr(*fast->Objects()[i]), hint->GetStr(*slow->Objects()[i])) << i;
 }
+
+// A copy whose source holds objects the target's report owns (the source in
+// the target's report, or an object of the source given to that report)
+// reads children into those objects by name, as the text round trip does;
+// any other copy creates them. Both ways give what the round trip gives.
+TEST(ComponentCopy, AssignAllMatchesTheRoundTripWhenTheSourceHoldsObjectsOfTheTargetsReport)
+{
+    frxRegisterReportClasses();
+    const TfrxClassRegistry &reg = TfrxClassRegistry::Instance();
+    enum TWhere { OtherReport, SameReport, ChildGivenToTargetReport };
+    const struct
+    {
+        const char *Label;
+        TWhere Where;
+    } cases[] = {
+        {"the source in another report", OtherReport},
+        {"the source in the target's report", SameReport},
+        {"a child of the source owned by the target's report", ChildGivenToTargetReport},
+    };
+    struct TSetup
+    {
+        std::unique_ptr<TfrxReport> Source = std::make_unique<TfrxReport>();
+        std::unique_ptr<TfrxReport> Target = std::make_unique<TfrxReport>();
+        TfrxComponent *Src = nullptr, *Dst = nullptr;
+    };
+    auto setup = [&](TWhere where) {
+        TSetup s;
+        s.Src = pageBand(*s.Source, QStringLiteral("S"));
+        TfrxReport &target = where == SameReport ? *s.Source : *s.Target;
+        s.Dst = pageBand(target, QStringLiteral("T"));
+        for (int i = 1; i <= 3; ++i) {
+            TfrxComponent *m = reg.Find(QStringLiteral("TfrxMemoView"))->Create(s.Src);
+            m->SetName(QStringLiteral("Memo%1").arg(i));
+            m->SetLeft(10 * i);
+            if (where == ChildGivenToTargetReport && i == 2)
+                m->ChangeOwner(&target);
+        }
+        return s;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Label);
+        TSetup fast = setup(c.Where);
+        TSetup slow = setup(c.Where);
+        fast.Dst->AssignAll(fast.Src);
+        TfrxXMLSerializer::CopyComponentByText(slow.Dst, slow.Src, true, false);
+        EXPECT_EQ(wholeTree(fast.Source.get()), wholeTree(slow.Source.get()));
+        EXPECT_EQ(wholeTree(fast.Target.get()), wholeTree(slow.Target.get()));
+        EXPECT_EQ(fast.Dst->Objects().size(), slow.Dst->Objects().size());
+        EXPECT_EQ(fast.Src->Objects().size(), slow.Src->Objects().size());
+        EXPECT_EQ(fast.Source->Errors(), slow.Source->Errors());
+        EXPECT_EQ(fast.Target->Errors(), slow.Target->Errors());
+    }
+}
