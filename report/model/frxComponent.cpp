@@ -151,12 +151,12 @@ bool frxIsValidIdent(QStringView name)
     }();
     const char16_t *d = name.utf16();
     const qsizetype n = name.size();
+    if (d[0] < 128 && kinds[d[0]] != 2)
+        return false; // (an ASCII first character must be a letter or '_')
     qsizetype i = 0;
-    for (; i < n && d[i] < 128; ++i) {
-        const std::uint8_t k = kinds[d[i]];
-        if (k == 0 || (i == 0 && k == 1))
+    for (; i < n && d[i] < 128; ++i)
+        if (kinds[d[i]] == 0)
             return false;
-    }
     if (i == n)
         return true;
     bool first = true;
@@ -566,6 +566,8 @@ TfrxComponent::TNameIndex *TfrxComponent::OwnIndex()
 void TfrxComponent::IndexSubtreeAdd(TNameIndex *idx)
 {
     idx->Add(this);
+    if (FObjects.isEmpty())
+        return; // (a new object: nothing below it yet)
     QList<TfrxComponent *> stack(FObjects.crbegin(), FObjects.crend());
     while (!stack.isEmpty()) {
         TfrxComponent *c = stack.takeLast();
