@@ -1530,7 +1530,7 @@ bool needsRoundTrip(const QString &v)
     const qsizetype n = v.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = d[i];
-        if (u > u'&' && u < 0xD800) // the usual characters: none of those below
+        if (unsigned(u) - 1u < 0xD7FFu && u != u'&') // the usual characters: none of those below
             continue;
         if (u == 0 || (u == u'&' && quotEntityAt(v, i)) || QChar::isSurrogate(u))
             return true;
@@ -1555,10 +1555,11 @@ bool plainLines(const TfrxWideStrings &lines)
         return false; // a final empty line does not come back
     for (int i = 0; i < n; ++i) {
         const QString &line = lines.ItemText(i);
-        const QChar *d = line.constData();
-        for (qsizetype k = 0; k < line.size(); ++k) {
-            const char16_t u = d[k].unicode();
-            if (u > u'&' && u < 0x2028) // the usual characters: none of those below
+        const char16_t *const d = reinterpret_cast<const char16_t *>(line.constData());
+        const qsizetype size = line.size();
+        for (qsizetype k = 0; k < size; ++k) {
+            const char16_t u = d[k];
+            if (unsigned(u) - 0x20u < 0x2008u && u != u'&') // the usual characters: none of those below
                 continue;
             if (u == 0 || (u == u'&' && quotEntityAt(line, k)) || u == u'\r' || u == u'\n' || u == 0x2028 ||
                 QChar::isSurrogate(u))

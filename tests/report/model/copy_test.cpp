@@ -433,3 +433,47 @@ TEST(ComponentCopy, AssignAllMatchesTheRoundTripWhenTheSourceHoldsObjectsOfTheTa
         EXPECT_EQ(fast.Target->Errors(), slow.Target->Errors());
     }
 }
+
+// Texts of text objects with characters at the edges of what comes back as
+// it is: control characters, the "&quot;" entity and other ampersands, the
+// line and paragraph separators, characters around them, and surrogate
+// pairs. Copied through the tables they come out as the round trip gives.
+TEST(ComponentCopy, AssignAllGivesMemoTextsAsTheRoundTripDoesAtTheEdgesOfPlainCharacters)
+{
+    frxRegisterReportClasses();
+    const TfrxClassRegistry &reg = TfrxClassRegistry::Instance();
+    const TfrxClassInfo *memo = reg.Find(QStringLiteral("TfrxMemoView"));
+    ASSERT_TRUE(memo);
+    const TfrxPropInfo *text = memo->FindProp(u"Text");
+    ASSERT_TRUE(text && text->SetStr);
+    const QString texts[] = {
+        QStringLiteral("plain text, spaces and \"quotes\" <b>"),
+        QStringLiteral("a\tb") + QChar(0x1F) + QStringLiteral("c") + QChar(0x01),
+        QStringLiteral("x&quot;y"),
+        QStringLiteral("x&amp;y & z&"),
+        QStringLiteral("p") + QChar(0x2028) + QStringLiteral("q"),
+        QStringLiteral("p") + QChar(0x2027) + QChar(0x2029) + QStringLiteral("q"),
+        QStringLiteral("emoji ") + QString::fromUcs4(U"\U0001F600") + QStringLiteral(" end"),
+        QStringLiteral("below ") + QChar(0xD7FF) + QStringLiteral(" above ") + QChar(0xE000) + QChar(0xFFFD),
+        QStringLiteral("two\r\nlines\r\n"),
+        QStringLiteral("nul ") + QChar(0) + QStringLiteral(" inside"),
+        QStringLiteral(" "),
+    };
+    TfrxReport a, b, c;
+    TfrxComponent *src = pageBand(a);
+    int n = 0;
+    for (const QString &t : texts) {
+        TfrxComponent *m = memo->Create(src);
+        m->SetName(QStringLiteral("Memo%1").arg(++n));
+        text->SetStr(*m, t);
+    }
+    TfrxComponent *fast = pageBand(b);
+    TfrxComponent *slow = pageBand(c);
+    fast->AssignAll(src);
+    TfrxXMLSerializer::CopyComponentByText(slow, src, true, false);
+    EXPECT_EQ(wholeTree(fast), wholeTree(slow));
+    EXPECT_EQ(b.Errors(), c.Errors());
+    ASSERT_EQ(fast->Objects().size(), slow->Objects().size());
+    for (qsizetype i = 0; i < fast->Objects().size(); ++i)
+        EXPECT_EQ(text->GetStr(*fast->Objects()[i]), text->GetStr(*slow->Objects()[i])) << i;
+}
