@@ -1547,24 +1547,58 @@ QString roundTripText(const QString &v)
     return frxXMLToStr(QByteArrayView(b));
 }
 
-// Lines that come back as they are from their text joined by CR LF.
+// Whether a line comes back as it is (see plainLines).
+bool plainLine(const QString &line)
+{
+    const char16_t *const d = reinterpret_cast<const char16_t *>(line.constData());
+    const qsizetype size = line.size();
+    // Below 64 only NUL, CR, LF and '&' need a look: a bit each.
+    constexpr std::uint64_t kLook = (std::uint64_t(1) << 0) | (std::uint64_t(1) << '\r') |
+                                    (std::uint64_t(1) << '\n') | (std::uint64_t(1) << '&');
+    for (qsizetype k = 0; k < size; ++k) {
+        const char16_t u = d[k];
+        if (u < 64 ? !((kLook >> u) & 1) : u < 0x2028) // the usual characters: none of those below
+            continue;
+        if (u == 0 || (u == u'&' && quotEntityAt(line, k)) || u == u'\r' || u == u'\n' || u == 0x2028 ||
+            QChar::isSurrogate(u))
+            return false;
+    }
+    return true;
+}
+
+// Lines that come back as they are from their text joined by CR LF. The
+// answer for the lines met lately on this thread is remembered: objects are
+// copied from the same definition again and again (a band's objects for each
+// of its rows). Holding a line keeps its data from being written in place or
+// freed, so the same data and length are the same line; lines over data they
+// do not own, and long ones (not to hold much memory), are looked at each time.
 bool plainLines(const TfrxWideStrings &lines)
 {
+    struct TSeen
+    {
+        QString Line;
+        bool Plain = false;
+    };
+    static thread_local TSeen seen[64];
+    constexpr qsizetype kLongestHeld = 1024;
     const int n = lines.Count();
     if (n > 0 && lines.ItemText(n - 1).isEmpty())
         return false; // a final empty line does not come back
     for (int i = 0; i < n; ++i) {
         const QString &line = lines.ItemText(i);
-        const char16_t *const d = reinterpret_cast<const char16_t *>(line.constData());
-        const qsizetype size = line.size();
-        for (qsizetype k = 0; k < size; ++k) {
-            const char16_t u = d[k];
-            if (unsigned(u) - 0x20u < 0x2008u && u != u'&') // the usual characters: none of those below
-                continue;
-            if (u == 0 || (u == u'&' && quotEntityAt(line, k)) || u == u'\r' || u == u'\n' || u == 0x2028 ||
-                QChar::isSurrogate(u))
-                return false;
+        TSeen &s = seen[(reinterpret_cast<std::uintptr_t>(line.constData()) >> 4) & 63];
+        bool plain;
+        if (line.constData() == s.Line.constData() && line.size() == s.Line.size() && !s.Line.isNull()) {
+            plain = s.Plain;
+        } else {
+            plain = plainLine(line);
+            if (line.data_ptr().isMutable() && line.size() <= kLongestHeld) {
+                s.Line = line;
+                s.Plain = plain;
+            }
         }
+        if (!plain)
+            return false;
     }
     return true;
 }

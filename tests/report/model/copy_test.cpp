@@ -477,3 +477,48 @@ TEST(ComponentCopy, AssignAllGivesMemoTextsAsTheRoundTripDoesAtTheEdgesOfPlainCh
     for (qsizetype i = 0; i < fast->Objects().size(); ++i)
         EXPECT_EQ(text->GetStr(*fast->Objects()[i]), text->GetStr(*slow->Objects()[i])) << i;
 }
+
+// The same definition copied again and again, its texts changed between the
+// copies (a plain text taking an entity and back, a text shortened or made
+// longer): every copy gives what the round trip gives at that moment.
+TEST(ComponentCopy, AssignAllRepeatedFollowsTextsChangedBetweenCopies)
+{
+    frxRegisterReportClasses();
+    const TfrxClassRegistry &reg = TfrxClassRegistry::Instance();
+    const TfrxClassInfo *memo = reg.Find(QStringLiteral("TfrxMemoView"));
+    ASSERT_TRUE(memo);
+    const TfrxPropInfo *text = memo->FindProp(u"Text");
+    ASSERT_TRUE(text && text->SetStr);
+    const char16_t *const rounds[][2] = {
+        {u"plain line\r\nsecond", u"x&quot;y\r\nz"},
+        {u"plain line\r\nsecond", u"x&quot;y\r\nz"}, // the same again
+        {u"x&quot;y\r\nsecond", u"plain line\r\nz"},  // swapped
+        {u"plain", u"x&quot;y"},
+        {u"plain line, longer\r\nsecond", u"x&quot;y, longer\r\nz"},
+        {u"p", u"&"},
+    };
+    TfrxReport a;
+    TfrxComponent *src = pageBand(a);
+    TfrxComponent *m1 = memo->Create(src);
+    m1->SetName(QStringLiteral("Memo1"));
+    TfrxComponent *m2 = memo->Create(src);
+    m2->SetName(QStringLiteral("Memo2"));
+    TfrxReport b, c;
+    TfrxComponent *fast = pageBand(b);
+    TfrxComponent *slow = pageBand(c);
+    int round = 0;
+    for (const auto &r : rounds) {
+        SCOPED_TRACE(++round);
+        text->SetStr(*m1, QString::fromUtf16(r[0]));
+        text->SetStr(*m2, QString::fromUtf16(r[1]));
+        for (int again = 0; again < 2; ++again) {
+            fast->AssignAll(src);
+            TfrxXMLSerializer::CopyComponentByText(slow, src, true, false);
+            EXPECT_EQ(wholeTree(fast), wholeTree(slow));
+            ASSERT_EQ(fast->Objects().size(), 2);
+            for (int i = 0; i < 2; ++i)
+                EXPECT_EQ(text->GetStr(*fast->Objects()[i]), text->GetStr(*slow->Objects()[i])) << i;
+        }
+    }
+    EXPECT_EQ(b.Errors(), c.Errors());
+}
