@@ -118,8 +118,7 @@
 //   AssignAll through the tables:   1.09 / 1.02 us per memo (start: 1.33 / 1.39)
 //   the same through the text round trip: 8.38 / 8.91 us (start: 9.06 / 8.14)
 //   ratio within a run: 7.7 / 8.7 x (start: 6.8 / 5.9 x); by time the 10 x
-//   is not reached: creating and destroying each memo (its allocation above
-//   all) weighs more in time than in instructions.
+//   is not reached (the round trip's own time moved by 10 % between runs).
 // LoadSaveTeardownAgainstLibxml2 under callgrind (--benchmark_filter=
 // 'LoadSaveTeardown', the whole run): destroying the four reports of the
 // run (the three rounds' and the one made to be saved first) took 548 M
