@@ -1530,7 +1530,7 @@ bool needsRoundTrip(const QString &v)
     const qsizetype n = v.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = d[i];
-        if (unsigned(u) - 1u < 0xD7FFu && u != u'&') // the usual characters: none of those below
+        if (u > u'&' && u < 0xD800) // the usual characters: none of those below
             continue;
         if (u == 0 || (u == u'&' && quotEntityAt(v, i)) || QChar::isSurrogate(u))
             return true;
@@ -2011,8 +2011,12 @@ public:
                 Apply(dst, {}, kName, [&] { R.ApplyAttribute(dst, "Name", name); });
             } else if (!dci->Is(ckReport)) {
                 // What reading the "Name" attribute does.
-                Apply(dst, {}, kName,
-                      [&] { dst->SetName(roundTripName ? *roundTripName : roundTripText(src->Name())); });
+                Apply(dst, {}, kName, [&] {
+                    if (roundTripName)
+                        dst->SetName(*roundTripName);
+                    else
+                        dst->SetName(roundTripText(src->Name()));
+                });
             }
         }
         const bool wasWriting = src->IsWriting();
