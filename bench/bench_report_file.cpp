@@ -110,8 +110,9 @@
 // /2/ on this build and on the build of the day's start (da6ac88):
 //   AssignAll through the tables 376.1 M (9,400 per memo; start 442.2 M),
 //   the text round trip 3,885.7 M (start 3,905.9 M): 10.3 x (start 8.8 x).
-//   (Between runs of one build the counts move by about 1 %: the caches
-//   keyed by addresses meet other collisions from run to run.)
+//   (Between runs the counts move by about 1 %: the caches keyed by
+//   addresses meet other collisions from run to run. With the last small
+//   changes, 22:05: 378.8 M against 3,885.4 M, 10.3 x.)
 // Timed in turn with the start build, twice each, uptime load average 0.8
 // to 0.9, RelWithDebInfo, medians of 3:
 //   ./build/bench/bench_report_file --benchmark_filter='AssignMemoBand' --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
