@@ -588,7 +588,6 @@ void TfrxComponent::IndexSubtreeRemove(TNameIndex *idx)
     }
 }
 
-
 TfrxComponent::TNameIndex *TfrxComponent::ReportIndex() const
 {
     for (TfrxComponent *p = FParent; p; p = p->FParent)
