@@ -99,6 +99,27 @@
 //   the memo and its font, frame, fill and hyperlink, some 240 entries of
 //   which about 20 each are the table callable, its getter and setter),
 //   creating the memo (1,350), its name (650), destroying it (700).
+// 2026-12-13 22:01-22:03, after the lighter copy of each object (the reports
+// above an object found once when it is made and named, name hashes and
+// plain texts remembered, whether a text line comes back as it is
+// remembered for the lines met lately, names looked up in the target's
+// report only when the source holds objects that report owns, unused event
+// and link texts left without a call, sub-objects of one type not asked for
+// their class), instruction counts under callgrind, BM_AssignMemoBand
+// inclusive, 40,000 memos copied, the valgrind command above with /1/ and
+// /2/ on this build and on the build of the day's start (da6ac88):
+//   AssignAll through the tables 376.1 M (9,400 per memo; start 442.2 M),
+//   the text round trip 3,885.7 M (start 3,905.9 M): 10.3 x (start 8.8 x).
+//   (Between runs the counts move by about 1 %: the caches keyed by
+//   addresses meet other collisions from run to run. With the last small
+//   changes, 22:05: 378.8 M against 3,885.4 M, 10.3 x.)
+// Timed in turn with the start build, twice each, uptime load average 0.8
+// to 0.9, RelWithDebInfo, medians of 3:
+//   ./build/bench/bench_report_file --benchmark_filter='AssignMemoBand' --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+//   AssignAll through the tables:   1.09 / 1.02 us per memo (start: 1.33 / 1.39)
+//   the same through the text round trip: 8.38 / 8.91 us (start: 9.06 / 8.14)
+//   ratio within a run: 7.7 / 8.7 x (start: 6.8 / 5.9 x); by time the 10 x
+//   is not reached (the round trip's own time moved by 10 % between runs).
 // LoadSaveTeardownAgainstLibxml2 under callgrind (--benchmark_filter=
 // 'LoadSaveTeardown', the whole run): destroying the four reports of the
 // run (the three rounds' and the one made to be saved first) took 548 M

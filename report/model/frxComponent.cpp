@@ -104,6 +104,36 @@ std::uint32_t frxNameHash(QStringView name)
     return h;
 }
 
+namespace {
+
+// The hashes of the names hashed lately on this thread, for names held in a
+// string of their own (a copy looks each name up before it gives it to the
+// new object). Holding the text keeps its data from being written in place
+// or freed, so the same data and length are the same name. Texts over data
+// they do not own (literals, raw data) are hashed each time: their data may
+// be reused for another text.
+struct TNameHashSeen
+{
+    QString Name;
+    std::uint32_t Hash = 0;
+};
+thread_local TNameHashSeen tlsNameHashes[64];
+
+std::uint32_t nameHashOf(const QString &name)
+{
+    TNameHashSeen &seen = tlsNameHashes[(reinterpret_cast<std::uintptr_t>(name.constData()) >> 5) & 63];
+    if (name.constData() == seen.Name.constData() && name.size() == seen.Name.size() && !seen.Name.isNull())
+        return seen.Hash;
+    const std::uint32_t h = frxNameHash(name);
+    if (name.data_ptr().isMutable()) { // (owns its data)
+        seen.Name = name;
+        seen.Hash = h;
+    }
+    return h;
+}
+
+} // namespace
+
 bool frxIsValidIdent(QStringView name)
 {
     if (name.isEmpty())
@@ -121,12 +151,12 @@ bool frxIsValidIdent(QStringView name)
     }();
     const char16_t *d = name.utf16();
     const qsizetype n = name.size();
+    if (d[0] < 128 && kinds[d[0]] != 2)
+        return false; // (an ASCII first character must be a letter or '_')
     qsizetype i = 0;
-    for (; i < n && d[i] < 128; ++i) {
-        const std::uint8_t k = kinds[d[i]];
-        if (k == 0 || (i == 0 && k == 1))
+    for (; i < n && d[i] < 128; ++i)
+        if (kinds[d[i]] == 0)
             return false;
-    }
     if (i == n)
         return true;
     bool first = true;
@@ -262,6 +292,21 @@ bool TfrxComponent::TNameTable::Contains(QStringView name) const
 // base name, a number below which CreateUniqueName knows all names to be
 // taken (so that naming many objects of one kind stays linear).
 
+namespace {
+
+// The reports at and above `start`, nearest first: the name indexes a
+// component's name is kept in are those of the reports above its parent
+// (normally just one).
+template <class F>
+void forEachReportAbove(const TfrxComponent *start, F f)
+{
+    for (const TfrxComponent *p = start; p; p = p->Parent())
+        if (p->ClassInfo().Is(ckReport)) // (IsReportObject, without a call per level)
+            f(const_cast<TfrxComponent *>(p));
+}
+
+} // namespace
+
 struct TfrxComponent::TNameIndex
 {
     TNameTable Names;
@@ -298,8 +343,16 @@ struct TfrxComponent::TNameIndex
         }
     }
 
+    // The reports at and above a component, nearest first (normally one).
+    using TReports = QVarLengthArray<TfrxComponent *, 4>;
+
     // What SetNameRaw does, the hash of `v` given.
     static void Rename(TfrxComponent *c, const QString &v, std::uint32_t hash);
+    // The same, with the reports above c's parent already at hand.
+    static void Rename(TfrxComponent *c, const QString &v, std::uint32_t hash, const TReports &reports);
+    // SetParent once the checks are done, with the reports at and above
+    // `value` already at hand.
+    static void Reparent(TfrxComponent *c, TfrxComponent *value, const TReports &newReports);
 
     // A component other than `self` with this name.
     bool HasOther(QStringView name, std::uint32_t hash, const TfrxComponent *self) const
@@ -332,16 +385,22 @@ bool TfrxComponent::IsReportObject() const
 TfrxComponent::TfrxComponent(TfrxComponent *AOwner)
 {
     FIsDesigning = tlsDesignCreating;
+    // The reports at and above the owner, found once: the nearest owns the
+    // new object, and all of them index it once it is placed under the owner.
+    TNameIndex::TReports reports;
     if (AOwner) {
-        if (TfrxComponent *owner = AOwner->Report())
-            owner->OwnerInsert(this);
+        forEachReportAbove(AOwner, [&](TfrxComponent *r) { reports.append(r); });
+        if (!reports.isEmpty())
+            reports.front()->OwnerInsert(this);
     }
     FFont.SetCharset(frxCharset);
     FFont.OnChange = [this](TFont *f) { FontChanged(f); };
     FVisible = true;
     SetParentFont(true);
+    // SetParent(AOwner) as seen from here (virtual calls reach this class's
+    // own), without its checks: nothing is above a new object yet.
     if (AOwner)
-        SetParent(AOwner);
+        TNameIndex::Reparent(this, AOwner, reports);
 }
 
 void frxSetComponentDestroyedHook(TfrxComponentDestroyedHook Hook)
@@ -428,7 +487,7 @@ TfrxComponent *TfrxComponent::FindComponent(const QString &AName) const
     TfrxComponent *best = nullptr;
     int found = 0;
     if (!FOwnedNames.Suspended) {
-        FOwnedNames.ForEach(AName, frxNameHash(AName), [&](TfrxComponent *c) {
+        FOwnedNames.ForEach(AName, nameHashOf(AName), [&](TfrxComponent *c) {
             best = c;
             return ++found > 1;
         });
@@ -507,6 +566,8 @@ TfrxComponent::TNameIndex *TfrxComponent::OwnIndex()
 void TfrxComponent::IndexSubtreeAdd(TNameIndex *idx)
 {
     idx->Add(this);
+    if (FObjects.isEmpty())
+        return; // (a new object: nothing below it yet)
     QList<TfrxComponent *> stack(FObjects.crbegin(), FObjects.crend());
     while (!stack.isEmpty()) {
         TfrxComponent *c = stack.takeLast();
@@ -527,20 +588,6 @@ void TfrxComponent::IndexSubtreeRemove(TNameIndex *idx)
     }
 }
 
-namespace {
-
-// The name indexes a component's name is kept in: those of every report
-// among its strict ancestors (normally just one).
-template <class F>
-void forEachReportAbove(const TfrxComponent *start, F f)
-{
-    for (const TfrxComponent *p = start; p; p = p->Parent())
-        if (p->IsReportObject())
-            f(const_cast<TfrxComponent *>(p));
-}
-
-} // namespace
-
 TfrxComponent::TNameIndex *TfrxComponent::ReportIndex() const
 {
     for (TfrxComponent *p = FParent; p; p = p->FParent)
@@ -552,8 +599,14 @@ TfrxComponent::TNameIndex *TfrxComponent::ReportIndex() const
 void TfrxComponent::TNameIndex::Rename(TfrxComponent *c, const QString &v, std::uint32_t hash)
 {
     // The reports above, found once for taking the name out and putting it back.
-    QVarLengthArray<TfrxComponent *, 4> reports;
+    TReports reports;
     forEachReportAbove(c->FParent, [&](TfrxComponent *r) { reports.append(r); });
+    Rename(c, v, hash, reports);
+}
+
+void TfrxComponent::TNameIndex::Rename(TfrxComponent *c, const QString &v, std::uint32_t hash,
+                                       const TReports &reports)
+{
     for (TfrxComponent *r : reports)
         r->OwnIndex()->Remove(c);
     if (c->FOwner && !c->FName.isEmpty())
@@ -568,7 +621,7 @@ void TfrxComponent::TNameIndex::Rename(TfrxComponent *c, const QString &v, std::
 
 void TfrxComponent::SetNameRaw(const QString &v)
 {
-    TNameIndex::Rename(this, v, frxNameHash(v));
+    TNameIndex::Rename(this, v, nameHashOf(v));
 }
 
 void TfrxComponent::SetName(const QString &Value)
@@ -576,9 +629,13 @@ void TfrxComponent::SetName(const QString &Value)
     // A change of letter case only is no rename.
     if (frxSameName(Value, FName))
         return;
-    const std::uint32_t hash = frxNameHash(Value);
+    const std::uint32_t hash = nameHashOf(Value);
+    // The reports above, found once: for the checks (Report() is this object
+    // itself or the nearest of them) and for the name indexes.
+    TNameIndex::TReports reports;
+    forEachReportAbove(FParent, [&](TfrxComponent *r) { reports.append(r); });
     if (!Value.isEmpty()) {
-        if (TfrxComponent *report = Report()) {
+        if (TfrxComponent *report = IsReportObject() ? this : reports.isEmpty() ? nullptr : reports.front()) {
             if (report->OwnIndex()->HasOther(Value, hash, this))
                 throw EDuplicateName(textDuplicateName());
             if (FAncestor)
@@ -600,7 +657,7 @@ void TfrxComponent::SetName(const QString &Value)
                 throw EComponentError(QStringLiteral("A component named %1 already exists").arg(Value));
         }
     }
-    TNameIndex::Rename(this, Value, hash); // SetNameRaw with the hash at hand
+    TNameIndex::Rename(this, Value, hash, reports); // SetNameRaw with the hash and reports at hand
 }
 
 void TfrxComponent::CreateUniqueName()
@@ -644,36 +701,42 @@ void TfrxComponent::SetParent(TfrxComponent *Value)
             throw EfrxError(QStringLiteral("Cannot place %1 inside itself").arg(FName.isEmpty() ? ClassName() : FName));
 
     // Normally one report above, or none: no allocation for them.
-    QVarLengthArray<TfrxComponent *, 4> oldReports, newReports;
-    forEachReportAbove(FParent, [&](TfrxComponent *r) { oldReports.append(r); });
+    TNameIndex::TReports newReports;
     forEachReportAbove(Value, [&](TfrxComponent *r) { newReports.append(r); });
+    TNameIndex::Reparent(this, Value, newReports);
+}
 
-    if (FParent) {
-        QList<TfrxComponent *> &siblings = FParent->FObjects;
-        const qsizetype i = siblings.lastIndexOf(this);
+void TfrxComponent::TNameIndex::Reparent(TfrxComponent *c, TfrxComponent *Value, const TReports &newReports)
+{
+    TReports oldReports;
+    forEachReportAbove(c->FParent, [&](TfrxComponent *r) { oldReports.append(r); });
+
+    if (TfrxComponent *parent = c->FParent) {
+        QList<TfrxComponent *> &siblings = parent->FObjects;
+        const qsizetype i = siblings.lastIndexOf(c);
         if (i >= 0) {
             siblings.removeAt(i);
-        } else if (FParent->FClearPending) {
-            const qsizetype j = FParent->FClearPending->indexOf(this);
+        } else if (parent->FClearPending) {
+            const qsizetype j = parent->FClearPending->indexOf(c);
             if (j >= 0)
-                (*FParent->FClearPending)[j] = nullptr;
+                (*parent->FClearPending)[j] = nullptr;
         }
     }
-    FParent = Value;
+    c->FParent = Value;
     if (Value)
-        Value->FObjects.append(this);
+        Value->FObjects.append(c);
 
     if (oldReports != newReports) {
         for (TfrxComponent *r : oldReports)
             if (!newReports.contains(r))
-                IndexSubtreeRemove(r->OwnIndex());
+                c->IndexSubtreeRemove(r->OwnIndex());
         for (TfrxComponent *r : newReports)
             if (!oldReports.contains(r))
-                IndexSubtreeAdd(r->OwnIndex());
+                c->IndexSubtreeAdd(r->OwnIndex());
     }
 
-    if (FParent && !FDestroying)
-        SetParentFont(FParentFont);
+    if (c->FParent && !c->FDestroying)
+        c->SetParentFont(c->FParentFont);
 }
 
 void TfrxComponent::SetIndex(qsizetype index)
@@ -709,7 +772,7 @@ TfrxComponent *TfrxComponent::FindObject(const QString &AName) const
         // A report knows the names of all its descendants.
         TfrxComponent *only = nullptr;
         int found = 0;
-        FNameIndex->Names.ForEach(AName, frxNameHash(AName), [&](TfrxComponent *c) {
+        FNameIndex->Names.ForEach(AName, nameHashOf(AName), [&](TfrxComponent *c) {
             only = c;
             return ++found > 1;
         });
@@ -744,13 +807,17 @@ TfrxComponent *TfrxComponent::Page() const
 TfrxComponent *TfrxComponent::Report() const
 {
     for (const TfrxComponent *p = this; p; p = p->FParent)
-        if (p->IsReportObject())
+        if (p->ClassInfo().Is(ckReport)) // (IsReportObject, without a call per level)
             return const_cast<TfrxComponent *>(p);
     return nullptr;
 }
 
 void TfrxComponent::Clear()
 {
+    // Nothing below and no name index to drop (most objects destroyed):
+    // nothing to do.
+    if (FObjects.isEmpty() && !FNameIndex)
+        return;
     QList<TfrxComponent *> pending;
     pending.swap(FObjects);
     QList<TfrxComponent *> *savedPending = FClearPending;

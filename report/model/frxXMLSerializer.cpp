@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <typeinfo>
 
 #include "common/frxCodePages.h"
 #include "common/frxErrors.h"
@@ -1525,9 +1526,10 @@ inline bool quotEntityAt(const QString &v, qsizetype i)
 // through the escaping and decoding themselves.
 bool needsRoundTrip(const QString &v)
 {
-    const QChar *d = v.constData();
-    for (qsizetype i = 0; i < v.size(); ++i) {
-        const char16_t u = d[i].unicode();
+    const char16_t *const d = reinterpret_cast<const char16_t *>(v.constData());
+    const qsizetype n = v.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = d[i];
         if (u > u'&' && u < 0xD800) // the usual characters: none of those below
             continue;
         if (u == 0 || (u == u'&' && quotEntityAt(v, i)) || QChar::isSurrogate(u))
@@ -1545,23 +1547,58 @@ QString roundTripText(const QString &v)
     return frxXMLToStr(QByteArrayView(b));
 }
 
-// Lines that come back as they are from their text joined by CR LF.
+// Whether a line comes back as it is (see plainLines).
+bool plainLine(const QString &line)
+{
+    const char16_t *const d = reinterpret_cast<const char16_t *>(line.constData());
+    const qsizetype size = line.size();
+    // Below 64 only NUL, CR, LF and '&' need a look: a bit each.
+    constexpr std::uint64_t kLook = (std::uint64_t(1) << 0) | (std::uint64_t(1) << '\r') |
+                                    (std::uint64_t(1) << '\n') | (std::uint64_t(1) << '&');
+    for (qsizetype k = 0; k < size; ++k) {
+        const char16_t u = d[k];
+        if (u < 64 ? !((kLook >> u) & 1) : u < 0x2028) // the usual characters: none of those below
+            continue;
+        if (u == 0 || (u == u'&' && quotEntityAt(line, k)) || u == u'\r' || u == u'\n' || u == 0x2028 ||
+            QChar::isSurrogate(u))
+            return false;
+    }
+    return true;
+}
+
+// Lines that come back as they are from their text joined by CR LF. The
+// answer for the lines met lately on this thread is remembered: objects are
+// copied from the same definition again and again (a band's objects for each
+// of its rows). Holding a line keeps its data from being written in place or
+// freed, so the same data and length are the same line; lines over data they
+// do not own, and long ones (not to hold much memory), are looked at each time.
 bool plainLines(const TfrxWideStrings &lines)
 {
+    struct TSeen
+    {
+        QString Line;
+        bool Plain = false;
+    };
+    static thread_local TSeen seen[64];
+    constexpr qsizetype kLongestHeld = 1024;
     const int n = lines.Count();
     if (n > 0 && lines.ItemText(n - 1).isEmpty())
         return false; // a final empty line does not come back
     for (int i = 0; i < n; ++i) {
         const QString &line = lines.ItemText(i);
-        const QChar *d = line.constData();
-        for (qsizetype k = 0; k < line.size(); ++k) {
-            const char16_t u = d[k].unicode();
-            if (u > u'&' && u < 0x2028) // the usual characters: none of those below
-                continue;
-            if (u == 0 || (u == u'&' && quotEntityAt(line, k)) || u == u'\r' || u == u'\n' || u == 0x2028 ||
-                QChar::isSurrogate(u))
-                return false;
+        TSeen &s = seen[(reinterpret_cast<std::uintptr_t>(line.constData()) >> 4) & 63];
+        bool plain;
+        if (line.constData() == s.Line.constData() && line.size() == s.Line.size() && !s.Line.isNull()) {
+            plain = s.Plain;
+        } else {
+            plain = plainLine(line);
+            if (line.data_ptr().isMutable() && line.size() <= kLongestHeld) {
+                s.Line = line;
+                s.Plain = plain;
+            }
         }
+        if (!plain)
+            return false;
     }
     return true;
 }
@@ -1807,10 +1844,22 @@ public:
         return frxXMLToBoundedFloat(QString::fromLatin1(text)); // raises the reader's error
     }
 
+    // The last text that came back as it was. Holding it keeps its data
+    // shared, so no one writes into that data in place while it is held: a
+    // text with the same data and length is the same text. (Texts copied from
+    // object to object share their data: a font name, a style.)
+    QString FPlainSeen;
+
     const QString &Str(const TfrxPropInfo &, const QString &v, QString &changed) override
     {
-        if (v.isEmpty() || !needsRoundTrip(v))
+        if (v.isEmpty())
             return v;
+        if (v.constData() == FPlainSeen.constData() && v.size() == FPlainSeen.size())
+            return v;
+        if (!needsRoundTrip(v)) {
+            FPlainSeen = v;
+            return v;
+        }
         changed = roundTripText(v);
         return changed;
     }
@@ -1895,7 +1944,8 @@ public:
                     break;
                 const TPrefix subPrefix{prefix, p.NameBytes};
                 const TfrxClassInfo &subClass = sub->ClassInfo();
-                if (&dsub->ClassInfo() == &subClass) {
+                // Objects of one type are of one class: most targets need not be asked.
+                if (typeid(*dsub) == typeid(*sub) || &dsub->ClassInfo() == &subClass) {
                     CopyAttributes(dsub, sub, subClass, top, &subPrefix);
                 } else {
                     // Another kind of object there (a fill of another type):
@@ -1948,9 +1998,9 @@ public:
     {
         dst->SetIsLoading(true);
         Loaded.append(dst);
+        const TfrxClassInfo *dci = &dst->ClassInfo();
         if (!isRoot) {
             static const QString kName = QStringLiteral("Name");
-            const TfrxClassInfo *dci = &dst->ClassInfo();
             if (dci != FNameClass) {
                 FNameClass = dci;
                 FNameProp = dci->FindProp(QStringView(kName));
@@ -1961,15 +2011,19 @@ public:
                 Apply(dst, {}, kName, [&] { R.ApplyAttribute(dst, "Name", name); });
             } else if (!dci->Is(ckReport)) {
                 // What reading the "Name" attribute does.
-                Apply(dst, {}, kName,
-                      [&] { dst->SetName(roundTripName ? *roundTripName : roundTripText(src->Name())); });
+                Apply(dst, {}, kName, [&] {
+                    if (roundTripName)
+                        dst->SetName(*roundTripName);
+                    else
+                        dst->SetName(roundTripText(src->Name()));
+                });
             }
         }
         const bool wasWriting = src->IsWriting();
         src->SetIsWriting(true);
         try {
-            if (const TfrxClassInfo &cls = src->ClassInfo(); &dst->ClassInfo() == &cls) {
-                CopyAttributes(dst, src, cls, dst, nullptr);
+            if (typeid(*dst) == typeid(*src) || dci == &src->ClassInfo()) {
+                CopyAttributes(dst, src, *dci, dst, nullptr);
             } else {
                 QByteArray t;
                 W.AppendProps(t, nullptr, src, {}, nullptr);
@@ -2062,6 +2116,21 @@ bool canCopyDirectly(TfrxComponent *dst, TfrxComponent *src, bool children, Tfrx
         return true;
     // A child is read into the object of its name in the target's report:
     // when that is part of the source, reading changes what is still to be read.
+    // The object found by a name is one the target's report owns: when the
+    // source holds none of those (the usual case, a copy from another report
+    // or from a template), no name can lead into it.
+    {
+        bool owned = src->Owner() == readOwner;
+        QList<TfrxComponent *> stack(src->Objects().crbegin(), src->Objects().crend());
+        while (!owned && !stack.isEmpty()) {
+            TfrxComponent *c = stack.takeLast();
+            owned = c->Owner() == readOwner;
+            for (auto it = c->Objects().crbegin(); it != c->Objects().crend(); ++it)
+                stack.append(*it);
+        }
+        if (!owned)
+            return true;
+    }
     QList<TfrxComponent *> stack(src->Objects().crbegin(), src->Objects().crend());
     while (!stack.isEmpty()) {
         TfrxComponent *c = stack.takeLast();

@@ -544,6 +544,20 @@ void TfrxCustomMemoView::DeclareProperties(TfrxDeclare<TfrxCustomMemoView> &d)
 
 namespace {
 
+// Whether `s` is the ASCII text `t` exactly (a stored default, asked of
+// every object written or copied).
+template <std::size_t N>
+inline bool isAsciiText(const QString &s, const char (&t)[N])
+{
+    if (s.size() != qsizetype(N - 1))
+        return false;
+    const QChar *d = s.constData();
+    for (std::size_t i = 0; i + 1 < N; ++i)
+        if (d[i].unicode() != char16_t(static_cast<unsigned char>(t[i])))
+            return false;
+    return true;
+}
+
 // The published properties shared by TfrxMemoView and TfrxSysMemoView, in
 // the order of the full set; `sys` leaves out those of the full set only.
 template <class C>
@@ -576,9 +590,9 @@ void declareMemoProps(TfrxDeclare<C> &d, bool sys)
     d.Object("DisplayFormat", [](const C &m) { return m.DisplayFormat(); })
         .Stored([](const C &m) { return m.Formats().Count() == 1; });
     if (!sys) {
-        d.Str("ExpressionDelimiters", [](const C &m) { return m.ExpressionDelimiters(); },
+        d.Str("ExpressionDelimiters", [](const C &m) -> const QString & { return m.ExpressionDelimiters(); },
               [](C &m, const QString &v) { m.SetExpressionDelimiters(v); })
-            .Stored([](const C &m) { return m.ExpressionDelimiters() != QLatin1String("[,]"); });
+            .Stored([](const C &m) { return !isAsciiText(m.ExpressionDelimiters(), "[,]"); });
         d.Ref("FlowTo", [](const C &m) { return m.FlowTo(); },
               [](C &m, TfrxComponent *v) { m.SetFlowTo(frx_cast<TfrxCustomMemoView>(v)); },
               &TfrxCustomMemoView::StaticClassInfo, QStringLiteral("TfrxCustomMemoView"));
@@ -620,7 +634,8 @@ void declareMemoProps(TfrxDeclare<C> &d, bool sys)
         .Default(0);
     d.Bool("RTLReading", [](const C &m) { return m.RTLReading(); }, [](C &m, bool v) { m.SetRTLReading(v); })
         .Default(false);
-    d.Str("Style", [](const C &m) { return m.Style(); }, [](C &m, const QString &v) { m.SetStyle(v); });
+    d.Str("Style", [](const C &m) -> const QString & { return m.Style(); },
+          [](C &m, const QString &v) { m.SetStyle(v); });
     d.Bool("SuppressRepeated", [](const C &m) { return m.SuppressRepeated(); },
            [](C &m, bool v) { m.SetSuppressRepeated(v); })
         .Default(false);
@@ -1444,7 +1459,8 @@ void TfrxCustomMemoView::ApplyStyle(const TColor *Color, const TFont *AFont, con
 
 void TfrxCustomMemoView::SetStyle(const QString &v)
 {
-    FStyle = v;
+    if (!(v.isNull() && FStyle.isNull())) // (no style over no style: nothing to set)
+        FStyle = v;
     // No style name means no style, even where the report has an unnamed one.
     if (v.isEmpty())
         return;

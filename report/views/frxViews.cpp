@@ -26,6 +26,15 @@ void appendAttr(QString &s, const QString &name, const QString &value)
 
 QString boolText(bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); }
 
+// A text field set from a property: a null text over a null text (an unused
+// event or link field, the usual case) stays as it is without a call.
+inline void assignText(QString &field, const QString &v)
+{
+    if (v.isNull() && field.isNull())
+        return;
+    field = v;
+}
+
 // Equal texts; texts that share their characters (a copy of its source
 // mostly does) are told apart without comparing them.
 inline bool sameText(const QString &a, const QString &b)
@@ -99,8 +108,8 @@ void TfrxHyperlink::DeclareProperties(TfrxDeclare<TfrxHyperlink> &d)
         .Enum(frxHyperlinkKindType())
         .Default(hkURL);
     auto str = [&d](const char *name, QString H::*field) {
-        return d.Str(QString::fromLatin1(name), [field](const H &h) { return h.*field; },
-                     [field](H &h, const QString &v) { h.*field = v; });
+        return d.Str(QString::fromLatin1(name), [field](const H &h) -> const QString & { return h.*field; },
+                     [field](H &h, const QString &v) { assignText(h.*field, v); });
     };
     str("DetailReport", &H::DetailReport);
     str("DetailPage", &H::DetailPage);
@@ -109,7 +118,7 @@ void TfrxHyperlink::DeclareProperties(TfrxDeclare<TfrxHyperlink> &d)
     str("TabCaption", &H::TabCaption);
     str("Value", &H::Value);
     str("ValuesSeparator", &H::ValuesSeparator).Stored([](const H &h) {
-        return h.ValuesSeparator != QLatin1StringView(";");
+        return !(h.ValuesSeparator.size() == 1 && h.ValuesSeparator.front() == u';');
     });
 }
 
@@ -174,12 +183,12 @@ void TfrxView::DeclareProperties(TfrxDeclare<TfrxView> &d)
         .Default(0);
     d.Bool("Visible", &TfrxComponent::Visible, &TfrxComponent::SetVisible).Default(true);
     auto ev = [&d](const char *name, QString TfrxReportComponent::*field) {
-        d.Event(QString::fromLatin1(name), [field](const V &v) { return v.*field; },
-                [field](V &v, const QString &s) { v.*field = s; });
+        d.Event(QString::fromLatin1(name), [field](const V &v) -> const QString & { return v.*field; },
+                [field](V &v, const QString &s) { assignText(v.*field, s); });
     };
     auto evv = [&d](const char *name, QString TfrxView::*field) {
-        d.Event(QString::fromLatin1(name), [field](const V &v) { return v.*field; },
-                [field](V &v, const QString &s) { v.*field = s; });
+        d.Event(QString::fromLatin1(name), [field](const V &v) -> const QString & { return v.*field; },
+                [field](V &v, const QString &s) { assignText(v.*field, s); });
     };
     ev("OnAfterData", &TfrxReportComponent::OnAfterData);
     ev("OnAfterPrint", &TfrxReportComponent::OnAfterPrint);

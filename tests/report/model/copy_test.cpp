@@ -319,3 +319,206 @@ TEST(ComponentCopy, AssignAllKeepsColoursWithTheHighBitSet)
         EXPECT_TRUE(copied.contains(QStringLiteral("Frame.Color=\"%1\"").arg(c1))) << copied.toStdString();
     }
 }
+
+// Texts come out of a copy as their stored text reads back, however the
+// source objects share their characters: one text in many objects, texts
+// over the same characters with different lengths (the shorter plain, the
+// longer with the "&quot;" entity, which comes back as a quotation mark),
+// a NUL, and texts that are null or empty. Font names, hints, event names
+// and hyperlink fields each go their own way through the copy.
+TEST(ComponentCopy, AssignAllGivesTextsAsTheirStoredTextReadsBackHoweverTheyShareCharacters)
+{
+    frxRegisterReportClasses();
+    const TfrxClassRegistry &reg = TfrxClassRegistry::Instance();
+    static const char16_t chars[] = u"Arial&quot;Narrow";
+    const QString shared = QStringLiteral("Times New Roman");
+    const QString texts[] = {
+        shared,
+        QString::fromRawData(reinterpret_cast<const QChar *>(chars), 5),  // "Arial"
+        QString::fromRawData(reinterpret_cast<const QChar *>(chars), 11), // "Arial&quot;"
+        shared,
+        QString::fromRawData(reinterpret_cast<const QChar *>(chars), 5),
+        QString::fromRawData(reinterpret_cast<const QChar *>(chars), 17),
+        QStringLiteral("Arial"), // the same characters elsewhere
+        QString(),
+        QString(QLatin1StringView("")), // empty, not null
+        QStringLiteral("a") + QChar(0) + QStringLiteral("b"),
+        shared,
+    };
+    const TfrxClassInfo *memo = reg.Find(QStringLiteral("TfrxMemoView"));
+    ASSERT_TRUE(memo);
+    const TfrxPropInfo *hint = memo->FindProp(u"Hint");
+    const TfrxPropInfo *event = memo->FindProp(u"OnBeforePrint");
+    const TfrxPropInfo *link = memo->FindProp(u"Hyperlink");
+    ASSERT_TRUE(hint && hint->SetStr && event && event->SetStr && link && link->GetObject);
+    TfrxReport a, b, c;
+    TfrxComponent *src = pageBand(a);
+    int n = 0;
+    for (const QString &t : texts) {
+        TfrxComponent *m = memo->Create(src);
+        m->SetName(QStringLiteral("Memo%1").arg(++n));
+        m->SetParentFont(false);
+        m->Font()->SetName(t);
+        hint->SetStr(*m, t);
+        event->SetStr(*m, texts[(n * 3) % std::size(texts)]);
+        TfrxPersistent *h = link->GetObject(*m);
+        const TfrxPropInfo *value = h->ClassInfo().FindProp(u"Value");
+        ASSERT_TRUE(value && value->SetStr);
+        value->SetStr(*h, texts[(n * 5) % std::size(texts)]);
+    }
+    TfrxComponent *fast = pageBand(b);
+    TfrxComponent *slow = pageBand(c);
+    fast->AssignAll(src);
+    TfrxXMLSerializer::CopyComponentByText(slow, src, true, false);
+    EXPECT_EQ(wholeTree(fast), wholeTree(slow));
+    EXPECT_EQ(b.Errors(), c.Errors());
+    ASSERT_EQ(fast->Objects().size(), qsizetype(std::size(texts)));
+    EXPECT_EQ(fast->Objects()[1]->Font()->Name(), QStringLiteral("Arial"));
+    EXPECT_EQ(fast->Objects()[2]->Font()->Name(), QStringLiteral("Arial\""));
+    EXPECT_EQ(fast->Objects()[4]->Font()->Name(), QStringLiteral("Arial"));
+    EXPECT_EQ(fast->Objects()[5]->Font()->Name(), QStringLiteral("Arial\"Narrow"));
+    for (qsizetype i = 0; i < fast->Objects().size(); ++i)
+        EXPECT_EQ(hint->GetStr(*fast->Objects()[i]), hint->GetStr(*slow->Objects()[i])) << i;
+}
+
+// A copy whose source holds objects the target's report owns (the source in
+// the target's report, or an object of the source given to that report)
+// reads children into those objects by name, as the text round trip does;
+// any other copy creates them. Both ways give what the round trip gives.
+TEST(ComponentCopy, AssignAllMatchesTheRoundTripWhenTheSourceHoldsObjectsOfTheTargetsReport)
+{
+    frxRegisterReportClasses();
+    const TfrxClassRegistry &reg = TfrxClassRegistry::Instance();
+    enum TWhere { OtherReport, SameReport, ChildGivenToTargetReport };
+    const struct
+    {
+        const char *Label;
+        TWhere Where;
+    } cases[] = {
+        {"the source in another report", OtherReport},
+        {"the source in the target's report", SameReport},
+        {"a child of the source owned by the target's report", ChildGivenToTargetReport},
+    };
+    struct TSetup
+    {
+        std::unique_ptr<TfrxReport> Source = std::make_unique<TfrxReport>();
+        std::unique_ptr<TfrxReport> Target = std::make_unique<TfrxReport>();
+        TfrxComponent *Src = nullptr, *Dst = nullptr;
+    };
+    auto setup = [&](TWhere where) {
+        TSetup s;
+        s.Src = pageBand(*s.Source, QStringLiteral("S"));
+        TfrxReport &target = where == SameReport ? *s.Source : *s.Target;
+        s.Dst = pageBand(target, QStringLiteral("T"));
+        for (int i = 1; i <= 3; ++i) {
+            TfrxComponent *m = reg.Find(QStringLiteral("TfrxMemoView"))->Create(s.Src);
+            m->SetName(QStringLiteral("Memo%1").arg(i));
+            m->SetLeft(10 * i);
+            if (where == ChildGivenToTargetReport && i == 2)
+                m->ChangeOwner(&target);
+        }
+        return s;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Label);
+        TSetup fast = setup(c.Where);
+        TSetup slow = setup(c.Where);
+        fast.Dst->AssignAll(fast.Src);
+        TfrxXMLSerializer::CopyComponentByText(slow.Dst, slow.Src, true, false);
+        EXPECT_EQ(wholeTree(fast.Source.get()), wholeTree(slow.Source.get()));
+        EXPECT_EQ(wholeTree(fast.Target.get()), wholeTree(slow.Target.get()));
+        EXPECT_EQ(fast.Dst->Objects().size(), slow.Dst->Objects().size());
+        EXPECT_EQ(fast.Src->Objects().size(), slow.Src->Objects().size());
+        EXPECT_EQ(fast.Source->Errors(), slow.Source->Errors());
+        EXPECT_EQ(fast.Target->Errors(), slow.Target->Errors());
+    }
+}
+
+// Texts of text objects with characters at the edges of what comes back as
+// it is: control characters, the "&quot;" entity and other ampersands, the
+// line and paragraph separators, characters around them, and surrogate
+// pairs. Copied through the tables they come out as the round trip gives.
+TEST(ComponentCopy, AssignAllGivesMemoTextsAsTheRoundTripDoesAtTheEdgesOfPlainCharacters)
+{
+    frxRegisterReportClasses();
+    const TfrxClassRegistry &reg = TfrxClassRegistry::Instance();
+    const TfrxClassInfo *memo = reg.Find(QStringLiteral("TfrxMemoView"));
+    ASSERT_TRUE(memo);
+    const TfrxPropInfo *text = memo->FindProp(u"Text");
+    ASSERT_TRUE(text && text->SetStr);
+    const QString texts[] = {
+        QStringLiteral("plain text, spaces and \"quotes\" <b>"),
+        QStringLiteral("a\tb") + QChar(0x1F) + QStringLiteral("c") + QChar(0x01),
+        QStringLiteral("x&quot;y"),
+        QStringLiteral("x&amp;y & z&"),
+        QStringLiteral("p") + QChar(0x2028) + QStringLiteral("q"),
+        QStringLiteral("p") + QChar(0x2027) + QChar(0x2029) + QStringLiteral("q"),
+        QStringLiteral("emoji ") + QString::fromUcs4(U"\U0001F600") + QStringLiteral(" end"),
+        QStringLiteral("below ") + QChar(0xD7FF) + QStringLiteral(" above ") + QChar(0xE000) + QChar(0xFFFD),
+        QStringLiteral("two\r\nlines\r\n"),
+        QStringLiteral("nul ") + QChar(0) + QStringLiteral(" inside"),
+        QStringLiteral(" "),
+    };
+    TfrxReport a, b, c;
+    TfrxComponent *src = pageBand(a);
+    int n = 0;
+    for (const QString &t : texts) {
+        TfrxComponent *m = memo->Create(src);
+        m->SetName(QStringLiteral("Memo%1").arg(++n));
+        text->SetStr(*m, t);
+    }
+    TfrxComponent *fast = pageBand(b);
+    TfrxComponent *slow = pageBand(c);
+    fast->AssignAll(src);
+    TfrxXMLSerializer::CopyComponentByText(slow, src, true, false);
+    EXPECT_EQ(wholeTree(fast), wholeTree(slow));
+    EXPECT_EQ(b.Errors(), c.Errors());
+    ASSERT_EQ(fast->Objects().size(), slow->Objects().size());
+    for (qsizetype i = 0; i < fast->Objects().size(); ++i)
+        EXPECT_EQ(text->GetStr(*fast->Objects()[i]), text->GetStr(*slow->Objects()[i])) << i;
+}
+
+// The same definition copied again and again, its texts changed between the
+// copies (a plain text taking an entity and back, a text shortened or made
+// longer): every copy gives what the round trip gives at that moment.
+TEST(ComponentCopy, AssignAllRepeatedFollowsTextsChangedBetweenCopies)
+{
+    frxRegisterReportClasses();
+    const TfrxClassRegistry &reg = TfrxClassRegistry::Instance();
+    const TfrxClassInfo *memo = reg.Find(QStringLiteral("TfrxMemoView"));
+    ASSERT_TRUE(memo);
+    const TfrxPropInfo *text = memo->FindProp(u"Text");
+    ASSERT_TRUE(text && text->SetStr);
+    const char16_t *const rounds[][2] = {
+        {u"plain line\r\nsecond", u"x&quot;y\r\nz"},
+        {u"plain line\r\nsecond", u"x&quot;y\r\nz"}, // the same again
+        {u"x&quot;y\r\nsecond", u"plain line\r\nz"},  // swapped
+        {u"plain", u"x&quot;y"},
+        {u"plain line, longer\r\nsecond", u"x&quot;y, longer\r\nz"},
+        {u"p", u"&"},
+    };
+    TfrxReport a;
+    TfrxComponent *src = pageBand(a);
+    TfrxComponent *m1 = memo->Create(src);
+    m1->SetName(QStringLiteral("Memo1"));
+    TfrxComponent *m2 = memo->Create(src);
+    m2->SetName(QStringLiteral("Memo2"));
+    TfrxReport b, c;
+    TfrxComponent *fast = pageBand(b);
+    TfrxComponent *slow = pageBand(c);
+    int round = 0;
+    for (const auto &r : rounds) {
+        SCOPED_TRACE(++round);
+        text->SetStr(*m1, QString::fromUtf16(r[0]));
+        text->SetStr(*m2, QString::fromUtf16(r[1]));
+        for (int again = 0; again < 2; ++again) {
+            fast->AssignAll(src);
+            TfrxXMLSerializer::CopyComponentByText(slow, src, true, false);
+            EXPECT_EQ(wholeTree(fast), wholeTree(slow));
+            ASSERT_EQ(fast->Objects().size(), 2);
+            for (int i = 0; i < 2; ++i)
+                EXPECT_EQ(text->GetStr(*fast->Objects()[i]), text->GetStr(*slow->Objects()[i])) << i;
+        }
+    }
+    EXPECT_EQ(b.Errors(), c.Errors());
+}

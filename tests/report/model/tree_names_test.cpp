@@ -229,3 +229,50 @@ TEST(ComponentNames, NameIndexFollowsMovesAndRenames)
     EXPECT_NO_THROW(f.Memo1->SetName(QStringLiteral("Band9")));
     delete page;
 }
+
+// Names are looked up and given in texts of every kind: owned texts, one
+// text shared by several calls, literals, and raw texts over one buffer
+// whose characters change between calls (the same place in memory holds
+// another name each time). Each call must go by the characters it is given.
+TEST(ComponentNames, LookupAndRenameGoByTheCharactersWhateverTheTextHoldsThemIn)
+{
+    TReportFixture f;
+    char16_t buffer[] = u"Memo1";
+    const QString raw = QString::fromRawData(reinterpret_cast<const QChar *>(buffer), 5);
+    const QString owned = QStringLiteral("Memo%1").arg(2);
+    const struct
+    {
+        const char *Label;
+        char16_t Digit;     // written into the buffer before the step
+        bool Rename;        // Memo3 takes a copy of the raw text as its name
+        TfrxComponent *Expected; // what the report finds by the raw text
+    } steps[] = {
+        {"Memo1 through the buffer", u'1', false, f.Memo1},
+        {"Memo2 through the same buffer", u'2', false, f.Memo2},
+        {"Memo3 through it", u'3', false, f.Memo3},
+        {"a free name through it", u'7', false, nullptr},
+        {"Memo3 renamed through it", u'8', true, f.Memo3},
+        {"back to the first", u'1', false, f.Memo1},
+        {"the old name of Memo3 is free", u'3', false, nullptr},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.Label);
+        buffer[4] = s.Digit;
+        if (s.Rename)
+            f.Memo3->SetName(QString(raw.constData(), raw.size())); // (the buffer changes later)
+        EXPECT_EQ(f.Report->FindObject(raw), s.Expected);
+        EXPECT_EQ(f.Report->FindObject(owned), f.Memo2);
+        EXPECT_EQ(f.Report->FindObject(QStringLiteral("Memo1")), f.Memo1);
+    }
+    EXPECT_EQ(f.Memo3->Name(), QStringLiteral("Memo8"));
+    // An owned text that was looked up, then renamed to: still found after
+    // the object it named is renamed away.
+    const QString once = QStringLiteral("Total%1").arg(1);
+    EXPECT_EQ(f.Report->FindObject(once), nullptr);
+    f.Memo1->SetName(once);
+    EXPECT_EQ(f.Report->FindObject(once), f.Memo1);
+    f.Memo1->SetName(QStringLiteral("Memo1"));
+    EXPECT_EQ(f.Report->FindObject(once), nullptr);
+    EXPECT_NO_THROW(f.Memo2->SetName(once));
+    EXPECT_EQ(f.Report->FindObject(QStringLiteral("TOTAL1")), f.Memo2);
+}
