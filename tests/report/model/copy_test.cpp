@@ -407,6 +407,10 @@ TEST(ComponentCopy, AssignAllMatchesTheRoundTripWhenTheSourceHoldsObjectsOfTheTa
     };
     auto setup = [&](TWhere where) {
         TSetup s;
+        // The two setups are made some time apart: their reports' dates
+        // must not tell them apart.
+        for (TfrxReport *r : {s.Source.get(), s.Target.get()})
+            r->ReportOptions()->CreateDate = r->ReportOptions()->LastChange = 46000.5;
         s.Src = pageBand(*s.Source, QStringLiteral("S"));
         TfrxReport &target = where == SameReport ? *s.Source : *s.Target;
         s.Dst = pageBand(target, QStringLiteral("T"));
