@@ -41,10 +41,11 @@ inline bool blankByte(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// Whether well-formed attribute text (name="value" ...) gives a text object
-// its whole text: an attribute named exactly "Text", "x" or "u" (the short
-// forms the store writes). Anything malformed before it answers false.
-bool givesText(QByteArrayView Attrs)
+// Walks the names of well-formed attribute text (name="value" ...), giving
+// each to Visit until it answers false. False when the text turns out
+// malformed before the walk ends.
+template <class F>
+bool walkAttributeNames(QByteArrayView Attrs, F Visit)
 {
     const char *d = Attrs.data();
     const qsizetype n = Attrs.size();
@@ -53,7 +54,7 @@ bool givesText(QByteArrayView Attrs)
         while (i < n && blankByte(d[i]))
             ++i;
         if (i >= n)
-            return false;
+            return true;
         const qsizetype start = i;
         while (i < n && d[i] != '=' && d[i] != '"')
             ++i;
@@ -70,11 +71,23 @@ bool givesText(QByteArrayView Attrs)
         const void *q = std::memchr(d + i + 1, '"', size_t(n - i - 1));
         if (!q)
             return false;
-        const QByteArrayView name = Attrs.sliced(start, end - start);
-        if (name == QByteArrayView("Text") || name == QByteArrayView("x") || name == QByteArrayView("u"))
+        if (!Visit(Attrs.sliced(start, end - start)))
             return true;
         i = static_cast<const char *>(q) - d + 1;
     }
+}
+
+// Whether well-formed attribute text gives a text object its whole text: an
+// attribute named exactly "Text", "x" or "u" (the short forms the store
+// writes). Anything malformed before it answers false.
+bool givesText(QByteArrayView Attrs)
+{
+    bool found = false;
+    const bool wellFormed = walkAttributeNames(Attrs, [&](QByteArrayView name) {
+        found = name == QByteArrayView("Text") || name == QByteArrayView("x") || name == QByteArrayView("u");
+        return !found;
+    });
+    return wellFormed && found;
 }
 
 // Whether well-formed attribute text names nothing but an object's place,
@@ -86,31 +99,8 @@ bool placeAndTextOnly(QByteArrayView Attrs, bool *Text = nullptr)
 {
     if (Text)
         *Text = false;
-    const char *d = Attrs.data();
-    const qsizetype n = Attrs.size();
-    qsizetype i = 0;
-    for (;;) {
-        while (i < n && blankByte(d[i]))
-            ++i;
-        if (i >= n)
-            return true;
-        const qsizetype start = i;
-        while (i < n && d[i] != '=' && d[i] != '"')
-            ++i;
-        if (i >= n || d[i] != '=')
-            return false;
-        qsizetype end = i;
-        while (end > start && blankByte(d[end - 1]))
-            --end;
-        ++i;
-        while (i < n && blankByte(d[i]))
-            ++i;
-        if (i >= n || d[i] != '"')
-            return false;
-        const void *q = std::memchr(d + i + 1, '"', size_t(n - i - 1));
-        if (!q)
-            return false;
-        const QByteArrayView name = Attrs.sliced(start, end - start);
+    bool only = true;
+    const bool wellFormed = walkAttributeNames(Attrs, [&](QByteArrayView name) {
         bool text = false, place = false;
         switch (name.size()) {
         case 1: {
@@ -129,11 +119,12 @@ bool placeAndTextOnly(QByteArrayView Attrs, bool *Text = nullptr)
         default: break;
         }
         if (!text && !place)
-            return false;
+            return only = false;
         if (text && Text)
             *Text = true;
-        i = static_cast<const char *>(q) - d + 1;
-    }
+        return true;
+    });
+    return wellFormed && only;
 }
 
 // The entry of the spare page in the page cache: the index of the page
