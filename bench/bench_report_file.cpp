@@ -120,6 +120,14 @@
 //   the same through the text round trip: 8.38 / 8.91 us (start: 9.06 / 8.14)
 //   ratio within a run: 7.7 / 8.7 x (start: 6.8 / 5.9 x); by time the 10 x
 //   is not reached (the round trip's own time moved by 10 % between runs).
+// AssignAll now against AssignAll when report files and copies were first
+// made faster (b741b19, where it was the text round trip; built apart), each
+// build's BM_AssignMemoBand/1 on the same band of 20 text objects, in turn,
+// 22:14 UTC, uptime load average 0.0 to 0.2 (main at 6434e89):
+//   b741b19: 15,180 and 16,138 ms for 10,000 copies (75.9 / 80.7 us per memo)
+//   main:    1.23 and 1.25 us per memo, the round trip of today 12.30 and
+//            10.44 us (10.0 / 8.4 x in the same run)
+// so AssignAll takes about a sixtieth of what it took then.
 // LoadSaveTeardownAgainstLibxml2 under callgrind (--benchmark_filter=
 // 'LoadSaveTeardown', the whole run): destroying the four reports of the
 // run (the three rounds' and the one made to be saved first) took 548 M
