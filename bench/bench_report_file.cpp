@@ -120,7 +120,7 @@
 //   the same through the text round trip: 8.38 / 8.91 us (start: 9.06 / 8.14)
 //   ratio within a run: 7.7 / 8.7 x (start: 6.8 / 5.9 x); by time the 10 x
 //   is not reached (the round trip's own time moved by 10 % between runs).
-// AssignAll now against AssignAll when report files and copies were first
+// AssignAll now against AssignAll before report files and copies were
 // made faster (b741b19, where it was the text round trip; built apart), each
 // build's BM_AssignMemoBand/1 on the same band of 20 text objects, in turn,
 // 22:14 UTC, uptime load average 0.0 to 0.2 (main at 6434e89):
