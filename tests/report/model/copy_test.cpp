@@ -73,6 +73,18 @@ QByteArray wholeTree(TfrxComponent *c)
     return buf.data();
 }
 
+// Copies Src into Fast through the tables and into Slow through the text
+// round trip: the two give the same tree, and each child the same Prop.
+void expectCopiesAlike(TfrxComponent *Fast, TfrxComponent *Slow, TfrxComponent *Src, const TfrxPropInfo *Prop)
+{
+    Fast->AssignAll(Src);
+    TfrxXMLSerializer::CopyComponentByText(Slow, Src, true, false);
+    EXPECT_EQ(wholeTree(Fast), wholeTree(Slow));
+    ASSERT_EQ(Fast->Objects().size(), Slow->Objects().size());
+    for (qsizetype i = 0; i < Fast->Objects().size(); ++i)
+        EXPECT_EQ(Prop->GetStr(*Fast->Objects()[i]), Prop->GetStr(*Slow->Objects()[i])) << i;
+}
+
 // A page with one master data band in `r`, named with `suffix`; the band.
 TfrxComponent *pageBand(TfrxReport &r, const QString &suffix = QStringLiteral("1"))
 {
@@ -368,17 +380,13 @@ TEST(ComponentCopy, AssignAllGivesTextsAsTheirStoredTextReadsBackHoweverTheyShar
     }
     TfrxComponent *fast = pageBand(b);
     TfrxComponent *slow = pageBand(c);
-    fast->AssignAll(src);
-    TfrxXMLSerializer::CopyComponentByText(slow, src, true, false);
-    EXPECT_EQ(wholeTree(fast), wholeTree(slow));
+    expectCopiesAlike(fast, slow, src, hint);
     EXPECT_EQ(b.Errors(), c.Errors());
     ASSERT_EQ(fast->Objects().size(), qsizetype(std::size(texts)));
     EXPECT_EQ(fast->Objects()[1]->Font()->Name(), QStringLiteral("Arial"));
     EXPECT_EQ(fast->Objects()[2]->Font()->Name(), QStringLiteral("Arial\""));
     EXPECT_EQ(fast->Objects()[4]->Font()->Name(), QStringLiteral("Arial"));
     EXPECT_EQ(fast->Objects()[5]->Font()->Name(), QStringLiteral("Arial\"Narrow"));
-    for (qsizetype i = 0; i < fast->Objects().size(); ++i)
-        EXPECT_EQ(hint->GetStr(*fast->Objects()[i]), hint->GetStr(*slow->Objects()[i])) << i;
 }
 
 // A copy whose source holds objects the target's report owns (the source in
@@ -473,13 +481,8 @@ TEST(ComponentCopy, AssignAllGivesMemoTextsAsTheRoundTripDoesAtTheEdgesOfPlainCh
     }
     TfrxComponent *fast = pageBand(b);
     TfrxComponent *slow = pageBand(c);
-    fast->AssignAll(src);
-    TfrxXMLSerializer::CopyComponentByText(slow, src, true, false);
-    EXPECT_EQ(wholeTree(fast), wholeTree(slow));
+    expectCopiesAlike(fast, slow, src, text);
     EXPECT_EQ(b.Errors(), c.Errors());
-    ASSERT_EQ(fast->Objects().size(), slow->Objects().size());
-    for (qsizetype i = 0; i < fast->Objects().size(); ++i)
-        EXPECT_EQ(text->GetStr(*fast->Objects()[i]), text->GetStr(*slow->Objects()[i])) << i;
 }
 
 // The same definition copied again and again, its texts changed between the
@@ -516,12 +519,8 @@ TEST(ComponentCopy, AssignAllRepeatedFollowsTextsChangedBetweenCopies)
         text->SetStr(*m1, QString::fromUtf16(r[0]));
         text->SetStr(*m2, QString::fromUtf16(r[1]));
         for (int again = 0; again < 2; ++again) {
-            fast->AssignAll(src);
-            TfrxXMLSerializer::CopyComponentByText(slow, src, true, false);
-            EXPECT_EQ(wholeTree(fast), wholeTree(slow));
+            expectCopiesAlike(fast, slow, src, text);
             ASSERT_EQ(fast->Objects().size(), 2);
-            for (int i = 0; i < 2; ++i)
-                EXPECT_EQ(text->GetStr(*fast->Objects()[i]), text->GetStr(*slow->Objects()[i])) << i;
         }
     }
     EXPECT_EQ(b.Errors(), c.Errors());
