@@ -71,11 +71,11 @@ bool writePage(const QString &Path, F Draw, QString *Unsupported = nullptr)
     return doc.Finish(why);
 }
 
-// The page rendered at 72 dots per inch (one pixel per point), in grey or in colour.
-QImage render(const QString &Pdf, const QString &Dir, bool Colour = false)
+// The page rendered at Dpi dots per inch (72: one pixel per point), in grey or in colour.
+QImage render(const QString &Pdf, const QString &Dir, bool Colour = false, int Dpi = 72)
 {
     const QString stem = QDir(Dir).filePath(u"r"_s);
-    QStringList args{u"-r"_s, u"72"_s, u"-singlefile"_s, u"-png"_s, Pdf, stem};
+    QStringList args{u"-r"_s, QString::number(Dpi), u"-singlefile"_s, u"-png"_s, Pdf, stem};
     if (!Colour)
         args.prepend(u"-gray"_s);
     const TTool t = run(u"pdftoppm"_s, args);
@@ -609,12 +609,7 @@ protected:
         EXPECT_TRUE(frxExportPdf(P, {}, pdf, why)) << why.toStdString();
         return pdf;
     }
-    QImage Render(const QString &Pdf)
-    {
-        const QString stem = Pdf + u".r"_s;
-        run(u"pdftoppm"_s, {u"-gray"_s, u"-r"_s, u"150"_s, u"-singlefile"_s, u"-png"_s, Pdf, stem});
-        return QImage(stem + u".png"_s).convertToFormat(QImage::Format_Grayscale8);
-    }
+    QImage Render(const QString &Pdf) { return render(Pdf, Dir.path(), false, 150); }
 };
 
 } // namespace
@@ -898,11 +893,7 @@ TEST_F(PdfWriterTest, APictureReplayedOnAPdfOutlinesTheTextOfARestrictedFont)
 
     // The ink Qt's own replay of the picture gives on an image of the page
     // (the image claims the picture's resolution, so only the mapping scales).
-    auto page = [&](const QString &Pdf, const QString &Stem) {
-        run(u"pdftoppm"_s, {u"-gray"_s, u"-r"_s, u"150"_s, u"-singlefile"_s, u"-png"_s, Pdf, Dir.filePath(Stem)});
-        return QImage(Dir.filePath(Stem) + u".png"_s).convertToFormat(QImage::Format_Grayscale8);
-    };
-    const QImage outlined = page(pdf, u"outlined"_s), asText = page(plain, u"text"_s);
+    const QImage outlined = render(pdf, Dir.path(), false, 150), asText = render(plain, Dir.path(), false, 150);
     QImage reference(outlined.size(), QImage::Format_RGB32);
     reference.fill(Qt::white);
     reference.setDotsPerMeterX(picture.logicalDpiX() * 10000 / 254);
