@@ -785,6 +785,16 @@ struct TfrxCustomMemoView::TPrintCache
             return QString();
         return M.FormatData(M.FValue, fmt);
     }
+
+    // Takes Text apart into Parts (each expression between Delimiters with
+    // the text before it); the text after the last one starts at the
+    // result. No parts when the delimiters are unusable or none is found.
+    static qsizetype Split(const QString &Text, const QString &Delimiters, std::vector<TPart> &Parts);
+
+    // Text with its parts' expressions replaced by their values' texts; null
+    // when there are no parts or no evaluator.
+    static QString Expand(TfrxCustomMemoView &M, const QString &Text, const std::vector<TPart> &Parts,
+                          qsizetype TailFrom, TfrxExpressionEvaluator *Eval);
 };
 
 // ---- TfrxCustomMemoView: life -----------------------------------------------------------
@@ -1276,50 +1286,12 @@ void TfrxCustomMemoView::ExpandExpressions(TfrxExpressionEvaluator *Eval)
             c.Valid = false;
             c.Line = line;
             c.Delimiters = FExpressionDelimiters;
-            c.Parts.clear();
-            c.TailFrom = 0;
-            QString open, close;
-            if (splitDelimiters(FExpressionDelimiters, open, close)) {
-                const int n = int(line.size());
-                int i = 0;
-                while (i < n) {
-                    const qsizetype at = line.indexOf(open, i);
-                    if (at < 0)
-                        break;
-                    const int end = frxFindDelimited(line, int(at), open, close);
-                    if (end < 0)
-                        break; // an unclosed delimiter: the rest stays as it is
-                    TPrintCache::TPart &part = c.Parts.emplace_back();
-                    part.LiteralFrom = i;
-                    part.LiteralLength = at - i;
-                    parseExpr(line.mid(at + open.size(), end - int(close.size()) + 1 - int(at + open.size())),
-                              part.Expr);
-                    i = end + 1;
-                }
-                c.TailFrom = i;
-            }
+            c.TailFrom = TPrintCache::Split(line, FExpressionDelimiters, c.Parts);
             c.Valid = true;
         }
-        if (c.Parts.empty() || !Eval)
-            return;
-
-        // A text that is one expression (the usual "[DS."Field"]") takes the
-        // value's text as it is: out stays empty until something is put before it.
-        QString out;
-        int fi = 0;
-        for (const TPrintCache::TPart &part : c.Parts) {
-            if (part.LiteralLength > 0) {
-                if (out.isNull())
-                    out.reserve(line.size());
-                out.append(QStringView(line).mid(part.LiteralFrom, part.LiteralLength));
-            }
-            out += TPrintCache::Evaluate(*this, part.Expr, FFormats.Items(fi), Eval);
-            if (fi < FFormats.Count() - 1)
-                ++fi;
-        }
+        const QString out = TPrintCache::Expand(*this, line, c.Parts, c.TailFrom, Eval);
         if (out.isNull())
-            out = QStringLiteral(""); // an empty value gives an empty line, as before
-        out.append(QStringView(line).mid(c.TailFrom));
+            return;
         if (holdsLineBreak(out)) {
             FMemo.SetText(out + QStringLiteral("\r\n"));
         } else if (FDesignSaved) {
@@ -1339,46 +1311,65 @@ void TfrxCustomMemoView::ExpandExpressions(TfrxExpressionEvaluator *Eval)
         return;
     }
 
-    QString open, close;
-    if (!splitDelimiters(FExpressionDelimiters, open, close))
-        return;
-    const QString s = FMemo.Text();
-    if (!s.contains(open))
-        return;
     if (!Eval)
         return;
+    const QString text = FMemo.Text();
+    std::vector<TPrintCache::TPart> parts;
+    const qsizetype tail = TPrintCache::Split(text, FExpressionDelimiters, parts);
+    const QString out = TPrintCache::Expand(*this, text, parts, tail, Eval);
+    if (!out.isNull())
+        FMemo.SetText(out);
+}
 
-    QString out;
-    int fi = 0;
+qsizetype TfrxCustomMemoView::TPrintCache::Split(const QString &Text, const QString &Delimiters,
+                                                 std::vector<TPart> &Parts)
+{
+    Parts.clear();
+    QString open, close;
+    if (!splitDelimiters(Delimiters, open, close))
+        return 0;
+    const int n = int(Text.size());
     int i = 0;
-    const int n = int(s.size());
-    bool changed = false;
-    TParsedExpr parsed;
     while (i < n) {
-        const qsizetype at = s.indexOf(open, i);
+        const qsizetype at = Text.indexOf(open, i);
         if (at < 0)
             break;
-        const int end = frxFindDelimited(s, int(at), open, close);
+        const int end = frxFindDelimited(Text, int(at), open, close);
         if (end < 0)
             break; // an unclosed delimiter: the rest stays as it is
-        if (at > i) {
-            if (out.isNull())
-                out.reserve(s.size());
-            out.append(QStringView(s).mid(i, at - i));
-        }
-        parseExpr(s.mid(at + open.size(), end - int(close.size()) + 1 - int(at + open.size())), parsed);
-        out += TPrintCache::Evaluate(*this, parsed, FFormats.Items(fi), Eval);
-        changed = true;
-        if (fi < FFormats.Count() - 1)
-            ++fi;
+        TPart &part = Parts.emplace_back();
+        part.LiteralFrom = i;
+        part.LiteralLength = at - i;
+        parseExpr(Text.mid(at + open.size(), end - int(close.size()) + 1 - int(at + open.size())), part.Expr);
         i = end + 1;
     }
-    if (!changed)
-        return;
+    return i;
+}
+
+QString TfrxCustomMemoView::TPrintCache::Expand(TfrxCustomMemoView &M, const QString &Text,
+                                                const std::vector<TPart> &Parts, qsizetype TailFrom,
+                                                TfrxExpressionEvaluator *Eval)
+{
+    if (Parts.empty() || !Eval)
+        return QString();
+    // A text that is one expression (the usual "[DS."Field"]") takes the
+    // value's text as it is: out stays empty until something is put before it.
+    QString out;
+    int fi = 0;
+    for (const TPart &part : Parts) {
+        if (part.LiteralLength > 0) {
+            if (out.isNull())
+                out.reserve(Text.size());
+            out.append(QStringView(Text).mid(part.LiteralFrom, part.LiteralLength));
+        }
+        out += Evaluate(M, part.Expr, M.FFormats.Items(fi), Eval);
+        if (fi < M.FFormats.Count() - 1)
+            ++fi;
+    }
     if (out.isNull())
-        out = QStringLiteral("");
-    out.append(QStringView(s).mid(i));
-    FMemo.SetText(out);
+        out = QStringLiteral(""); // an empty value gives an empty text, as before
+    out.append(QStringView(Text).mid(TailFrom));
+    return out;
 }
 
 QString TfrxCustomMemoView::CalcAndFormat(const QString &Expr, const TfrxFormat *Format)
