@@ -134,6 +134,23 @@
 // before (a report's band sources left the global list looked for from its
 // end, quadratic in their number), 338 M now; the three loads 3,277 M ->
 // 3,204 M; the three saves 1,809 M -> 1,836 M.
+// 2026-12-13 22:45, main at 3076726, uptime load 0.6 to 0.9: perf record of
+// the load/save bench put 30 % of the whole run in glibc's malloc_consolidate
+// and unlink_chunk, and the call chains (perf --call-graph dwarf) showed
+// where: in the first large allocation of OUR load (the XML reader's
+// buffer), merging the millions of small blocks xmlFreeDoc had freed just
+// before. Our side was paying for libxml2's deferred frees. Each side now
+// starts from a settled heap (malloc_trim, not timed), and the bench prints
+// both ratios: each side's own work, and that plus settling the heap after
+// it (so each pays for merging the blocks its own frees left). Three runs of
+//   ./build/bench/bench_report_file --benchmark_filter='LoadSaveTeardown'
+//   ours 266 / 325 / 394 ms, libxml2 208 / 269 / 283 ms: ratio 1.28 / 1.21 / 1.39
+//   settling after ours 4 / 6 / 7 ms, after libxml2 148 / 191 / 204 ms:
+//   ratio_settled 0.76 / 0.72 / 0.82
+// (our teardown already merges its blocks as it goes: freeing a page's
+// large child list makes glibc merge then). The same build with the old
+// order (no settling) printed ours 441 / 447 / 423 ms against libxml2's 187
+// / 197 / 190 ms, ratio 2.36 / 2.27 / 2.22.
 #include <QApplication>
 #include <QBuffer>
 #include <benchmark/benchmark.h>
@@ -151,6 +168,9 @@
 #endif
 
 #include <ctime>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -350,34 +370,62 @@ double threadCpuSeconds()
 } // namespace
 
 #ifdef FRX_HAVE_LIBXML2
+namespace {
+
+// Gives the heap's free memory back in order: merges the freed blocks glibc
+// keeps aside for reuse (it merges them only when a later large request or a
+// large free needs it) and returns what it can to the system.
+void settleHeap()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+} // namespace
+
 // The same bytes both ways: our load, save and teardown of the objects,
 // against libxml2 building its tree of the document and freeing it. The
-// ratio is taken on CPU time of this thread.
+// ratio is taken on CPU time of this thread. Each side starts from a settled
+// heap: otherwise the side that runs second pays, in its first large
+// allocation, for merging the blocks the other side freed. "ratio" counts
+// each side's own work; "ratio_settled" also counts settling the heap after
+// it, so each side pays for the merging its own frees left behind.
 static void BM_LoadSaveTeardownAgainstLibxml2(benchmark::State &state)
 {
     QByteArray bytes = save(makeReport(int(state.range(0))).get());
-    double ours = 0, theirs = 0;
+    double ours = 0, theirs = 0, oursSettle = 0, theirsSettle = 0;
     for (auto _ : state) {
-        double t0 = threadCpuSeconds();
+        settleHeap();
+        const double t0 = threadCpuSeconds();
         {
             auto r = std::make_unique<TfrxReport>();
             load(r.get(), bytes);
             benchmark::DoNotOptimize(save(r.get()).size());
         }
-        double t1 = threadCpuSeconds();
+        const double t1 = threadCpuSeconds();
+        settleHeap();
+        const double t2 = threadCpuSeconds();
         xmlDocPtr doc = xmlReadMemory(bytes.constData(), int(bytes.size()), nullptr, nullptr,
                                       XML_PARSE_HUGE | XML_PARSE_NONET);
         benchmark::DoNotOptimize(doc);
         xmlFreeDoc(doc);
-        double t2 = threadCpuSeconds();
+        const double t3 = threadCpuSeconds();
+        settleHeap();
+        const double t4 = threadCpuSeconds();
         ours += t1 - t0;
-        theirs += t2 - t1;
+        oursSettle += t2 - t1;
+        theirs += t3 - t2;
+        theirsSettle += t4 - t3;
     }
     const double n = double(state.iterations());
     state.counters["file_MiB"] = double(bytes.size()) / (1024.0 * 1024.0);
     state.counters["ours_ms"] = ours / n * 1000;
     state.counters["libxml2_ms"] = theirs / n * 1000;
     state.counters["ratio"] = ours / theirs;
+    state.counters["ours_settle_ms"] = oursSettle / n * 1000;
+    state.counters["libxml2_settle_ms"] = theirsSettle / n * 1000;
+    state.counters["ratio_settled"] = (ours + oursSettle) / (theirs + theirsSettle);
 }
 BENCHMARK(BM_LoadSaveTeardownAgainstLibxml2)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
 #endif
