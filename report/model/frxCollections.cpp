@@ -102,8 +102,21 @@ void TfrxCollection::ItemAdded(TfrxCollectionItem *item)
     // The first n from 1 whose "<ClassName>n" no other item uses (letter
     // case ignored). Only numbers up to Count() can be taken by the others,
     // so one pass over the names marks them; no name is copied.
-    const QString base = item->ClassName();
     const int n = Count();
+    if (n == 1) {
+        // The only item (a text object's display format, a highlight): its
+        // name is "<ClassName>1", made once per class and shared.
+        thread_local const TfrxClassInfo *firstClass = nullptr;
+        thread_local QString firstName;
+        const TfrxClassInfo *cls = &item->ClassInfo();
+        if (cls != firstClass) {
+            firstName = cls->ClassName + u'1';
+            firstClass = cls;
+        }
+        item->SetInheritedName(firstName);
+        return;
+    }
+    const QString base = item->ClassName();
     std::vector<bool> used(std::size_t(n) + 2, false);
     for (const auto &it : FItems) {
         if (it.get() == item)

@@ -828,21 +828,29 @@ void TfrxComponent::Clear()
         forEachReportAbove(this, [&](TfrxComponent *r) { reports.append(r); });
     // A report emptied whole (the usual case: a load, or its destruction)
     // drops its name index at once rather than name by name; what stays
-    // (ancestor children) is indexed again.
-    TNameIndex *wholeIndex = nullptr;
-    if (reports.size() == 1 && reports[0] == this && FNameIndex) {
-        wholeIndex = FNameIndex.get();
-        wholeIndex->Names.Clear();
-        wholeIndex->Marks.clear();
+    // (ancestor children) is indexed again. A report that never needed its
+    // index does not build one here just to take the objects out of it.
+    const bool whole = reports.size() == 1 && reports[0] == this;
+    TNameIndex *wholeIndex = whole ? FNameIndex.get() : nullptr;
+    if (whole) {
         reports.clear();
+        if (wholeIndex) {
+            wholeIndex->Names.Clear();
+            wholeIndex->Marks.clear();
+        }
         // The same for the table of the owned components: the objects go
         // without taking themselves out of it one by one, and those that
         // stay are entered again at the end.
         FOwnedNames.Clear();
         FOwnedNames.Suspended = true;
+        // The tables' storage goes too (a load refills them; a report being
+        // destroyed has no more use for them).
+        if (wholeIndex)
+            std::vector<TNameTable::TSlot>().swap(wholeIndex->Names.Slots);
+        std::vector<TNameTable::TSlot>().swap(FOwnedNames.Slots);
     }
     auto reindexOwned = [&] {
-        if (!wholeIndex)
+        if (!whole)
             return;
         FOwnedNames.Clear();
         for (TfrxComponent *c = FOwnedFirst; c; c = c->FOwnedNext)

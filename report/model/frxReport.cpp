@@ -587,20 +587,36 @@ void TfrxReport::EnsureDataPage()
         page->SetName(QStringLiteral("Data"));
     // The data page comes first.
     page->SetIndex(0);
-    // Non-visual components found elsewhere go onto the data page, in a row.
-    int x = 60;
-    const QList<TfrxComponent *> all = AllObjects();
-    // Judged once per class: a report holds thousands of objects of a few.
+    // Non-visual components found elsewhere go onto the data page, in a row,
+    // in the order of the tree. Judged once per class: a report holds
+    // thousands of objects of a few classes.
     QHash<const TfrxClassInfo *, bool> dialogClass;
+    const TfrxClassInfo *lastClass = nullptr;
+    bool lastIsDialog = false;
     auto isDialogComponent = [&](const TfrxComponent *c) {
-        auto it = dialogClass.find(&c->ClassInfo());
-        if (it == dialogClass.end())
-            it = dialogClass.insert(&c->ClassInfo(), c->InheritsFrom(u"TfrxDialogComponent"));
-        return *it;
+        const TfrxClassInfo *cls = &c->ClassInfo();
+        if (cls != lastClass) {
+            auto it = dialogClass.find(cls);
+            if (it == dialogClass.end())
+                it = dialogClass.insert(cls, c->InheritsFrom(u"TfrxDialogComponent"));
+            lastClass = cls;
+            lastIsDialog = *it;
+        }
+        return lastIsDialog;
     };
-    for (TfrxComponent *c : all) {
-        if (c->Parent() == page || !isDialogComponent(c))
+    QList<TfrxComponent *> found;
+    QList<TfrxComponent *> stack(Objects().crbegin(), Objects().crend());
+    while (!stack.isEmpty()) {
+        TfrxComponent *c = stack.takeLast();
+        if (c == page)
             continue;
+        if (isDialogComponent(c))
+            found.append(c);
+        for (auto it = c->Objects().crbegin(); it != c->Objects().crend(); ++it)
+            stack.append(*it);
+    }
+    int x = 60;
+    for (TfrxComponent *c : found) {
         c->SetParent(page);
         c->SetLeft(x);
         c->SetTop(20);

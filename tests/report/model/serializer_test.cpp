@@ -12,6 +12,7 @@
 #include "common/frxFormat.h"
 #include "report/frxRegistration.h"
 #include "report/model/frxPropData.h"
+#include "report/model/frxStyles.h"
 #include "tests/report/model/serializer_fixture.h"
 
 using namespace frxtest;
@@ -391,6 +392,24 @@ TEST_F(Serializer, CustomDataIsTheLastChild)
     rs.ReadRootComponent(&r);
     EXPECT_EQ(got, QStringLiteral("42"));
     EXPECT_TRUE(rs.Errors().isEmpty());
+}
+
+// A collection's first item is "<ClassName>1" after its own class, whatever
+// the class of the first item made before it; later items take the next
+// free number.
+TEST(CollectionItemNames, TheFirstItemIsNamedAfterItsOwnClass)
+{
+    for (int round = 0; round < 2; ++round) {
+        TfrxTypedCollection<TTestItem> tests;
+        TfrxTypedCollection<TfrxStyleItem> styles;
+        EXPECT_EQ(tests.Add()->GetInheritedName(), QStringLiteral("TTestItem1"));
+        EXPECT_EQ(styles.Add()->GetInheritedName(), QStringLiteral("TfrxStyleItem1"));
+        EXPECT_EQ(tests.Add()->GetInheritedName(), QStringLiteral("TTestItem2"));
+        tests.Delete(0);
+        EXPECT_EQ(tests.Add()->GetInheritedName(), QStringLiteral("TTestItem1"));
+        TfrxTypedCollection<TTestItem> more;
+        EXPECT_EQ(more.Add()->GetInheritedName(), QStringLiteral("TTestItem1"));
+    }
 }
 
 TEST_F(Serializer, Collections)
