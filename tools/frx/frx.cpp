@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "platform/frxFonts.h"
 #include "platform/frxPrompts.h"
@@ -97,6 +100,16 @@ void frxPrintUsageError()
 
 int main(int argc, char **argv)
 {
+#ifdef __GLIBC__
+    // A command reads a whole report (thousands of objects of a few kilobytes
+    // with small blocks between them) and frees it at once at the end. glibc
+    // keeps freed small blocks apart in its fast bins and merges all of them
+    // whenever a larger free leaves much free space together, which with
+    // objects of this size happens again and again over the whole heap.
+    // Without fast bins small blocks merge as they are freed: `frx resave`
+    // of 12,500 and 50,000 objects took 10 to 15 % less time.
+    mallopt(M_MXFAST, 0);
+#endif
     qInstallMessageHandler(quietQtMessages);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
