@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <QVarLengthArray>
 
 #include <mutex>
 
@@ -31,6 +32,27 @@ QString res(const char *key)
 QString notAvailable(const char *what)
 {
     return QStringLiteral("The %1 is not available").arg(QString::fromLatin1(what));
+}
+
+// Calls f on every object below `root`, each before its children, without
+// making the list of all of them (a report holds thousands). f must leave
+// the tree as it is.
+template <class F>
+void forEachBelow(const TfrxComponent *root, F &&f)
+{
+    QVarLengthArray<std::pair<const QList<TfrxComponent *> *, qsizetype>, 16> stack;
+    stack.append({&root->Objects(), 0});
+    while (!stack.isEmpty()) {
+        auto &top = stack.last();
+        if (top.second == top.first->size()) {
+            stack.removeLast();
+            continue;
+        }
+        TfrxComponent *c = top.first->at(top.second++);
+        f(c);
+        if (!c->Objects().isEmpty())
+            stack.append({&c->Objects(), 0});
+    }
 }
 
 // The chain of ancestor files being loaded on this thread, to refuse a
@@ -379,8 +401,7 @@ TfrxComponent *TfrxReport::FindDataSetInReport(TfrxComponent *DataSet, const QSt
 void TfrxReport::ClearAncestorFlags()
 {
     SetAncestor(false);
-    for (TfrxComponent *c : AllObjects())
-        c->SetAncestor(false);
+    forEachBelow(this, [](TfrxComponent *c) { c->SetAncestor(false); });
 }
 
 void TfrxReport::RefuseWhileRunning(const char *What) const
@@ -605,16 +626,10 @@ void TfrxReport::EnsureDataPage()
         return lastIsDialog;
     };
     QList<TfrxComponent *> found;
-    QList<TfrxComponent *> stack(Objects().crbegin(), Objects().crend());
-    while (!stack.isEmpty()) {
-        TfrxComponent *c = stack.takeLast();
-        if (c == page)
-            continue;
+    forEachBelow(this, [&](TfrxComponent *c) {
         if (isDialogComponent(c))
             found.append(c);
-        for (auto it = c->Objects().crbegin(); it != c->Objects().crend(); ++it)
-            stack.append(*it);
-    }
+    });
     int x = 60;
     for (TfrxComponent *c : found) {
         c->SetParent(page);

@@ -660,6 +660,48 @@ TEST(DataSetStoredForm, ReportFilesCannotCreateDataSources)
     EXPECT_EQ(r.FindObject(QStringLiteral("UserDataSet1")), nullptr);
 }
 
+// A report read without a data page gets one, first and named "Data" (or a
+// free name when "Data" is taken); non-visual components found elsewhere in
+// the tree move onto it in a row, in the order of the tree.
+TEST(DialogComponent, AReportReadWithoutADataPageGetsOneWithTheComponentsFoundElsewhere)
+{
+    for (const bool dataTaken : {false, true}) {
+        TfrxReport r;
+        // Objects from an ancestor stay when the report is read again.
+        auto *page = new TfrxReportPage(&r);
+        page->SetName(QStringLiteral("Page1"));
+        auto *band = new TfrxMasterData(page);
+        band->SetName(dataTaken ? QStringLiteral("Data") : QStringLiteral("MasterData1"));
+        auto *first = new TfrxUserDataSet(page);
+        first->SetName(QStringLiteral("First"));
+        auto *inBand = new TfrxUserDataSet(band);
+        inBand->SetName(QStringLiteral("InBand"));
+        auto *last = new TfrxUserDataSet(page);
+        last->SetName(QStringLiteral("Last"));
+        for (TfrxComponent *c : {static_cast<TfrxComponent *>(page), static_cast<TfrxComponent *>(band),
+                                 static_cast<TfrxComponent *>(first), static_cast<TfrxComponent *>(inBand),
+                                 static_cast<TfrxComponent *>(last)})
+            c->SetAncestor(true);
+        QBuffer b;
+        b.setData("<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport/>");
+        b.open(QIODevice::ReadOnly);
+        r.EngineOptions()->NewSilentMode = simSilent;
+        r.LoadFromStream(&b);
+        ASSERT_FALSE(r.Objects().isEmpty());
+        auto *data = frx_cast<TfrxDataPage>(r.Objects().first());
+        ASSERT_NE(data, nullptr) << dataTaken;
+        EXPECT_EQ(data->Name() == QStringLiteral("Data"), !dataTaken);
+        // The band comes before the two on the page, so the one in it first.
+        const QList<TfrxComponent *> moved{inBand, first, last};
+        EXPECT_EQ(data->Objects(), moved) << dataTaken;
+        for (int i = 0; i < moved.size(); ++i) {
+            EXPECT_EQ(moved[i]->Left(), 60 + 64 * i) << i;
+            EXPECT_EQ(moved[i]->Top(), 20) << i;
+        }
+        EXPECT_EQ(band->Objects(), QList<TfrxComponent *>());
+    }
+}
+
 TEST(DialogComponent, IsANonVisualBoxWithItsNameBelow)
 {
     TfrxUserDataSet ds(nullptr);
