@@ -296,6 +296,7 @@ bool frxCupsQueueFacts(const QString &queue, TfrxCupsQueueFacts &facts, QString 
 
 QString frxCupsMediaForSize(double widthMm, double heightMm)
 {
+    // Without libcups there is nothing to send a keyword to: no keyword.
     if (cupsMissing(nullptr))
         return QString();
     const int w = int(std::lround(widthMm * 100.0));
