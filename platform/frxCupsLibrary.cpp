@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <cstdlib>
 #include <dlfcn.h>
 
 namespace {
@@ -49,9 +50,10 @@ TfrxCupsLibrary frxLoadCupsLibrary(const QString &fileName)
 const TfrxCupsLibrary &frxCupsLibrary()
 {
     static const TfrxCupsLibrary lib = [] {
-        const QByteArray name = qgetenv("FRX_CUPS_LIBRARY");
-        return frxLoadCupsLibrary(name.isEmpty() ? QString::fromLatin1(frxCupsLibraryName)
-                                                 : QFile::decodeName(name));
+        // Not taken from the environment of a program started with raised
+        // privileges: it names a library to run.
+        const char *name = secure_getenv("FRX_CUPS_LIBRARY");
+        return frxLoadCupsLibrary(name && *name ? QFile::decodeName(name) : QString::fromLatin1(frxCupsLibraryName));
     }();
     return lib;
 }

@@ -163,4 +163,9 @@ TEST(CupsLibraryChild, DISABLED_OpenedOnFirstUse)
     EXPECT_TRUE(frxCupsLibrary().Loaded) << frxCupsLibrary().Error.toStdString();
     EXPECT_TRUE(cupsMapped());
     EXPECT_TRUE(frxCupsMediaForSize(123, 77).startsWith(QStringLiteral("custom_")));
+    // The name is read once: the table stays.
+    const TfrxCupsLibrary *first = &frxCupsLibrary();
+    qputenv("FRX_CUPS_LIBRARY", "/nonexistent/libcups.so.2");
+    EXPECT_EQ(&frxCupsLibrary(), first);
+    EXPECT_EQ(frxCupsMediaForSize(210, 297), QStringLiteral("iso_a4_210x297mm"));
 }
