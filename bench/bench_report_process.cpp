@@ -98,6 +98,28 @@
 // 2026-12-13 19:54, main with the day's work merged, nothing else running
 // (load 1.0-1.2), the same command: CPU ratio 1.47 (185 / 126 ms), 1.38
 // (693 / 502 ms), 1.39 (1,400 / 1,004 ms); wall ratios 1.52, 1.37, 1.47.
+// 2026-12-13 22:51 to 23:04, branch cups-lazy (libcups opened when printing
+// first needs it instead of linked: frx no longer loads it, nor the TLS,
+// Kerberos and crypto libraries behind it, at start) against a build of the
+// branch's start, in turn, RelWithDebInfo, uptime load average 0.6 to 1.6:
+//   perf stat -r 20 -e task-clock ./build/tools/frx/frx resave tiny.fr3 out.fr3
+//   (tiny.fr3 an empty TfrxReport), 10 rounds each, alternating (23:02,
+//   load 0.9 to 1.0): task-clock median 18.8 ms before (16.3 to 26.1),
+//   13.9 ms after (11.9 to 16.2); xmllint --noout tiny.fr3 2.8 ms
+//   (perf stat -r 100, the same minute).
+//   valgrind --tool=callgrind, whole processes: tiny.fr3 35.9 M instructions
+//   before, 25.6 M after; objects-12500.fr3 541.8 M before, 531.3 M after,
+//   xmllint 518.6 M.
+//   This benchmark, --benchmark_filter='ResaveAgainstXmllint/(12500|50000)/'
+//   --benchmark_repetitions=3 --benchmark_report_aggregates_only=true, three
+//   rounds of each build in turn (23:03, load 1.0 to 1.6), medians, before / after:
+//   12,500 objects CPU ratio 1.70 / 1.72, 1.66 / 1.87, 1.52 / 1.52
+//                  (frx 147 / 150, 157 / 162, 143 / 132 ms)
+//   50,000 objects CPU ratio 1.68 / 1.64, 1.56 / 1.57, 1.52 / 1.51
+//                  (frx 543 / 530, 573 / 511, 543 / 465 ms)
+//   frx peak 64.4 -> 60.9 MiB (12,500), 179.7 -> 176.2 MiB (50,000).
+// The 5 ms saved at start are within the spread between rounds at these
+// sizes; the lower peak is steady.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>

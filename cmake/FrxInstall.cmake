@@ -83,12 +83,13 @@ of certificates from a CSV file).")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The libraries the programs link (Qt 6, libcups2, zlib1g, libjpeg62-turbo,
-# fontconfig, the C++ run time) come from dpkg-shlibdeps with their versions;
-# the fonts the layouts and the window use are named here: Liberation Serif
-# stands in for "Times New Roman" and Wine's Tahoma draws the captions.
+# The libraries the programs link (Qt 6, zlib1g, libjpeg62-turbo, fontconfig,
+# the C++ run time) come from dpkg-shlibdeps with their versions; libcups2 is
+# opened when the programs first print, so dpkg-shlibdeps does not see it and
+# it is named here. So are the fonts the layouts and the window use: Liberation
+# Serif stands in for "Times New Roman" and Wine's Tahoma draws the captions.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, fonts-wine, fontconfig")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcups2, fonts-liberation2, fonts-wine, fontconfig")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, cups")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "printer-driver-cups-pdf")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
