@@ -120,6 +120,23 @@
 //   frx peak 64.4 -> 60.9 MiB (12,500), 179.7 -> 176.2 MiB (50,000).
 // The 5 ms saved at start are within the spread between rounds at these
 // sizes; the lower peak is steady.
+// 2026-12-13 23:06-23:08, main (dd71cb2: libcups opened on first use, glibc's
+// fast bins off in frx, the report's name tables given back and its walks
+// without the list of all objects) against the build of the session's
+// start (3076726), in turn, twice, uptime load 1.0, medians of 3 repetitions:
+//   ./build/bench/bench_report_process --benchmark_filter='ResaveAgainstXmllint/(12500|50000)/' --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+//   objects  frx CPU ms (main / start)  xmllint CPU ms  CPU ratio main / start  wall ratio main / start
+//   12,500   111 / 130, 114 / 132       81 to 92        1.28 / 1.61, 1.21 / 1.53  1.36 / 1.72, 1.27 / 1.62
+//   50,000   426 / 543, 428 / 489       307 to 335      1.34 / 1.59, 1.23 / 1.65  1.39 / 1.66, 1.29 / 1.72
+//  100,000   865 / 947 (once each)      544 to 737      1.21 / 1.60               1.28 / 1.68
+//   frx peak 60.1 / 64.4 MiB (12,500), 170.7 / 179.7 MiB (50,000), 320.7 / 333.2 MiB (100,000).
+// Turning glibc's fast bins off is most of the step: alternating runs of
+// the same build with and without GLIBC_TUNABLES=glibc.malloc.mxfast=0 (the
+// same setting, 22:59, 20 runs of 12,500 objects, 8 of 50,000, task-clock
+// medians) gave frx 162.5 -> 146.8 ms and 583.3 -> 498.7 ms, while
+// xmllint stayed where it was (91.7 -> 90.0 ms, 334.8 -> 334.4 ms): the
+// gain is in how frx's blocks are freed (objects of 2 KiB with small blocks
+// between them), not in the allocator as such.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
