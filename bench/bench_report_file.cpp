@@ -151,6 +151,14 @@
 // large child list makes glibc merge then). The same build with the old
 // order (no settling) printed ours 441 / 447 / 423 ms against libxml2's 187
 // / 197 / 190 ms, ratio 2.36 / 2.27 / 2.22.
+// 23:08, this bench (the settled start) built on main (dd71cb2) and on the
+// session's start (3076726), in turn, twice, uptime load 1.0 to 1.2:
+//   main:  ours 292 / 357 ms, libxml2 229 / 288 ms, ratio 1.27 / 1.24,
+//          ratio_settled 0.77 / 0.76
+//   start: ours 262 / 301 ms, libxml2 207 / 257 ms, ratio 1.27 / 1.17,
+//          ratio_settled 0.73 / 0.69
+// so in one process the two builds are alike: what moved the ratio from
+// 2.3 to 1.2-1.3 is each side starting from a settled heap, not the code.
 #include <QApplication>
 #include <QBuffer>
 #include <benchmark/benchmark.h>
