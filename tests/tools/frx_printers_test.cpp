@@ -19,6 +19,25 @@ TEST(FrxPrinters, NoServerShowsTheVirtualPrinter)
         << r.out.toStdString();
 }
 
+// Without the printing system's library the virtual printer stands in too,
+// and the listing says why.
+TEST(FrxPrinters, AMissingPrintingLibraryIsNamed)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FRX_CUPS_LIBRARY"), QStringLiteral("/nonexistent/libcups-missing.so"));
+    const TfrxToolRun r = frxRunTool({QStringLiteral("printers")}, env);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Printer: Virtual"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("The printing system's library (/nonexistent/libcups-missing.so) "
+                                              "could not be loaded")))
+        << r.out.toStdString();
+    // With the library there, no such line.
+    env.remove(QStringLiteral("FRX_CUPS_LIBRARY"));
+    env.insert(QStringLiteral("CUPS_SERVER"), QStringLiteral("/nonexistent/frx-no-cups.sock"));
+    const TfrxToolRun plain = frxRunTool({QStringLiteral("printers")}, env);
+    EXPECT_FALSE(plain.out.contains(QStringLiteral("could not be loaded"))) << plain.out.toStdString();
+}
+
 TEST(FrxPrinters, PrivateServerQueuesAreListed)
 {
     TfrxCupsServer server;

@@ -1,4 +1,5 @@
 // frx printers: the installed printers with their papers and bins.
+#include "platform/frxCupsLibrary.h"
 #include "report/print/frxPrinter.h"
 #include "tools/frx/frxCommands.h"
 
@@ -20,8 +21,13 @@ int runPrinters(const QStringList &args)
     QTextStream out(stdout);
     TfrxPrinters &printers = frxPrinters();
     const QString def = printers.GetDefaultPrinter();
-    if (!printers.HasPhysicalPrinters())
-        out << "No printers installed; the virtual printer stands in.\n\n";
+    if (!printers.HasPhysicalPrinters()) {
+        out << "No printers installed; the virtual printer stands in.\n";
+        // Say why when it is not the server but its library that is missing.
+        if (const TfrxCupsLibrary &cups = frxCupsLibrary(); !cups.Loaded)
+            out << cups.Error << ".\n";
+        out << "\n";
+    }
     for (int i = 0; i < printers.Count(); ++i) {
         TfrxCustomPrinter *p = printers.Items(i);
         p->Init();
