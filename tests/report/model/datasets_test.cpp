@@ -698,7 +698,7 @@ TEST(DialogComponent, AReportReadWithoutADataPageGetsOneWithTheComponentsFoundEl
             EXPECT_EQ(moved[i]->Left(), 60 + 64 * i) << i;
             EXPECT_EQ(moved[i]->Top(), 20) << i;
         }
-        EXPECT_EQ(band->Objects(), QList<TfrxComponent *>());
+        EXPECT_TRUE(band->Objects().isEmpty());
     }
 }
 
