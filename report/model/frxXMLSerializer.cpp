@@ -1448,10 +1448,16 @@ void TfrxXMLSerializer::ReadObject(TfrxComponent *obj, TfrxXMLItem *item, QList<
     FNameAt = nullptr;
     for (int i = 0; i < item->Count(); ++i) {
         TfrxXMLItem *child = item->Items(i);
-        if (HandleNestedProperties && obj->HasComponentStyle(csHandlesNestedProperties) &&
-            obj->ReadNestedProperty(child))
-            continue;
-        ReadChild(obj, child, loaded);
+        if (!(HandleNestedProperties && obj->HasComponentStyle(csHandlesNestedProperties) &&
+              obj->ReadNestedProperty(child)))
+            ReadChild(obj, child, loaded);
+        // In a document of our own, an element read is emptied at once: the
+        // objects made from the elements after it take its memory instead of
+        // fresh pages, and the whole document is never held beside them.
+        if (FOwnDocument) {
+            child->Clear();
+            (void)child->TakeTextBytes();
+        }
     }
 }
 

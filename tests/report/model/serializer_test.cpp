@@ -146,6 +146,46 @@ TEST_F(Serializer, DefaultsAreNotWrittenAndOrderFollowsTheTable)
     EXPECT_FALSE(all.contains(QStringLiteral("Link="))) << "no reference, nothing written";
 }
 
+// A document the reader makes itself is emptied element by element as it is
+// read; one the caller hands in is left as it was.
+TEST_F(Serializer, ACallersDocumentIsLeftWhole)
+{
+    view(QStringLiteral("View1"))->SetBounds(1, 2, 3, 4);
+    view(QStringLiteral("View2"), view(QStringLiteral("Box")));
+    const QByteArray bytes = SaveTree(report.get());
+    TfrxXMLDocument doc;
+    QBuffer b;
+    b.setData(bytes);
+    b.open(QIODevice::ReadOnly);
+    doc.LoadFromStream(&b);
+    const auto shape = [](TfrxXMLItem *root) {
+        QStringList out;
+        QList<std::pair<TfrxXMLItem *, int>> stack{{root, 0}};
+        while (!stack.isEmpty()) {
+            const auto [item, depth] = stack.takeLast();
+            out << QString(depth, u' ') + item->Name() + u'|' + QString::fromUtf8(item->TextBytes());
+            for (int i = item->Count() - 1; i >= 0; --i)
+                stack.append({item->Items(i), depth + 1});
+        }
+        return out;
+    };
+    const QStringList before = shape(doc.Root());
+    ASSERT_GT(before.size(), 4);
+    TfrxReport r;
+    TfrxXMLSerializer s;
+    s.HandleNestedProperties = true;
+    s.ReadRootComponent(&r, doc.Root());
+    EXPECT_TRUE(s.Errors().isEmpty()) << s.Errors().join(u'\n').toStdString();
+    EXPECT_EQ(shape(doc.Root()), before);
+    ASSERT_NE(r.FindObject(QStringLiteral("View1")), nullptr);
+    EXPECT_EQ(static_cast<TTestView *>(r.FindObject(QStringLiteral("View1")))->Height(), 4);
+    EXPECT_NE(r.FindObject(QStringLiteral("View2")), nullptr);
+    // The same bytes read through the reader's own document give the same tree.
+    TfrxReport again;
+    EXPECT_TRUE(LoadTree(&again, bytes).isEmpty());
+    EXPECT_EQ(SaveTree(&again), SaveTree(&r));
+}
+
 TEST_F(Serializer, ValueSpellings)
 {
     TTestView *target = view(QStringLiteral("Target"));
