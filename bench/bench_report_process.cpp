@@ -137,6 +137,16 @@
 // xmllint stayed where it was (91.7 -> 90.0 ms, 334.8 -> 334.4 ms): the
 // gain is in how frx's blocks are freed (objects of 2 KiB with small blocks
 // between them), not in the allocator as such.
+// 23:19-23:20, main at 8f08dd7 (the reader's own document emptied element by
+// element as it is read), the same command with /100000/ too, twice, uptime
+// load 1.1 to 1.3, medians of 3:
+//   12,500   frx 134 / 116 ms, xmllint 95 / 84 ms: CPU ratio 1.37 / 1.42 (wall 1.42 / 1.49)
+//   50,000   frx 421 / 405 ms, xmllint 353 / 336 ms: CPU ratio 1.27 / 1.15 (wall 1.33 / 1.20)
+//  100,000   frx 707 / 809 ms, xmllint 554 / 620 ms: CPU ratio 1.28 / 1.27 (wall 1.35 / 1.32)
+//   frx peak 54.2 MiB (12,500), 147.1 MiB (50,000), 273.6 MiB (100,000);
+//   xmllint 56.8, 212.5 and 420 MiB.
+// The smallest file moves most between runs (1.21 to 1.42 this evening):
+// frx's start-up, about 12 ms against xmllint's 3, weighs most there.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
