@@ -144,7 +144,7 @@
 //   50,000   frx 421 / 405 ms, xmllint 353 / 336 ms: CPU ratio 1.27 / 1.15 (wall 1.33 / 1.20)
 //  100,000   frx 707 / 809 ms, xmllint 554 / 620 ms: CPU ratio 1.28 / 1.27 (wall 1.35 / 1.32)
 //   frx peak 54.2 MiB (12,500), 147.1 MiB (50,000), 273.6 MiB (100,000);
-//   xmllint 56.8, 212.5 and 420 MiB.
+//   xmllint's at 22:45 56.8 MiB (12,500) and 212.5 MiB (50,000).
 // The smallest file moves most between runs (1.21 to 1.42 this evening):
 // frx's start-up, about 12 ms against xmllint's 3, weighs most there.
 #include <QCoreApplication>
