@@ -75,14 +75,24 @@ QByteArray wholeTree(TfrxComponent *c)
 
 // Copies Src into Fast through the tables and into Slow through the text
 // round trip: the two give the same tree, and each child the same Prop.
-void expectCopiesAlike(TfrxComponent *Fast, TfrxComponent *Slow, TfrxComponent *Src, const TfrxPropInfo *Prop)
+void expectCopiesAlike(TfrxComponent *Fast, TfrxComponent *Slow, TfrxComponent *Src,
+                       const TfrxPropInfo *Prop = nullptr)
 {
     Fast->AssignAll(Src);
     TfrxXMLSerializer::CopyComponentByText(Slow, Src, true, false);
     EXPECT_EQ(wholeTree(Fast), wholeTree(Slow));
     ASSERT_EQ(Fast->Objects().size(), Slow->Objects().size());
+    if (!Prop)
+        return;
     for (qsizetype i = 0; i < Fast->Objects().size(); ++i)
         EXPECT_EQ(Prop->GetStr(*Fast->Objects()[i]), Prop->GetStr(*Slow->Objects()[i])) << i;
+}
+
+// The text object's class, the report's classes registered first.
+const TfrxClassInfo *memoClass()
+{
+    frxRegisterReportClasses();
+    return TfrxClassRegistry::Instance().Find(QStringLiteral("TfrxMemoView"));
 }
 
 // A page with one master data band in `r`, named with `suffix`; the band.
@@ -251,11 +261,10 @@ TEST(ComponentCopy, AssignAllThroughTheTablesGivesWhatTheTextRoundTripGives)
     // name elsewhere in the target's report receives the values.
     TfrxComponent *fast = pageBand(b, QStringLiteral("B"));
     TfrxComponent *slow = pageBand(c, QStringLiteral("B"));
-    reg.Find(QStringLiteral("TfrxMemoView"))->Create(fast)->SetName(QStringLiteral("Gone"));
-    reg.Find(QStringLiteral("TfrxMemoView"))->Create(slow)->SetName(QStringLiteral("Gone"));
-    fast->AssignAll(src);
-    TfrxXMLSerializer::CopyComponentByText(slow, src, true, false);
-    EXPECT_EQ(wholeTree(fast), wholeTree(slow));
+    const TfrxClassInfo *memo = reg.Find(QStringLiteral("TfrxMemoView"));
+    memo->Create(fast)->SetName(QStringLiteral("Gone"));
+    memo->Create(slow)->SetName(QStringLiteral("Gone"));
+    expectCopiesAlike(fast, slow, src);
     EXPECT_EQ(fast->Objects().size(), kids.size());
     EXPECT_EQ(b.Errors(), c.Errors());
 }
@@ -266,14 +275,14 @@ TEST(ComponentCopy, AssignAllThroughTheTablesGivesWhatTheTextRoundTripGives)
 // error for every object that has it.
 TEST(ComponentCopy, AssignAllGivesFloatsAsTheirStoredTextReadsBack)
 {
-    frxRegisterReportClasses();
-    const TfrxClassRegistry &reg = TfrxClassRegistry::Instance();
+    const TfrxClassInfo *memo = memoClass();
+    ASSERT_TRUE(memo);
     const double values[] = {1.0 / 3, 0.1 + 0.2, 37.7953, 123456.7890123456, -2.5e-7, 1e300, 1.0 / 3, 1e300, 5e-324};
     TfrxReport a, b, c;
     TfrxComponent *src = pageBand(a);
     int n = 0;
     for (double v : values) {
-        TfrxComponent *m = reg.Find(QStringLiteral("TfrxMemoView"))->Create(src);
+        TfrxComponent *m = memo->Create(src);
         m->SetName(QStringLiteral("Memo%1").arg(++n));
         m->SetLeft(v);
         m->SetWidth(values[(n * 5) % std::size(values)]);
@@ -281,9 +290,7 @@ TEST(ComponentCopy, AssignAllGivesFloatsAsTheirStoredTextReadsBack)
     }
     TfrxComponent *fast = pageBand(b);
     TfrxComponent *slow = pageBand(c);
-    fast->AssignAll(src);
-    TfrxXMLSerializer::CopyComponentByText(slow, src, true, false);
-    EXPECT_EQ(wholeTree(fast), wholeTree(slow));
+    expectCopiesAlike(fast, slow, src);
     EXPECT_EQ(b.Errors(), c.Errors());
     EXPECT_FALSE(b.Errors().isEmpty()) << "1e300 is refused";
     ASSERT_EQ(fast->Objects().size(), qsizetype(std::size(values)));
@@ -305,14 +312,14 @@ TEST(ComponentCopy, AssignAllGivesFloatsAsTheirStoredTextReadsBack)
 // in its sub-objects, and match the text round trip.
 TEST(ComponentCopy, AssignAllKeepsColoursWithTheHighBitSet)
 {
-    frxRegisterReportClasses();
-    const TfrxClassRegistry &reg = TfrxClassRegistry::Instance();
+    const TfrxClassInfo *memo = memoClass();
+    ASSERT_TRUE(memo);
     const char *const colours[] = {"-16777201", "-1", "-2147483648", "536870911", "0", "16777215"};
     for (const char *colour : colours) {
         SCOPED_TRACE(colour);
         TfrxReport a, b, c;
         TfrxComponent *src = pageBand(a);
-        TfrxComponent *m = reg.Find(QStringLiteral("TfrxMemoView"))->Create(src);
+        TfrxComponent *m = memo->Create(src);
         m->SetName(QStringLiteral("Memo1"));
         TfrxXMLSerializer fill;
         fill.SetOwner(&a);
@@ -321,9 +328,7 @@ TEST(ComponentCopy, AssignAllKeepsColoursWithTheHighBitSet)
         ASSERT_TRUE(fill.Errors().isEmpty()) << fill.Errors().join(u'\n').toStdString();
         TfrxComponent *fast = pageBand(b);
         TfrxComponent *slow = pageBand(c);
-        fast->AssignAll(src);
-        TfrxXMLSerializer::CopyComponentByText(slow, src, true, false);
-        EXPECT_EQ(wholeTree(fast), wholeTree(slow));
+        expectCopiesAlike(fast, slow, src);
         EXPECT_TRUE(b.Errors().isEmpty()) << b.Errors().join(u'\n').toStdString();
         ASSERT_EQ(fast->Objects().size(), 1);
         const QString copied = allAttributes(fast->Objects().first());
@@ -340,8 +345,6 @@ TEST(ComponentCopy, AssignAllKeepsColoursWithTheHighBitSet)
 // and hyperlink fields each go their own way through the copy.
 TEST(ComponentCopy, AssignAllGivesTextsAsTheirStoredTextReadsBackHoweverTheyShareCharacters)
 {
-    frxRegisterReportClasses();
-    const TfrxClassRegistry &reg = TfrxClassRegistry::Instance();
     static const char16_t chars[] = u"Arial&quot;Narrow";
     const QString shared = QStringLiteral("Times New Roman");
     const QString texts[] = {
@@ -357,7 +360,7 @@ TEST(ComponentCopy, AssignAllGivesTextsAsTheirStoredTextReadsBackHoweverTheyShar
         QStringLiteral("a") + QChar(0) + QStringLiteral("b"),
         shared,
     };
-    const TfrxClassInfo *memo = reg.Find(QStringLiteral("TfrxMemoView"));
+    const TfrxClassInfo *memo = memoClass();
     ASSERT_TRUE(memo);
     const TfrxPropInfo *hint = memo->FindProp(u"Hint");
     const TfrxPropInfo *event = memo->FindProp(u"OnBeforePrint");
@@ -395,8 +398,8 @@ TEST(ComponentCopy, AssignAllGivesTextsAsTheirStoredTextReadsBackHoweverTheyShar
 // any other copy creates them. Both ways give what the round trip gives.
 TEST(ComponentCopy, AssignAllMatchesTheRoundTripWhenTheSourceHoldsObjectsOfTheTargetsReport)
 {
-    frxRegisterReportClasses();
-    const TfrxClassRegistry &reg = TfrxClassRegistry::Instance();
+    const TfrxClassInfo *memo = memoClass();
+    ASSERT_TRUE(memo);
     enum TWhere { OtherReport, SameReport, ChildGivenToTargetReport };
     const struct
     {
@@ -423,7 +426,7 @@ TEST(ComponentCopy, AssignAllMatchesTheRoundTripWhenTheSourceHoldsObjectsOfTheTa
         TfrxReport &target = where == SameReport ? *s.Source : *s.Target;
         s.Dst = pageBand(target, QStringLiteral("T"));
         for (int i = 1; i <= 3; ++i) {
-            TfrxComponent *m = reg.Find(QStringLiteral("TfrxMemoView"))->Create(s.Src);
+            TfrxComponent *m = memo->Create(s.Src);
             m->SetName(QStringLiteral("Memo%1").arg(i));
             m->SetLeft(10 * i);
             if (where == ChildGivenToTargetReport && i == 2)
@@ -452,9 +455,7 @@ TEST(ComponentCopy, AssignAllMatchesTheRoundTripWhenTheSourceHoldsObjectsOfTheTa
 // pairs. Copied through the tables they come out as the round trip gives.
 TEST(ComponentCopy, AssignAllGivesMemoTextsAsTheRoundTripDoesAtTheEdgesOfPlainCharacters)
 {
-    frxRegisterReportClasses();
-    const TfrxClassRegistry &reg = TfrxClassRegistry::Instance();
-    const TfrxClassInfo *memo = reg.Find(QStringLiteral("TfrxMemoView"));
+    const TfrxClassInfo *memo = memoClass();
     ASSERT_TRUE(memo);
     const TfrxPropInfo *text = memo->FindProp(u"Text");
     ASSERT_TRUE(text && text->SetStr);
@@ -490,9 +491,7 @@ TEST(ComponentCopy, AssignAllGivesMemoTextsAsTheRoundTripDoesAtTheEdgesOfPlainCh
 // longer): every copy gives what the round trip gives at that moment.
 TEST(ComponentCopy, AssignAllRepeatedFollowsTextsChangedBetweenCopies)
 {
-    frxRegisterReportClasses();
-    const TfrxClassRegistry &reg = TfrxClassRegistry::Instance();
-    const TfrxClassInfo *memo = reg.Find(QStringLiteral("TfrxMemoView"));
+    const TfrxClassInfo *memo = memoClass();
     ASSERT_TRUE(memo);
     const TfrxPropInfo *text = memo->FindProp(u"Text");
     ASSERT_TRUE(text && text->SetStr);
