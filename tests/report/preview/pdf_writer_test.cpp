@@ -103,6 +103,26 @@ QList<TWord> words(const QString &Pdf)
     return r;
 }
 
+// The words of a one-page PDF are the recorded texts, each where its
+// recorded cell is, to half a point: from the first glyph's origin to the
+// last glyph's advance, which is the cell less the spacing after the last
+// letter (`trailing`, none when empty).
+void expectWordsInCells(const QString &Pdf, const TfrxRecordingCanvas &rec, const QStringList &texts,
+                        const QList<int> &trailing = {})
+{
+    const QList<TWord> found = words(Pdf);
+    ASSERT_EQ(found.size(), texts.size()) << run(u"pdftotext"_s, {Pdf, u"-"_s}).Out.toStdString();
+    const double pt = 72.0 / kDpi;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(texts[i].toStdString());
+        EXPECT_EQ(found[i].Text, texts[i]); // glyphs of the font they were looked up in
+        const QRect cell = rec.Texts()[i].Rect;
+        const int extra = i < trailing.size() ? trailing[i] : 0;
+        EXPECT_NEAR(found[i].XMin, cell.left() * pt, 0.5);
+        EXPECT_NEAR(found[i].XMax, (cell.left() + cell.width() - extra) * pt, 0.5);
+    }
+}
+
 class PdfWriterTest : public ::testing::Test
 {
 protected:
@@ -151,19 +171,13 @@ TEST_F(PdfWriterTest, TextsStandWhereTheLayoutPutThemInEmbeddedSubsetFonts)
     draw(&rec);
     ASSERT_TRUE(writePage(Pdf, draw));
 
-    const QList<TWord> found = words(Pdf);
-    ASSERT_EQ(found.size(), cases.size()) << run(u"pdftotext"_s, {Pdf, u"-"_s}).Out.toStdString();
-    const double pt = 72.0 / kDpi;
-    for (qsizetype i = 0; i < cases.size(); ++i) {
-        SCOPED_TRACE(cases[i].Text.toStdString());
-        EXPECT_EQ(found[i].Text, cases[i].Text);
-        const QRect cell = rec.Texts()[i].Rect;
-        // The reader's word box runs from the first glyph's origin to the
-        // last glyph's advance: the cell of the run, to half a point.
-        const int lastExtra = cases[i].CharExtra;
-        EXPECT_NEAR(found[i].XMin, cell.left() * pt, 0.5);
-        EXPECT_NEAR(found[i].XMax, (cell.left() + cell.width() - lastExtra) * pt, 0.5);
+    QStringList texts;
+    QList<int> extras;
+    for (const auto &c : cases) {
+        texts << c.Text;
+        extras << c.CharExtra;
     }
+    expectWordsInCells(Pdf, rec, texts, extras);
 
     // name type encoding emb sub uni: every font embedded as a subset, with a Unicode map.
     const QStringList lines = run(u"pdffonts"_s, {Pdf}).Out.split(u'\n', Qt::SkipEmptyParts).mid(2);
@@ -225,16 +239,10 @@ TEST_F(PdfWriterTest, TextsThatGoBackToAnEarlierFontKeepTheirOwnFontSizeAndPlace
     draw(&rec);
     ASSERT_TRUE(writePage(Pdf, draw));
 
-    const QList<TWord> found = words(Pdf);
-    ASSERT_EQ(found.size(), cases.size()) << run(u"pdftotext"_s, {Pdf, u"-"_s}).Out.toStdString();
-    const double pt = 72.0 / kDpi;
-    for (qsizetype i = 0; i < cases.size(); ++i) {
-        SCOPED_TRACE(cases[i].Text.toStdString());
-        EXPECT_EQ(found[i].Text, cases[i].Text); // glyphs of the font they were looked up in
-        const QRect cell = rec.Texts()[i].Rect;
-        EXPECT_NEAR(found[i].XMin, cell.left() * pt, 0.5);
-        EXPECT_NEAR(found[i].XMax, (cell.left() + cell.width()) * pt, 0.5); // the size drawn
-    }
+    QStringList texts;
+    for (const auto &c : cases)
+        texts << c.Text;
+    expectWordsInCells(Pdf, rec, texts);
     // Three faces: the sans, the serif and the bold serif, each embedded once.
     const QStringList lines = run(u"pdffonts"_s, {Pdf}).Out.split(u'\n', Qt::SkipEmptyParts).mid(2);
     EXPECT_EQ(lines.size(), 3) << lines.join(u'\n').toStdString();
