@@ -14,6 +14,7 @@
 #include "common/frxFormat.h"
 #include "common/frxRes.h"
 #include "common/frxXML.h"
+#include "report/model/frxComponentUtils.h"
 #include "report/model/frxViewInterfaces.h"
 #include "report/model/frxXMLSerializer.h"
 
@@ -566,26 +567,13 @@ TfrxComponent::TNameIndex *TfrxComponent::OwnIndex()
 void TfrxComponent::IndexSubtreeAdd(TNameIndex *idx)
 {
     idx->Add(this);
-    if (FObjects.isEmpty())
-        return; // (a new object: nothing below it yet)
-    QList<TfrxComponent *> stack(FObjects.crbegin(), FObjects.crend());
-    while (!stack.isEmpty()) {
-        TfrxComponent *c = stack.takeLast();
-        idx->Add(c);
-        for (auto it = c->FObjects.crbegin(); it != c->FObjects.crend(); ++it)
-            stack.append(*it);
-    }
+    frxForEachBelow(this, [idx](TfrxComponent *c) { idx->Add(c); });
 }
 
 void TfrxComponent::IndexSubtreeRemove(TNameIndex *idx)
 {
     idx->Remove(this);
-    QList<TfrxComponent *> stack(FObjects.cbegin(), FObjects.cend());
-    while (!stack.isEmpty()) {
-        TfrxComponent *c = stack.takeLast();
-        idx->Remove(c);
-        stack.append(c->FObjects);
-    }
+    frxForEachBelow(this, [idx](TfrxComponent *c) { idx->Remove(c); });
 }
 
 TfrxComponent::TNameIndex *TfrxComponent::ReportIndex() const
@@ -753,13 +741,7 @@ void TfrxComponent::SetIndex(qsizetype index)
 const QList<TfrxComponent *> &TfrxComponent::AllObjects() const
 {
     FAllObjects.clear();
-    QList<TfrxComponent *> stack(FObjects.crbegin(), FObjects.crend());
-    while (!stack.isEmpty()) {
-        TfrxComponent *c = stack.takeLast();
-        FAllObjects.append(c);
-        for (auto it = c->FObjects.crbegin(); it != c->FObjects.crend(); ++it)
-            stack.append(*it);
-    }
+    frxForEachBelow(this, [this](TfrxComponent *c) { FAllObjects.append(c); });
     return FAllObjects;
 }
 
@@ -843,11 +825,6 @@ void TfrxComponent::Clear()
         // stay are entered again at the end.
         FOwnedNames.Clear();
         FOwnedNames.Suspended = true;
-        // The tables' storage goes too (a load refills them; a report being
-        // destroyed has no more use for them).
-        if (wholeIndex)
-            std::vector<TNameTable::TSlot>().swap(wholeIndex->Names.Slots);
-        std::vector<TNameTable::TSlot>().swap(FOwnedNames.Slots);
     }
     auto reindexOwned = [&] {
         if (!whole)

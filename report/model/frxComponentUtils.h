@@ -1,10 +1,15 @@
 #pragma once
 
 // Small helpers over the component tree: building a rectangle, the name
-// under which a referenced component is known to another one, and finding a
-// component by such a name.
+// under which a referenced component is known to another one, finding a
+// component by such a name, and walking the objects below a component.
 
+#include <QList>
 #include <QString>
+#include <QVarLengthArray>
+
+#include <type_traits>
+#include <utility>
 
 #include "common/frxErrors.h"
 #include "report/model/frxComponent.h"
@@ -31,3 +36,31 @@ QString frxGetFullName(const TfrxComponent *Owner, const TfrxComponent *c);
 // object of another window; there are none here, so it is not found. A name
 // that is not found raises EClassNotFound "Missing " + Name.
 TfrxComponent *frxFindComponent(const TfrxComponent *Owner, const QString &Name);
+
+// Calls f on every object below `root`, each before its children, in the
+// order of the tree, without making a list of all of them (a report holds
+// thousands). f must leave the tree as it is. An f that returns bool stops
+// the walk by returning false; the walk then returns false too.
+template <class F>
+bool frxForEachBelow(const TfrxComponent *root, F &&f)
+{
+    QVarLengthArray<std::pair<const QList<TfrxComponent *> *, qsizetype>, 16> stack;
+    stack.append({&root->Objects(), 0});
+    while (!stack.isEmpty()) {
+        auto &top = stack.last();
+        if (top.second == top.first->size()) {
+            stack.removeLast();
+            continue;
+        }
+        TfrxComponent *c = top.first->at(top.second++);
+        if constexpr (std::is_same_v<std::invoke_result_t<F &, TfrxComponent *>, bool>) {
+            if (!f(c))
+                return false;
+        } else {
+            f(c);
+        }
+        if (!c->Objects().isEmpty())
+            stack.append({&c->Objects(), 0});
+    }
+    return true;
+}

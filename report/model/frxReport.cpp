@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
-#include <QVarLengthArray>
 
 #include <mutex>
 
@@ -18,6 +17,7 @@
 #include "platform/frxIniFile.h"
 #include "platform/frxPrompts.h"
 #include "platform/frxSettings.h"
+#include "report/model/frxComponentUtils.h"
 #include "report/model/frxPages.h"
 #include "report/model/frxXMLSerializer.h"
 #include "report/print/frxPrinter.h"
@@ -32,27 +32,6 @@ QString res(const char *key)
 QString notAvailable(const char *what)
 {
     return QStringLiteral("The %1 is not available").arg(QString::fromLatin1(what));
-}
-
-// Calls f on every object below `root`, each before its children, without
-// making the list of all of them (a report holds thousands). f must leave
-// the tree as it is.
-template <class F>
-void forEachBelow(const TfrxComponent *root, F &&f)
-{
-    QVarLengthArray<std::pair<const QList<TfrxComponent *> *, qsizetype>, 16> stack;
-    stack.append({&root->Objects(), 0});
-    while (!stack.isEmpty()) {
-        auto &top = stack.last();
-        if (top.second == top.first->size()) {
-            stack.removeLast();
-            continue;
-        }
-        TfrxComponent *c = top.first->at(top.second++);
-        f(c);
-        if (!c->Objects().isEmpty())
-            stack.append({&c->Objects(), 0});
-    }
 }
 
 // The chain of ancestor files being loaded on this thread, to refuse a
@@ -401,7 +380,7 @@ TfrxComponent *TfrxReport::FindDataSetInReport(TfrxComponent *DataSet, const QSt
 void TfrxReport::ClearAncestorFlags()
 {
     SetAncestor(false);
-    forEachBelow(this, [](TfrxComponent *c) { c->SetAncestor(false); });
+    frxForEachBelow(this, [](TfrxComponent *c) { c->SetAncestor(false); });
 }
 
 void TfrxReport::RefuseWhileRunning(const char *What) const
@@ -626,7 +605,7 @@ void TfrxReport::EnsureDataPage()
         return lastIsDialog;
     };
     QList<TfrxComponent *> found;
-    forEachBelow(this, [&](TfrxComponent *c) {
+    frxForEachBelow(this, [&](TfrxComponent *c) {
         if (isDialogComponent(c))
             found.append(c);
     });

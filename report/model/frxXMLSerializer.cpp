@@ -2125,28 +2125,16 @@ bool canCopyDirectly(TfrxComponent *dst, TfrxComponent *src, bool children, Tfrx
     // The object found by a name is one the target's report owns: when the
     // source holds none of those (the usual case, a copy from another report
     // or from a template), no name can lead into it.
-    {
-        bool owned = src->Owner() == readOwner;
-        QList<TfrxComponent *> stack(src->Objects().crbegin(), src->Objects().crend());
-        while (!owned && !stack.isEmpty()) {
-            TfrxComponent *c = stack.takeLast();
-            owned = c->Owner() == readOwner;
-            for (auto it = c->Objects().crbegin(); it != c->Objects().crend(); ++it)
-                stack.append(*it);
-        }
-        if (!owned)
+    const bool owned = src->Owner() == readOwner ||
+                       !frxForEachBelow(src, [&](TfrxComponent *c) { return c->Owner() != readOwner; });
+    if (!owned)
+        return true;
+    return frxForEachBelow(src, [&](TfrxComponent *c) {
+        if (c->Name().isEmpty())
             return true;
-    }
-    QList<TfrxComponent *> stack(src->Objects().crbegin(), src->Objects().crend());
-    while (!stack.isEmpty()) {
-        TfrxComponent *c = stack.takeLast();
-        if (!c->Name().isEmpty())
-            if (TfrxComponent *f = readOwner->FindComponent(c->Name()); f && inSubtree(f, src))
-                return false;
-        for (auto it = c->Objects().crbegin(); it != c->Objects().crend(); ++it)
-            stack.append(*it);
-    }
-    return true;
+        TfrxComponent *f = readOwner->FindComponent(c->Name());
+        return !(f && inSubtree(f, src));
+    });
 }
 
 } // namespace
