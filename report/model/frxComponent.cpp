@@ -13,6 +13,7 @@
 
 #include "common/frxFormat.h"
 #include "common/frxRes.h"
+#include "common/frxSeenTexts.h"
 #include "common/frxXML.h"
 #include "report/model/frxComponentUtils.h"
 #include "report/model/frxViewInterfaces.h"
@@ -107,30 +108,12 @@ std::uint32_t frxNameHash(QStringView name)
 
 namespace {
 
-// The hashes of the names hashed lately on this thread, for names held in a
-// string of their own (a copy looks each name up before it gives it to the
-// new object). Holding the text keeps its data from being written in place
-// or freed, so the same data and length are the same name. Texts over data
-// they do not own (literals, raw data) are hashed each time: their data may
-// be reused for another text.
-struct TNameHashSeen
-{
-    QString Name;
-    std::uint32_t Hash = 0;
-};
-thread_local TNameHashSeen tlsNameHashes[64];
-
+// The hashes of the names hashed lately on this thread (a copy looks each
+// name up before it gives it to the new object).
 std::uint32_t nameHashOf(const QString &name)
 {
-    TNameHashSeen &seen = tlsNameHashes[(reinterpret_cast<std::uintptr_t>(name.constData()) >> 5) & 63];
-    if (name.constData() == seen.Name.constData() && name.size() == seen.Name.size() && !seen.Name.isNull())
-        return seen.Hash;
-    const std::uint32_t h = frxNameHash(name);
-    if (name.data_ptr().isMutable()) { // (owns its data)
-        seen.Name = name;
-        seen.Hash = h;
-    }
-    return h;
+    static thread_local TfrxSeenTexts<std::uint32_t> seen;
+    return seen.Get(name, [](const QString &n) { return frxNameHash(n); });
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <typeinfo>
 
 #include "common/frxCodePages.h"
+#include "common/frxSeenTexts.h"
 #include "common/frxErrors.h"
 #include "common/frxFormat.h"
 #include "common/frxUnicodeUtils.h"
@@ -1573,39 +1574,18 @@ bool plainLine(const QString &line)
 }
 
 // Lines that come back as they are from their text joined by CR LF. The
-// answer for the lines met lately on this thread is remembered: objects are
-// copied from the same definition again and again (a band's objects for each
-// of its rows). Holding a line keeps its data from being written in place or
-// freed, so the same data and length are the same line; lines over data they
-// do not own, and long ones (not to hold much memory), are looked at each time.
+// answer for the lines met lately on this thread is remembered, for lines up
+// to 1,024 characters: objects are copied from the same definition again and
+// again (a band's objects for each of its rows).
 bool plainLines(const TfrxWideStrings &lines)
 {
-    struct TSeen
-    {
-        QString Line;
-        bool Plain = false;
-    };
-    static thread_local TSeen seen[64];
-    constexpr qsizetype kLongestHeld = 1024;
+    static thread_local TfrxSeenTexts<bool, 1024> seen;
     const int n = lines.Count();
     if (n > 0 && lines.ItemText(n - 1).isEmpty())
         return false; // a final empty line does not come back
-    for (int i = 0; i < n; ++i) {
-        const QString &line = lines.ItemText(i);
-        TSeen &s = seen[(reinterpret_cast<std::uintptr_t>(line.constData()) >> 4) & 63];
-        bool plain;
-        if (line.constData() == s.Line.constData() && line.size() == s.Line.size() && !s.Line.isNull()) {
-            plain = s.Plain;
-        } else {
-            plain = plainLine(line);
-            if (line.data_ptr().isMutable() && line.size() <= kLongestHeld) {
-                s.Line = line;
-                s.Plain = plain;
-            }
-        }
-        if (!plain)
+    for (int i = 0; i < n; ++i)
+        if (!seen.Get(lines.ItemText(i), plainLine))
             return false;
-    }
     return true;
 }
 
