@@ -13,7 +13,7 @@
 
 #include "common/frxFormat.h"
 #include "common/frxRes.h"
-#include "common/frxSeenTexts.h"
+#include "common/frxSharedTexts.h"
 #include "common/frxXML.h"
 #include "report/model/frxComponentUtils.h"
 #include "report/model/frxViewInterfaces.h"

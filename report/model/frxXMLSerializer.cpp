@@ -16,9 +16,9 @@
 #include <typeinfo>
 
 #include "common/frxCodePages.h"
-#include "common/frxSeenTexts.h"
 #include "common/frxErrors.h"
 #include "common/frxFormat.h"
+#include "common/frxSharedTexts.h"
 #include "common/frxUnicodeUtils.h"
 #include "common/frxUtils.h"
 #include "common/frxXML.h"

@@ -14,6 +14,7 @@
 
 #include "common/frxFormat.h"
 #include "common/frxRes.h"
+#include "common/frxSharedTexts.h"
 #include "common/frxUtils.h"
 #include "common/frxXML.h"
 #include "platform/frxCanvas.h"
@@ -736,12 +737,6 @@ bool holdsLineBreak(const QString &s)
     return false;
 }
 
-// The same characters: shared ones are recognised without comparing them.
-bool sameText(const QString &a, const QString &b)
-{
-    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
-}
-
 } // namespace
 
 struct TfrxCustomMemoView::TPrintCache
@@ -1282,7 +1277,7 @@ void TfrxCustomMemoView::ExpandExpressions(TfrxExpressionEvaluator *Eval)
             FPrintCache = std::make_unique<TPrintCache>();
         TPrintCache &c = *FPrintCache;
         const QString &line = FMemo.ItemText(0);
-        if (!c.Valid || !sameText(c.Line, line) || !sameText(c.Delimiters, FExpressionDelimiters)) {
+        if (!c.Valid || !frxSameText(c.Line, line) || !frxSameText(c.Delimiters, FExpressionDelimiters)) {
             c.Valid = false;
             c.Line = line;
             c.Delimiters = FExpressionDelimiters;
@@ -1450,8 +1445,7 @@ void TfrxCustomMemoView::ApplyStyle(const TColor *Color, const TFont *AFont, con
 
 void TfrxCustomMemoView::SetStyle(const QString &v)
 {
-    if (!(v.isNull() && FStyle.isNull())) // (no style over no style: nothing to set)
-        FStyle = v;
+    frxAssignText(FStyle, v);
     // No style name means no style, even where the report has an unnamed one.
     if (v.isEmpty())
         return;

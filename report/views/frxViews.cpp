@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "common/frxRes.h"
+#include "common/frxSharedTexts.h"
 #include "common/frxXML.h"
 #include "platform/frxCanvas.h"
 #include "report/model/frxPages.h"
@@ -25,22 +26,6 @@ void appendAttr(QString &s, const QString &name, const QString &value)
 }
 
 QString boolText(bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); }
-
-// A text field set from a property: a null text over a null text (an unused
-// event or link field, the usual case) stays as it is without a call.
-inline void assignText(QString &field, const QString &v)
-{
-    if (v.isNull() && field.isNull())
-        return;
-    field = v;
-}
-
-// Equal texts; texts that share their characters (a copy of its source
-// mostly does) are told apart without comparing them.
-inline bool sameText(const QString &a, const QString &b)
-{
-    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
-}
 
 TfrxPenStyle penStyleOf(TfrxFrameStyle s)
 {
@@ -109,7 +94,7 @@ void TfrxHyperlink::DeclareProperties(TfrxDeclare<TfrxHyperlink> &d)
         .Default(hkURL);
     auto str = [&d](const char *name, QString H::*field) {
         return d.Str(QString::fromLatin1(name), [field](const H &h) -> const QString & { return h.*field; },
-                     [field](H &h, const QString &v) { assignText(h.*field, v); });
+                     [field](H &h, const QString &v) { frxAssignText(h.*field, v); });
     };
     str("DetailReport", &H::DetailReport);
     str("DetailPage", &H::DetailPage);
@@ -142,9 +127,9 @@ QString TfrxHyperlink::Diff(const TfrxHyperlink *Reference, const QString &Prefi
     static const TfrxHyperlink def;
     const TfrxHyperlink *r = Reference ? Reference : &def;
     QString s;
-    if (Kind == r->Kind && sameText(DetailReport, r->DetailReport) && sameText(DetailPage, r->DetailPage) &&
-        sameText(ReportVariable, r->ReportVariable) && sameText(TabCaption, r->TabCaption) &&
-        sameText(Value, r->Value) && sameText(ValuesSeparator, r->ValuesSeparator))
+    if (Kind == r->Kind && frxSameText(DetailReport, r->DetailReport) && frxSameText(DetailPage, r->DetailPage) &&
+        frxSameText(ReportVariable, r->ReportVariable) && frxSameText(TabCaption, r->TabCaption) &&
+        frxSameText(Value, r->Value) && frxSameText(ValuesSeparator, r->ValuesSeparator))
         return s; // the common case: nothing differs
     const QString p = Prefix.isEmpty() ? QString() : Prefix + u'.';
     if (Kind != r->Kind)
@@ -184,11 +169,11 @@ void TfrxView::DeclareProperties(TfrxDeclare<TfrxView> &d)
     d.Bool("Visible", &TfrxComponent::Visible, &TfrxComponent::SetVisible).Default(true);
     auto ev = [&d](const char *name, QString TfrxReportComponent::*field) {
         d.Event(QString::fromLatin1(name), [field](const V &v) -> const QString & { return v.*field; },
-                [field](V &v, const QString &s) { assignText(v.*field, s); });
+                [field](V &v, const QString &s) { frxAssignText(v.*field, s); });
     };
     auto evv = [&d](const char *name, QString TfrxView::*field) {
         d.Event(QString::fromLatin1(name), [field](const V &v) -> const QString & { return v.*field; },
-                [field](V &v, const QString &s) { assignText(v.*field, s); });
+                [field](V &v, const QString &s) { frxAssignText(v.*field, s); });
     };
     ev("OnAfterData", &TfrxReportComponent::OnAfterData);
     ev("OnAfterPrint", &TfrxReportComponent::OnAfterPrint);
@@ -379,7 +364,7 @@ QString TfrxView::Diff(const TfrxComponent *AComponent) const
         appendAttr(s, QStringLiteral("Cursor"), QString::number(FCursor));
     if (FVisibility != r->FVisibility)
         appendAttr(s, QStringLiteral("Visibility"), QString::number(int(FVisibility)));
-    if (!sameText(FTagStr, r->FTagStr))
+    if (!frxSameText(FTagStr, r->FTagStr))
         appendAttr(s, QStringLiteral("TagStr"), frxStrToXML(FTagStr));
     // Fills of one class are of one type: the type is asked only otherwise.
     if (&Fill()->ClassInfo() != &r->Fill()->ClassInfo() && FillType() != r->FillType())
