@@ -95,6 +95,14 @@ const TfrxClassInfo *memoClass()
     return TfrxClassRegistry::Instance().Find(QStringLiteral("TfrxMemoView"));
 }
 
+// A new object of `cls` under `parent`, named "Memo<n>".
+TfrxComponent *addMemo(const TfrxClassInfo *cls, TfrxComponent *parent, int n)
+{
+    TfrxComponent *m = cls->Create(parent);
+    m->SetName(QStringLiteral("Memo%1").arg(n));
+    return m;
+}
+
 // A page with one master data band in `r`, named with `suffix`; the band.
 TfrxComponent *pageBand(TfrxReport &r, const QString &suffix = QStringLiteral("1"))
 {
@@ -282,8 +290,7 @@ TEST(ComponentCopy, AssignAllGivesFloatsAsTheirStoredTextReadsBack)
     TfrxComponent *src = pageBand(a);
     int n = 0;
     for (double v : values) {
-        TfrxComponent *m = memo->Create(src);
-        m->SetName(QStringLiteral("Memo%1").arg(++n));
+        TfrxComponent *m = addMemo(memo, src, ++n);
         m->SetLeft(v);
         m->SetWidth(values[(n * 5) % std::size(values)]);
         m->SetHeight(v);
@@ -319,8 +326,7 @@ TEST(ComponentCopy, AssignAllKeepsColoursWithTheHighBitSet)
         SCOPED_TRACE(colour);
         TfrxReport a, b, c;
         TfrxComponent *src = pageBand(a);
-        TfrxComponent *m = memo->Create(src);
-        m->SetName(QStringLiteral("Memo1"));
+        TfrxComponent *m = addMemo(memo, src, 1);
         TfrxXMLSerializer fill;
         fill.SetOwner(&a);
         const QString c1 = QString::fromLatin1(colour);
@@ -370,8 +376,7 @@ TEST(ComponentCopy, AssignAllGivesTextsAsTheirStoredTextReadsBackHoweverTheyShar
     TfrxComponent *src = pageBand(a);
     int n = 0;
     for (const QString &t : texts) {
-        TfrxComponent *m = memo->Create(src);
-        m->SetName(QStringLiteral("Memo%1").arg(++n));
+        TfrxComponent *m = addMemo(memo, src, ++n);
         m->SetParentFont(false);
         m->Font()->SetName(t);
         hint->SetStr(*m, t);
@@ -426,8 +431,7 @@ TEST(ComponentCopy, AssignAllMatchesTheRoundTripWhenTheSourceHoldsObjectsOfTheTa
         TfrxReport &target = where == SameReport ? *s.Source : *s.Target;
         s.Dst = pageBand(target, QStringLiteral("T"));
         for (int i = 1; i <= 3; ++i) {
-            TfrxComponent *m = memo->Create(s.Src);
-            m->SetName(QStringLiteral("Memo%1").arg(i));
+            TfrxComponent *m = addMemo(memo, s.Src, i);
             m->SetLeft(10 * i);
             if (where == ChildGivenToTargetReport && i == 2)
                 m->ChangeOwner(&target);
@@ -476,8 +480,7 @@ TEST(ComponentCopy, AssignAllGivesMemoTextsAsTheRoundTripDoesAtTheEdgesOfPlainCh
     TfrxComponent *src = pageBand(a);
     int n = 0;
     for (const QString &t : texts) {
-        TfrxComponent *m = memo->Create(src);
-        m->SetName(QStringLiteral("Memo%1").arg(++n));
+        TfrxComponent *m = addMemo(memo, src, ++n);
         text->SetStr(*m, t);
     }
     TfrxComponent *fast = pageBand(b);
@@ -505,10 +508,8 @@ TEST(ComponentCopy, AssignAllRepeatedFollowsTextsChangedBetweenCopies)
     };
     TfrxReport a;
     TfrxComponent *src = pageBand(a);
-    TfrxComponent *m1 = memo->Create(src);
-    m1->SetName(QStringLiteral("Memo1"));
-    TfrxComponent *m2 = memo->Create(src);
-    m2->SetName(QStringLiteral("Memo2"));
+    TfrxComponent *m1 = addMemo(memo, src, 1);
+    TfrxComponent *m2 = addMemo(memo, src, 2);
     TfrxReport b, c;
     TfrxComponent *fast = pageBand(b);
     TfrxComponent *slow = pageBand(c);
