@@ -5,7 +5,8 @@
 // format and a two-line text. Both sides read the same bytes from the page
 // cache; frx also writes the copy (to a file in the same temporary folder).
 // The figure that matters is frx/xmllint on CPU time (user + system of the
-// child, as the machine may be shared); wall time is printed beside it.
+// child, as the machine may be shared), the ratio of the medians of 7 runs
+// each; wall time is printed beside it.
 //
 // The second case is the memory of one huge text: a memo whose Text holds
 // N MiB of lines, resaved by frx, the peak resident memory of the process
@@ -147,6 +148,17 @@
 //   xmllint's at 22:45 56.8 MiB (12,500) and 212.5 MiB (50,000).
 // The smallest file moves most between runs (1.21 to 1.42 this evening):
 // frx's start-up, about 12 ms against xmllint's 3, weighs most there.
+// Single runs of either program spread widely on this machine (30 runs in
+// turn at 12,500 objects, 23:32: frx 87 to 138 ms, median about 101;
+// xmllint 66 to 100 ms, median about 79), and a cpu_ratio made from the
+// sums of 3 runs moved between 1.26 and 1.66 in consecutive runs of the
+// same build. From 23:33 the bench runs each side 7 times and cpu_ratio is
+// the ratio of the medians (cpu_ratio_mean, of the means, beside it).
+// 23:33, main at 9d1c... (see git log: this change), three runs of
+//   ./build/bench/bench_report_process --benchmark_filter='ResaveAgainstXmllint/(12500|50000)/'
+//   uptime load 0.8 to 0.9:
+//   12,500   cpu_ratio 1.36 / 1.31 / 1.32 (of the means 1.30 / 1.46 / 1.36)
+//   50,000   cpu_ratio 1.11 / 1.42 / 1.23 (of the means 1.07 / 1.35 / 1.24)
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -165,10 +177,13 @@
 #include "report/model/frxReport.h"
 #include "report/model/frxXMLSerializer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -271,11 +286,25 @@ double fileMiB(const QString &path)
 
 } // namespace
 
+namespace {
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+} // namespace
+
+// frx and xmllint run in turn on the same file. cpu_ratio is the ratio of
+// the medians of their runs' CPU times, so that a run the shared machine
+// slowed down does not move it; cpu_ratio_mean is that of the means.
 static void BM_ResaveAgainstXmllint(benchmark::State &state)
 {
     const QString in = definition(int(state.range(0)));
     const QString out = tempDir().filePath(QStringLiteral("out.fr3"));
-    double frxCpu = 0, frxWall = 0, xmlCpu = 0, xmlWall = 0;
+    std::vector<double> frxCpu, frxWall, xmlCpu, xmlWall;
     long long frxPeak = 0, xmlPeak = 0;
     for (auto _ : state) {
         const TfrxChildRun f = frxRunChild(frxProgram(), {QStringLiteral("resave"), in, out});
@@ -284,20 +313,21 @@ static void BM_ResaveAgainstXmllint(benchmark::State &state)
             state.SkipWithError("frx resave or xmllint failed");
             return;
         }
-        frxCpu += f.cpuSec;
-        frxWall += f.wallSec;
-        xmlCpu += x.cpuSec;
-        xmlWall += x.wallSec;
+        frxCpu.push_back(f.cpuSec);
+        frxWall.push_back(f.wallSec);
+        xmlCpu.push_back(x.cpuSec);
+        xmlWall.push_back(x.wallSec);
         frxPeak = std::max(frxPeak, f.peakKb);
         xmlPeak = std::max(xmlPeak, x.peakKb);
         state.SetIterationTime(f.wallSec);
     }
-    const double n = double(state.iterations());
+    const auto sum = [](const std::vector<double> &v) { return std::accumulate(v.begin(), v.end(), 0.0); };
     state.counters["file_MiB"] = fileMiB(in);
-    state.counters["frx_cpu_ms"] = frxCpu / n * 1000;
-    state.counters["xmllint_cpu_ms"] = xmlCpu / n * 1000;
-    state.counters["cpu_ratio"] = frxCpu / xmlCpu;
-    state.counters["wall_ratio"] = frxWall / xmlWall;
+    state.counters["frx_cpu_ms"] = median(frxCpu) * 1000;
+    state.counters["xmllint_cpu_ms"] = median(xmlCpu) * 1000;
+    state.counters["cpu_ratio"] = median(frxCpu) / median(xmlCpu);
+    state.counters["cpu_ratio_mean"] = sum(frxCpu) / sum(xmlCpu);
+    state.counters["wall_ratio"] = median(frxWall) / median(xmlWall);
     state.counters["frx_peak_MiB"] = double(frxPeak) / 1024;
     state.counters["xmllint_peak_MiB"] = double(xmlPeak) / 1024;
 }
@@ -306,7 +336,7 @@ BENCHMARK(BM_ResaveAgainstXmllint)
     ->Arg(50000)
     ->Arg(100000)
     ->UseManualTime()
-    ->Iterations(3)
+    ->Iterations(7)
     ->Unit(benchmark::kMillisecond);
 
 namespace {
