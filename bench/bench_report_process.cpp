@@ -154,7 +154,7 @@
 // sums of 3 runs moved between 1.26 and 1.66 in consecutive runs of the
 // same build. From 23:33 the bench runs each side 7 times and cpu_ratio is
 // the ratio of the medians (cpu_ratio_mean, of the means, beside it).
-// 23:33, main at 9d1c... (see git log: this change), three runs of
+// 23:33, main at 7de4a37, three runs of
 //   ./build/bench/bench_report_process --benchmark_filter='ResaveAgainstXmllint/(12500|50000)/'
 //   uptime load 0.8 to 0.9:
 //   12,500   cpu_ratio 1.36 / 1.31 / 1.32 (of the means 1.30 / 1.46 / 1.36)
